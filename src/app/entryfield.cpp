@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/entryfield.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+
+#include <algorithm>
+
+namespace varnock {
+
+bool IsCutNumberCharacter(QChar c) {
+  static constexpr char16_t Allowed[] = {u'4', u'6', u'A', u'B', u'D', u'E', u'N', u'T',
+                                         u'U', u'V', u'a', u'b', u'd', u'e', u'n', u't',
+                                         u'u', u'v', u'.', u'_', 8,    9,    127};
+  return std::find(std::begin(Allowed), std::end(Allowed), c.unicode()) != std::end(Allowed);
+}
+
+namespace {
+// X11 and Wayland hand over Ctrl+letter as its control character (Ctrl+V as 22); where a
+// platform hands over the bare letter, turn it into the control character the key makes.
+QString producedText(const QKeyEvent &event) {
+  QString text = event.text();
+  const bool control = event.modifiers().testFlag(Qt::ControlModifier) &&
+                       !event.modifiers().testFlag(Qt::AltModifier);
+  if (control && text.size() == 1 && text[0].isLetter() && text[0].unicode() < 0x80) {
+    text[0] = QChar(text[0].toUpper().unicode() & 0x1F);
+  }
+  return text;
+}
+}  // namespace
+
+EntryField::EntryField(QWidget *parent) : QLineEdit(parent) {}
+
+void EntryField::keyPressEvent(QKeyEvent *event) {
+  // Judge the characters the key produces. Keys that produce none (arrows, Home, Shift)
+  // pass; a control character such as Ctrl+V's 22 is a character and is refused.
+  if (m_cutNumberFilter) {
+    const QString typed = producedText(*event);
+    if (!std::all_of(typed.begin(), typed.end(), IsCutNumberCharacter)) {
+      event->accept();
+      return;
+    }
+  }
+  QLineEdit::keyPressEvent(event);
+}
+
+void EntryField::focusInEvent(QFocusEvent *event) {
+  QLineEdit::focusInEvent(event);
+  // Coming back from another window or from a context menu is not moving into the
+  // field; clearing it then would also throw away what the menu just pasted.
+  const bool returning = event->reason() == Qt::ActiveWindowFocusReason ||
+                         event->reason() == Qt::PopupFocusReason;
+  if (returning && m_focusedBefore) return;
+  m_focusedBefore = true;
+  Q_EMIT focusGained();
+}
+
+}  // namespace varnock

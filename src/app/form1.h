@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The main window. It owns every control (through Qt's parent chain) and the run's state;
+// what the controls show comes from the core:
+//
+//   paste area Text3 ──► ParseTelemetry ──► entry fields Text1(0..12)
+//   entry field change ──► DecodeField (core) ──► field colour, value box Text2(i)
+//
+// The window's handlers are named after the control and event they serve (Text1_Change,
+// Command1_Click) and stay short: they read the controls, call the core and apply what
+// it returns. Building the controls lives in form1_build.cpp, the handlers in
+// form1_handlers.cpp.
+
+#include "decoding/channels.h"
+
+#include <QMainWindow>
+
+#include <array>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QScrollBar;
+
+namespace varnock {
+
+class EntryField;
+
+class Form1 : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  explicit Form1(QWidget *parent = nullptr);
+
+ private:
+  // Building, in the order the constructor runs them.
+  void createMenus();
+  void createPasteArea(QWidget *client);
+  void createEntryFrame(QWidget *client);
+  void createDataPanel(QWidget *client);
+  void createChartFrame(QWidget *client);
+  void createRecordControls(QWidget *client);
+  void setTabChain();
+  void wireEvents();
+
+  // Handlers.
+  void Text1_Change(ChannelIndex i);
+  void Text1_GotFocus(ChannelIndex i);
+  void Command1_Click();
+  void MnuFileExit_Click();
+
+  QChar m_decimalSeparator;
+
+  QPlainTextEdit *m_text3 = nullptr;
+  QGroupBox *m_frame1 = nullptr;
+  QGroupBox *m_frame2 = nullptr;
+  QGroupBox *m_frame3 = nullptr;
+  std::array<EntryField *, ChannelCount> m_text1{};
+  std::array<QLineEdit *, ChannelCount> m_text2{};
+  std::array<QLabel *, ChannelCount> m_label2{};
+  std::array<QLabel *, ChannelCount> m_label3{};        // channels 2..12
+  std::array<QRadioButton *, ChannelCount> m_option1{};  // channels 2..12
+  std::array<QLineEdit *, 5> m_markers{};
+  QPushButton *m_command1 = nullptr;
+  QScrollBar *m_hscroll1 = nullptr;
+  QLineEdit *m_text4 = nullptr;
+  QPushButton *m_save = nullptr;
+};
+
+}  // namespace varnock

@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/uistyle.h"
+
+#include <QPalette>
+#include <QWidget>
+
+namespace varnock::ui {
+
+namespace {
+// Points at 96 DPI, the resolution the layout was drawn for.
+int pixelsForPoints(qreal points) { return qRound(points * 96.0 / 72.0); }
+}  // namespace
+
+QColor toColor(quint32 rgb) { return QColor::fromRgb(QRgb(0xFF000000u | rgb)); }
+
+QFont fixedsysFont(qreal points) {
+  // Fixedsys is a heavy screen font: a bold monospaced face reads the same way.
+  QFont font;
+  font.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Liberation Mono"),
+                    QStringLiteral("monospace")});
+  font.setStyleHint(QFont::TypeWriter);
+  font.setFixedPitch(true);
+  font.setPixelSize(pixelsForPoints(points));
+  font.setBold(true);
+  return font;
+}
+
+QFont courierFont(qreal points) {
+  // Liberation Mono has Courier New's metrics.
+  QFont font;
+  font.setFamilies({QStringLiteral("Liberation Mono"), QStringLiteral("DejaVu Sans Mono"),
+                    QStringLiteral("monospace")});
+  font.setStyleHint(QFont::TypeWriter);
+  font.setFixedPitch(true);
+  font.setPixelSize(pixelsForPoints(points));
+  return font;
+}
+
+QFont sansFont(qreal points, bool bold) {
+  // Faces with Arial's metrics come closest to MS Sans Serif and keep the channel
+  // names inside their labels; the desktop's sans font is the last resort.
+  QFont font;
+  font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
+                    QStringLiteral("Nimbus Sans"), QStringLiteral("Arial"),
+                    QStringLiteral("sans-serif")});
+  font.setStyleHint(QFont::SansSerif);
+  font.setPixelSize(pixelsForPoints(points));
+  font.setBold(bold);
+  return font;
+}
+
+void setBackground(QWidget *widget, quint32 rgb) {
+  const QColor colour = toColor(rgb);
+  QPalette palette = widget->palette();
+  if (palette.color(QPalette::Base) == colour && palette.color(QPalette::Window) == colour) {
+    return;
+  }
+  palette.setColor(QPalette::Base, colour);
+  palette.setColor(QPalette::Window, colour);
+  widget->setPalette(palette);
+}
+
+void setTextColour(QWidget *widget, quint32 rgb) {
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::WindowText, toColor(rgb));
+  widget->setPalette(palette);
+}
+
+}  // namespace varnock::ui

@@ -1,0 +1,139 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "decoding/numbers.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace varnock {
+
+namespace {
+
+bool isSkipped(char16_t c) {
+  return c == u' ' || c == u'\t' || c == u'\n';
+}
+
+bool isDigit(char16_t c) {
+  return c >= u'0' && c <= u'9';
+}
+
+int hexDigitValue(char16_t c) {
+  if (isDigit(c)) return c - u'0';
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  return -1;
+}
+
+/// Walks a text one significant character at a time, stepping over skipped characters.
+class Cursor {
+ public:
+  explicit Cursor(QStringView text) : m_text(text) { skip(); }
+  char16_t peek() const { return m_pos < m_text.size() ? m_text[m_pos].unicode() : u'\0'; }
+  bool atEnd() const { return m_pos >= m_text.size(); }
+  void advance() {
+    ++m_pos;
+    skip();
+  }
+
+ private:
+  void skip() {
+    while (m_pos < m_text.size() && isSkipped(m_text[m_pos].unicode())) ++m_pos;
+  }
+  QStringView m_text;
+  qsizetype m_pos = 0;
+};
+
+double radixInteger(Cursor &cursor, int radix) {
+  double value = 0;
+  for (;;) {
+    const int digit = hexDigitValue(cursor.peek());
+    if (cursor.atEnd() || digit < 0 || digit >= radix) return value;
+    value = value * radix + digit;
+    cursor.advance();
+  }
+}
+
+}  // namespace
+
+double LeadingNumber(QStringView text) {
+  Cursor cursor(text);
+  if (cursor.peek() == u'&') {
+    cursor.advance();
+    const char16_t kind = cursor.peek();
+    if (kind == u'H' || kind == u'h') {
+      cursor.advance();
+      return radixInteger(cursor, 16);
+    }
+    if (kind == u'O' || kind == u'o') {
+      cursor.advance();
+      return radixInteger(cursor, 8);
+    }
+    return 0;
+  }
+
+  std::string digits;
+  const bool negative = cursor.peek() == u'-';
+  if (negative || cursor.peek() == u'+') cursor.advance();
+  bool anyDigit = false;
+  bool nonZeroBeforePoint = false;
+  while (!cursor.atEnd() && isDigit(cursor.peek())) {
+    nonZeroBeforePoint |= cursor.peek() != u'0';
+    digits += char(cursor.peek());
+    anyDigit = true;
+    cursor.advance();
+  }
+  if (cursor.peek() == u'.' && !cursor.atEnd()) {
+    digits += '.';
+    cursor.advance();
+    while (!cursor.atEnd() && isDigit(cursor.peek())) {
+      digits += char(cursor.peek());
+      anyDigit = true;
+      cursor.advance();
+    }
+  }
+  if (!anyDigit) return 0;
+
+  double value = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  (void)end;
+  if (error == std::errc::result_out_of_range) {
+    // Without an exponent only a long integer part overflows; a long run of zeros after
+    // the point underflows to 0.
+    value = nonZeroBeforePoint ? std::numeric_limits<double>::infinity() : 0.0;
+  }
+  return negative ? -value : value;
+}
+
+QString NumberText(double value, QChar decimalSeparator) {
+  if (value == 0) value = 0;  // no "-0"
+  char buffer[64];
+  // %.15g: fifteen significant digits, trailing zeros and a bare point dropped.
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                    std::chars_format::general, 15);
+  QString text = QString::fromLatin1(buffer, result.ptr - buffer);
+  if (decimalSeparator != u'.') text.replace(u'.', decimalSeparator);
+  return text;
+}
+
+std::optional<double> NumberFromText(QStringView text, QChar decimalSeparator) {
+  std::string ascii;
+  ascii.reserve(std::size_t(text.size()));
+  for (QChar c : text) {
+    if (c == decimalSeparator) {
+      ascii += '.';
+    } else if (c.unicode() < 0x80 && c != u'.') {
+      ascii += char(c.unicode());
+    } else {
+      return std::nullopt;
+    }
+  }
+  double value = 0;
+  const char *first = ascii.data();
+  const char *last = first + ascii.size();
+  const auto [end, error] = std::from_chars(first, last, value);
+  if (error != std::errc() || end != last || first == last) return std::nullopt;
+  return value;
+}
+
+}  // namespace varnock
