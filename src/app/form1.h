@@ -1,18 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The main window. It owns every control (through Qt's parent chain) and the run's state;
-// what the controls show comes from the core:
+// The main window. It owns every control (through Qt's parent chain) and the run's only
+// state, the record store; what the controls show comes from the core:
 //
-//   paste area Text3 ──► ParseTelemetry ──► entry fields Text1(0..12)
+//   paste area Text3 ──► ParseTelemetry ──► record store, entry fields Text1(0..12)
 //   entry field change ──► DecodeField (core) ──► field colour, value box Text2(i)
+//   record selector HScroll1 ──► ShowRecord ──► entry fields
 //
-// The window's handlers are named after the control and event they serve (Text1_Change,
-// Command1_Click) and stay short: they read the controls, call the core and apply what
-// it returns. Building the controls lives in form1_build.cpp, the handlers in
-// form1_handlers.cpp.
+// Setting an entry field's text runs its change handler inside setText, so the parse and
+// the selector get fields decoded just by filling them. The handlers are named after the
+// control and event they serve (Text1_Change, Command1_Click) and stay short: they read
+// the controls, call the core and apply what it returns. Building the controls lives in
+// form1_build.cpp, the entry row's handlers in form1_handlers.cpp, the records' in
+// form1_records.cpp.
 
 #include "decoding/channels.h"
+#include "records/recordstore.h"
 
 #include <QMainWindow>
 
@@ -24,17 +28,19 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
-class QScrollBar;
 
 namespace varnock {
 
 class EntryField;
+class RecordSelector;
 
 class Form1 : public QMainWindow {
   Q_OBJECT
 
  public:
   explicit Form1(QWidget *parent = nullptr);
+
+  const RecordStore &records() const { return m_store; }
 
  private:
   // Building, in the order the constructor runs them.
@@ -52,8 +58,16 @@ class Form1 : public QMainWindow {
   void Text1_GotFocus(ChannelIndex i);
   void Command1_Click();
   void MnuFileExit_Click();
+  void Text3_Change();
+  void HScroll1_Change(int position);
+
+  void ParseTelemetry();
+  void EndOfParseUpdate();
+  void ShowRecord(int slot);
+  void writePositionIndicator(int position);
 
   QChar m_decimalSeparator;
+  RecordStore m_store;
 
   QPlainTextEdit *m_text3 = nullptr;
   QGroupBox *m_frame1 = nullptr;
@@ -66,7 +80,7 @@ class Form1 : public QMainWindow {
   std::array<QRadioButton *, ChannelCount> m_option1{};  // channels 2..12
   std::array<QLineEdit *, 5> m_markers{};
   QPushButton *m_command1 = nullptr;
-  QScrollBar *m_hscroll1 = nullptr;
+  RecordSelector *m_hscroll1 = nullptr;
   QLineEdit *m_text4 = nullptr;
   QPushButton *m_save = nullptr;
 };

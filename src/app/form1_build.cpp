@@ -3,6 +3,7 @@
 #include "app/entryfield.h"
 #include "app/form1.h"
 #include "app/form1_geometry.h"
+#include "app/recordselector.h"
 #include "app/uistyle.h"
 #include "decoding/colours.h"
 
@@ -15,7 +16,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScrollBar>
 
 namespace varnock {
 
@@ -141,9 +141,8 @@ void Form1::createChartFrame(QWidget *client) {
 }
 
 void Form1::createRecordControls(QWidget *client) {
-  m_hscroll1 = place(new QScrollBar(Qt::Horizontal, client), QStringLiteral("HScroll1"),
-                     geometry::HScroll1);
-  m_hscroll1->setRange(1, 1);
+  // Its maximum starts at 1 so that no reachable position lies outside the store.
+  m_hscroll1 = place(new RecordSelector(client), QStringLiteral("HScroll1"), geometry::HScroll1);
   m_hscroll1->setFocusPolicy(Qt::StrongFocus);
 
   m_text4 = place(new QLineEdit(client), QStringLiteral("Text4"), geometry::Text4);

@@ -3,6 +3,7 @@
 // apply the answer.
 #include "app/entryfield.h"
 #include "app/form1.h"
+#include "app/recordselector.h"
 #include "app/uistyle.h"
 #include "decoding/colours.h"
 #include "decoding/decodefield.h"
@@ -22,6 +23,8 @@ void Form1::wireEvents() {
     connect(field, &EntryField::focusGained, this, [this, i] { Text1_GotFocus(i); });
   }
   connect(m_command1, &QPushButton::clicked, this, &Form1::Command1_Click);
+  connect(m_text3, &QPlainTextEdit::textChanged, this, &Form1::Text3_Change);
+  connect(m_hscroll1, &RecordSelector::positionChanged, this, &Form1::HScroll1_Change);
 }
 
 void Form1::Text1_Change(ChannelIndex i) {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window driven as a user drives it: click, type, tab, press buttons.
-#include "app/form1.h"
+#include "form1_fixture.h"
 #include "decoding/colours.h"
 
 #include <QApplication>
@@ -15,40 +15,12 @@
 #include <QScrollBar>
 #include <QtTest>
 
-#include <memory>
-
 using namespace varnock;
 
-class Form1Test : public QObject {
+class Form1Test : public Form1Fixture {
   Q_OBJECT
 
- private:
-  std::unique_ptr<Form1> m_window;
-
-  template <typename T = QLineEdit>
-  T *find(const QString &name) const {
-    T *widget = m_window->findChild<T *>(name);
-    if (!widget) qFatal("no control %s", qPrintable(name));
-    return widget;
-  }
-  QLineEdit *field(int i) const { return find(QStringLiteral("Text1_%1").arg(i)); }
-  QLineEdit *valueBox(int i) const { return find(QStringLiteral("Text2_%1").arg(i)); }
-  static QColor base(const QWidget *w) { return w->palette().color(QPalette::Base); }
-  static QColor rgb(quint32 value) { return QColor::fromRgb(QRgb(0xFF000000u | value)); }
-
-  void openWindow() {
-    m_window = std::make_unique<Form1>();
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-  }
-
  private Q_SLOTS:
-  void init() {
-    QLocale::setDefault(QLocale::c());
-    openWindow();
-  }
-  void cleanup() { m_window.reset(); }
-
   void layoutFollowsTheTwipTable() {
     QCOMPARE(m_window->windowTitle(), QStringLiteral("Varnock"));
     QCOMPARE(m_window->centralWidget()->size(), QSize(561, 744));

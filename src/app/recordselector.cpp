@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/recordselector.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace varnock {
+
+RecordSelector::RecordSelector(QWidget *parent) : QScrollBar(Qt::Horizontal, parent) {
+  setTracking(false);  // a drag reports once, on release
+  setSingleStep(1);
+  setPageStep(1);
+  setRange(Minimum, m_maximum);
+  setValue(Minimum);
+  connect(this, &QAbstractSlider::valueChanged, this, [this](int position) {
+    if (!m_applyingRange) Q_EMIT positionChanged(position);
+  });
+}
+
+void RecordSelector::setSelectorMaximum(int maximum) {
+  m_maximum = std::clamp(maximum, int(std::numeric_limits<qint16>::min()),
+                         int(std::numeric_limits<qint16>::max()));
+  const int before = value();
+  m_applyingRange = true;
+  // QScrollBar clamps its value into the new range, which is the nearest value inside.
+  setRange(std::min(Minimum, m_maximum), std::max(Minimum, m_maximum));
+  m_applyingRange = false;
+  if (value() != before) Q_EMIT positionChanged(value());
+}
+
+}  // namespace varnock

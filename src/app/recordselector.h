@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QScrollBar>
+
+namespace varnock {
+
+/// The record selector: a horizontal scroll bar with a fixed minimum of 1 whose maximum
+/// may fall below it. QScrollBar alone would then drop its minimum and jump to 0; here a
+/// maximum below the minimum spans the two (a maximum of 0 gives 0..1), and a position
+/// outside a new range moves to the nearest value inside it.
+///
+/// positionChanged reports finished moves only: each arrow or page step, a dragged thumb
+/// once on release, and a move forced by a new maximum.
+class RecordSelector : public QScrollBar {
+  Q_OBJECT
+
+ public:
+  static constexpr int Minimum = 1;
+
+  explicit RecordSelector(QWidget *parent = nullptr);
+
+  /// The maximum as last set (it may lie below Minimum), as a 16-bit value.
+  int selectorMaximum() const { return m_maximum; }
+  void setSelectorMaximum(int maximum);
+
+ Q_SIGNALS:
+  void positionChanged(int position);
+
+ private:
+  int m_maximum = Minimum;
+  bool m_applyingRange = false;
+};
+
+}  // namespace varnock

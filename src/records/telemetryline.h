@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The received beacon line and its display form.
+//
+//   received  : bj1sa xw xw ttt tta tav ... xw xw   (any case, any blanks)
+//   normalised: BJ1SAXWXWTTTTTATAV...XWXW           (52 characters)
+//   display   : BJ1SA XW XW TTT TTA TAV ... XW XW   (69 characters)
+
+#include "decoding/channels.h"
+
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+namespace varnock {
+
+inline constexpr qsizetype TelemetryLineLength = 52;
+inline constexpr qsizetype DisplayLineLength = 69;
+inline constexpr QStringView BeaconCallSign = u"BJ1SA";
+
+/// Upper case (keeping the length) with every blank removed; tabs and all else stay.
+QString NormalizeTelemetryLine(QStringView line);
+
+/// A normalised line is telemetry when it is 52 characters long and starts with BJ1SA.
+bool IsTelemetryLine(QStringView normalized);
+
+/// The normalised telemetry line of a received line, or nothing when it is not one.
+/// Rejects long pieces without copying them.
+std::optional<QString> AcceptTelemetryLine(QStringView line);
+
+/// The three-character code of channel k in a normalised telemetry line, as received.
+QStringView TelemetryFieldCode(QStringView normalized, ChannelIndex k);
+
+/// The 69-character display line of a normalised telemetry line: the call sign, the four
+/// marker groups and the thirteen codes, separated by single blanks.
+QString FormatRecordLine(QStringView normalized);
+
+/// The code of channel k in a display line (fewer characters, or none, when it is short).
+QStringView DisplayFieldCode(QStringView displayLine, ChannelIndex k);
+
+}  // namespace varnock
