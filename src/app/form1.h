@@ -7,13 +7,15 @@
 //   paste area Text3 ──► ParseTelemetry ──► record store, entry fields Text1(0..12)
 //   entry field change ──► DecodeField (core) ──► field colour, value box Text2(i)
 //   record selector HScroll1 ──► ShowRecord ──► entry fields
+//   chart selector Option1(k) ──► PlotChannel ──► chart MSChart1 (reads the store)
+//   Save ──► report (core) ──► varnock_telem.txt     Info ──► About window Form2
 //
 // Setting an entry field's text runs its change handler inside setText, so the parse and
 // the selector get fields decoded just by filling them. The handlers are named after the
 // control and event they serve (Text1_Change, Command1_Click) and stay short: they read
 // the controls, call the core and apply what it returns. Building the controls lives in
 // form1_build.cpp, the entry row's handlers in form1_handlers.cpp, the records' in
-// form1_records.cpp.
+// form1_records.cpp, the chart's in form1_chart.cpp and the report in form1_report.cpp.
 
 #include "decoding/channels.h"
 #include "records/recordstore.h"
@@ -31,7 +33,9 @@ class QRadioButton;
 
 namespace varnock {
 
+class ChannelChart;
 class EntryField;
+class Form2;
 class RecordSelector;
 
 class Form1 : public QMainWindow {
@@ -66,6 +70,14 @@ class Form1 : public QMainWindow {
   void ShowRecord(int slot);
   void writePositionIndicator(int position);
 
+  void Option1_Click(ChannelIndex k);
+  void SelectChartChannel(ChannelIndex k);
+  void PlotChannel(ChannelIndex k);
+
+  void Save_Click();
+  void SaveReport();
+  void MenuInfo_Click();
+
   QChar m_decimalSeparator;
   RecordStore m_store;
 
@@ -83,6 +95,8 @@ class Form1 : public QMainWindow {
   RecordSelector *m_hscroll1 = nullptr;
   QLineEdit *m_text4 = nullptr;
   QPushButton *m_save = nullptr;
+  ChannelChart *m_chart = nullptr;
+  Form2 *m_form2 = nullptr;  // made on first use, then shown again each time
 };
 
 }  // namespace varnock

@@ -4,6 +4,7 @@
 #include "app/form1.h"
 #include "app/form1_geometry.h"
 #include "app/recordselector.h"
+#include "chart/channelchart.h"
 #include "app/uistyle.h"
 #include "decoding/colours.h"
 
@@ -59,6 +60,9 @@ void Form1::createMenus() {
   QAction *exit = file->addAction(QStringLiteral("E&xit"));
   exit->setObjectName(QStringLiteral("MnuFileExit"));
   connect(exit, &QAction::triggered, this, &Form1::MnuFileExit_Click);
+  QAction *info = menuBar()->addAction(QStringLiteral("&Info"));
+  info->setObjectName(QStringLiteral("MenuInfo"));
+  connect(info, &QAction::triggered, this, &Form1::MenuInfo_Click);
 }
 
 void Form1::createPasteArea(QWidget *client) {
@@ -138,6 +142,9 @@ void Form1::createDataPanel(QWidget *client) {
 
 void Form1::createChartFrame(QWidget *client) {
   m_frame3 = createFrame(client, "Frame3", QStringLiteral("Chart"), geometry::Frame3);
+  m_chart = place(new ChannelChart(m_decimalSeparator, m_frame3), QStringLiteral("MSChart1"),
+                  geometry::MSChart1);
+  m_chart->setToolTip(QStringLiteral("graphical value"));
 }
 
 void Form1::createRecordControls(QWidget *client) {
@@ -158,7 +165,7 @@ void Form1::setTabChain() {
   // The entry row from left to right, the markers, then the rest of the window.
   QList<QWidget *> chain(m_text1.begin(), m_text1.end());
   chain.append(QList<QWidget *>(m_markers.begin(), m_markers.end()));
-  chain << m_hscroll1 << m_save << m_text3 << m_text4;
+  chain << m_hscroll1 << m_save << m_text3 << m_text4 << m_chart;
   for (QRadioButton *option : m_option1) {
     if (option) chain << option;
   }

@@ -3,6 +3,7 @@
 // apply the answer.
 #include "app/entryfield.h"
 #include "app/form1.h"
+#include "app/form2.h"
 #include "app/recordselector.h"
 #include "app/uistyle.h"
 #include "decoding/colours.h"
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 
 namespace varnock {
 
@@ -25,6 +27,10 @@ void Form1::wireEvents() {
   connect(m_command1, &QPushButton::clicked, this, &Form1::Command1_Click);
   connect(m_text3, &QPlainTextEdit::textChanged, this, &Form1::Text3_Change);
   connect(m_hscroll1, &RecordSelector::positionChanged, this, &Form1::HScroll1_Change);
+  for (ChannelIndex k = FirstNumericChannel; k < ChannelCount; ++k) {
+    connect(m_option1[std::size_t(k)], &QRadioButton::clicked, this, [this, k] { Option1_Click(k); });
+  }
+  connect(m_save, &QPushButton::clicked, this, &Form1::Save_Click);
 }
 
 void Form1::Text1_Change(ChannelIndex i) {
@@ -44,5 +50,10 @@ void Form1::Text1_GotFocus(ChannelIndex i) {
 void Form1::Command1_Click() { m_text3->setPlainText(QString()); }
 
 void Form1::MnuFileExit_Click() { QCoreApplication::exit(0); }
+
+void Form1::MenuInfo_Click() {
+  if (!m_form2) m_form2 = new Form2(this);
+  m_form2->showOverOwner();
+}
 
 }  // namespace varnock

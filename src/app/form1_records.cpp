@@ -63,6 +63,7 @@ void Form1::EndOfParseUpdate() {
   const int position = m_hscroll1->value();
   if (position > 0) {
     ShowRecord(position);
+    PlotChannel(TemperatureChannel);  // whichever selector is set
   }
 }
 

@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The Save button: the report file in the working directory.
+#include "app/form1.h"
+#include "report/report.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QToolTip>
+
+namespace varnock {
+
+void Form1::Save_Click() { SaveReport(); }
+
+void Form1::SaveReport() {
+  QStringList displayLines;
+  for (int slot = 1; slot <= m_store.RecordCount(); ++slot) {
+    displayLines << m_store.slot(slot).line;
+  }
+  std::array<ReportValueLine, ChannelCount> values;
+  for (ChannelIndex k = 0; k < ChannelCount; ++k) {
+    const auto slot = std::size_t(k);
+    values[slot].name = m_label2[slot]->text();
+    values[slot].value = m_text2[slot]->text();
+    if (m_label3[slot]) values[slot].unit = m_label3[slot]->text();
+  }
+
+  const QString path = QDir::current().absoluteFilePath(ReportFileName.toString());
+  const auto failure = WriteFileAtomically(path, EncodeReport(FormatReport(displayLines, values)));
+  if (failure) {
+    QMessageBox::warning(this, QStringLiteral("Save"),
+                         QStringLiteral("The report could not be written to\n%1\n\n%2")
+                             .arg(QDir::toNativeSeparators(path), *failure));
+    return;
+  }
+  // A program started from a desktop menu has no obvious working directory: say where
+  // the report went, briefly and without a dialog.
+  QToolTip::showText(m_save->mapToGlobal(QPoint(0, -m_save->height())),
+                     QStringLiteral("Report saved to %1").arg(QDir::toNativeSeparators(path)),
+                     m_save, QRect(), 5000);
+}
+
+}  // namespace varnock

@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QChartView>
+#include <QList>
+
+#include <optional>
+
+class QContextMenuEvent;
+class QValueAxis;
+
+namespace varnock {
+
+/// One channel over the stored records: record i at x = i, a line with a marker on every
+/// point. A record whose value is missing leaves a gap in the line. Hovering a point
+/// tells its record and value; the context menu copies or saves the chart as an image.
+class ChannelChart : public QChartView {
+  Q_OBJECT
+
+ public:
+  /// Numbers in tips are written with `decimalSeparator`.
+  explicit ChannelChart(QChar decimalSeparator, QWidget *parent = nullptr);
+
+  /// Shows `values[i - 1]` for records 1..values.size(), with `unit` as the value axis title.
+  void plot(const QList<std::optional<double>> &values, const QString &unit);
+
+  /// The chart as a picture, as Copy Image and Save Image give it.
+  QPixmap image() { return grab(); }
+
+ protected:
+  void contextMenuEvent(QContextMenuEvent *event) override;
+
+ private:
+  void addSegment(const QList<QPointF> &points);
+  void showPointTip(const QPointF &point, bool hovering);
+  void saveImage();
+
+  QChar m_decimalSeparator;
+  QString m_unit;
+  QValueAxis *m_recordAxis = nullptr;
+  QValueAxis *m_valueAxis = nullptr;
+};
+
+}  // namespace varnock

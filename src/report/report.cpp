@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "report/report.h"
+
+#include <QSaveFile>
+#include <QStringEncoder>
+
+namespace varnock {
+
+namespace {
+constexpr int NameWidth = 30;
+const QString LineEnd = QStringLiteral("\r\n");
+}  // namespace
+
+QString PadRight(const QString &text, int width) {
+  if (text.size() >= width) return text;
+  return text + QString(width - text.size(), u' ');
+}
+
+QString FormatReport(const QStringList &displayLines,
+                     const std::array<ReportValueLine, ChannelCount> &valueLines) {
+  QString report;
+  report += ReportTitleLine;
+  report += LineEnd;
+  report += QString(50, u'=') + LineEnd;
+  report += LineEnd;
+  for (const QString &line : displayLines) report += line + LineEnd;
+  report += LineEnd;
+  for (const ReportValueLine &value : valueLines) {
+    report += PadRight(value.name, NameWidth) + QStringLiteral(": ") + value.value;
+    if (value.unit) report += u' ' + *value.unit;
+    report += LineEnd;
+  }
+  return report;
+}
+
+QByteArray EncodeReport(const QString &report) {
+  QStringEncoder encoder(QStringConverter::System);
+  return encoder.encode(report);
+}
+
+std::optional<QString> WriteFileAtomically(const QString &path, const QByteArray &contents) {
+  // QSaveFile writes beside the target and renames over it only once all is written.
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return file.errorString();
+  if (file.write(contents) != contents.size()) {
+    const QString reason = file.errorString();
+    file.cancelWriting();
+    return reason;
+  }
+  if (!file.commit()) return file.errorString();
+  return std::nullopt;
+}
+
+}  // namespace varnock

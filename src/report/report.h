@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The text report: every stored record's display line, then the thirteen values as the
+// data panel shows them. Lines end in CR LF.
+
+#include "decoding/channels.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <optional>
+
+namespace varnock {
+
+inline constexpr QStringView ReportFileName = u"varnock_telem.txt";
+/// "Varnock", three blanks, and our credit.
+inline constexpr QStringView ReportTitleLine = u"Varnock   XW-1 telemetry, decoded by the Varnock developers";
+
+/// `text` followed by blanks up to `width` characters; unchanged when already as long.
+QString PadRight(const QString &text, int width);
+
+/// One channel's line at the end of the report: name, value text and unit as the panel
+/// shows them. The two status channels have no unit.
+struct ReportValueLine {
+  QString name;
+  QString value;
+  std::optional<QString> unit;
+};
+
+/// The whole report.
+QString FormatReport(const QStringList &displayLines,
+                     const std::array<ReportValueLine, ChannelCount> &valueLines);
+
+/// The report in the system's 8-bit encoding (UTF-8 on most Linux systems).
+QByteArray EncodeReport(const QString &report);
+
+/// Writes `contents` to `path` so that the file afterwards holds either all of it or,
+/// when anything fails, exactly what it held before. Returns the system's reason on
+/// failure.
+std::optional<QString> WriteFileAtomically(const QString &path, const QByteArray &contents);
+
+}  // namespace varnock
