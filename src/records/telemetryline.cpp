@@ -10,32 +10,37 @@ constexpr qsizetype FirstFieldIndex = 9;   // 0-based: positions 10..48
 constexpr qsizetype TrailerIndex = 48;     // positions 49..52
 }  // namespace
 
-QString NormalizeTelemetryLine(QStringView line) {
-  QString result;
-  result.reserve(line.size());
-  for (QChar c : line) {
-    if (c != u' ') result.append(UpperCaseKeepingLength(c));
-  }
-  return result;
-}
-
 bool IsTelemetryLine(QStringView normalized) {
   return normalized.size() == TelemetryLineLength && normalized.startsWith(BeaconCallSign);
 }
 
-std::optional<QString> AcceptTelemetryLine(QStringView line) {
-  // Count the non-blank characters first and give up past 52, so a megabyte-long piece
-  // costs no copy; only a likely line is normalised.
-  qsizetype kept = 0;
-  for (QChar c : line) {
+void NormalizedLine::append(QStringView piece) {
+  for (QChar c : piece) {
+    // Past a wrong start the line can never be telemetry; a megabyte of it costs nothing.
+    if (!m_callSignSoFar) return;
     if (c == u' ') continue;
-    if (kept < BeaconCallSign.size() && UpperCaseKeepingLength(c) != BeaconCallSign[kept]) {
-      return std::nullopt;
+    if (m_length <= TelemetryLineLength) {
+      const QChar upper = UpperCaseKeepingLength(c);
+      if (m_length < BeaconCallSign.size() && upper != BeaconCallSign[m_length]) {
+        m_callSignSoFar = false;
+      }
+      m_kept.append(upper);
     }
-    if (++kept > TelemetryLineLength) return std::nullopt;
+    ++m_length;
   }
-  if (kept != TelemetryLineLength) return std::nullopt;
-  return NormalizeTelemetryLine(line);
+}
+
+void NormalizedLine::clear() {
+  m_kept.clear();
+  m_length = 0;
+  m_callSignSoFar = true;
+}
+
+std::optional<QString> AcceptTelemetryLine(QStringView line) {
+  NormalizedLine normalized;
+  normalized.append(line);
+  if (!normalized.isTelemetry()) return std::nullopt;
+  return normalized.text();
 }
 
 QStringView TelemetryFieldCode(QStringView normalized, ChannelIndex k) {

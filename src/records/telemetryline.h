@@ -20,14 +20,32 @@ inline constexpr qsizetype TelemetryLineLength = 52;
 inline constexpr qsizetype DisplayLineLength = 69;
 inline constexpr QStringView BeaconCallSign = u"BJ1SA";
 
-/// Upper case (keeping the length) with every blank removed; tabs and all else stay.
-QString NormalizeTelemetryLine(QStringView line);
-
 /// A normalised line is telemetry when it is 52 characters long and starts with BJ1SA.
 bool IsTelemetryLine(QStringView normalized);
 
+/// Normalises a received line as it arrives, in pieces: upper case (keeping the length)
+/// with every blank removed; tabs and all else stay. It keeps only the first 53
+/// characters and counts the rest, so a line of any length costs the same memory, and
+/// stops counting once the line cannot start with the call sign.
+class NormalizedLine {
+ public:
+  void append(QStringView piece);
+  void clear();
+
+  /// Non-blank characters so far; exact while startsWithCallSign().
+  qsizetype length() const { return m_length; }
+  bool startsWithCallSign() const { return m_callSignSoFar && m_length >= BeaconCallSign.size(); }
+  bool isTelemetry() const { return startsWithCallSign() && m_length == TelemetryLineLength; }
+  /// The normalised line (its first 53 characters).
+  const QString &text() const { return m_kept; }
+
+ private:
+  QString m_kept;
+  qsizetype m_length = 0;
+  bool m_callSignSoFar = true;
+};
+
 /// The normalised telemetry line of a received line, or nothing when it is not one.
-/// Rejects long pieces without copying them.
 std::optional<QString> AcceptTelemetryLine(QStringView line);
 
 /// The three-character code of channel k in a normalised telemetry line, as received.

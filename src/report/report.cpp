@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "report/report.h"
 
+#include "decoding/decodefield.h"
+#include "records/telemetryline.h"
+
 #include <QSaveFile>
 #include <QStringEncoder>
 
@@ -25,12 +28,26 @@ QString FormatReport(const QStringList &displayLines,
   report += LineEnd;
   for (const QString &line : displayLines) report += line + LineEnd;
   report += LineEnd;
-  for (const ReportValueLine &value : valueLines) {
-    report += PadRight(value.name, NameWidth) + QStringLiteral(": ") + value.value;
-    if (value.unit) report += u' ' + *value.unit;
-    report += LineEnd;
-  }
+  for (const ReportValueLine &value : valueLines) report += FormatValueLine(value) + LineEnd;
   return report;
+}
+
+QString FormatValueLine(const ReportValueLine &line) {
+  QString text = PadRight(line.name, NameWidth) + QStringLiteral(": ") + line.value;
+  if (line.unit) text += u' ' + *line.unit;
+  return text;
+}
+
+std::array<ReportValueLine, ChannelCount> DecodedValueLines(QStringView displayLine,
+                                                            QChar decimalSeparator) {
+  std::array<ReportValueLine, ChannelCount> lines;
+  for (ChannelIndex k = 0; k < ChannelCount; ++k) {
+    ReportValueLine &line = lines[std::size_t(k)];
+    line.name = ChannelName(k);
+    line.value = DecodeField(k, DisplayFieldCode(displayLine, k), decimalSeparator).valueText;
+    if (k >= FirstNumericChannel) line.unit = ChannelUnit(k);
+  }
+  return lines;
 }
 
 QByteArray EncodeReport(const QString &report) {

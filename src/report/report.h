@@ -30,6 +30,14 @@ struct ReportValueLine {
   std::optional<QString> unit;
 };
 
+/// "name padded to 30: value unit", without a line end.
+QString FormatValueLine(const ReportValueLine &line);
+
+/// The panel's value lines for one beacon record's codes, decoded as the window decodes
+/// them, numbers written with `decimalSeparator`.
+std::array<ReportValueLine, ChannelCount> DecodedValueLines(QStringView displayLine,
+                                                            QChar decimalSeparator);
+
 /// The whole report.
 QString FormatReport(const QStringList &displayLines,
                      const std::array<ReportValueLine, ChannelCount> &valueLines);

@@ -1,0 +1,186 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cli/decoderun.h"
+
+#include "cli/linereader.h"
+#include "records/framescanner.h"
+#include "records/telemetryline.h"
+#include "report/report.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+namespace varnock::cli {
+
+namespace {
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+constexpr auto FollowPollInterval = std::chrono::milliseconds(100);
+constexpr qsizetype OutputFlushSize = 1 << 16;
+
+void writeTo(std::FILE *stream, const QByteArray &bytes) {
+  if (!bytes.isEmpty()) std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream);
+}
+
+/// What a line that starts like a beacon line but has the wrong length lost or gained.
+QString nearMissReason(qsizetype length) {
+  constexpr qsizetype markers = 5 + 4 * 2;  // call sign and the four marker groups
+  if (length > markers && (length - markers) % 3 == 0) {
+    return QStringLiteral("%1 codes where 13 were expected").arg((length - markers) / 3);
+  }
+  return QStringLiteral("%1 characters where %2 were expected").arg(length).arg(TelemetryLineLength);
+}
+
+class Run {
+ public:
+  Run(const DecodeOptions &options, std::FILE *out, std::FILE *err)
+      : m_options(options),
+        m_out(out),
+        m_err(err),
+        m_format(MakeRecordFormat(options.format, options.localeSeparator, options.channel,
+                                  options.reportRecord)) {}
+
+  int run() {
+    m_pending += m_format->header();
+    const QStringList inputs = m_options.inputs.isEmpty() ? QStringList{"-"} : m_options.inputs;
+    for (const QString &input : inputs) {
+      decodeInput(input);
+      if (stopRequested) break;
+    }
+    return finish();
+  }
+
+ private:
+  void decodeInput(const QString &input) {
+    QFile file;
+    const bool standardInput = input == u"-";
+    const QString name = standardInput ? QStringLiteral("standard input") : input;
+    const bool opened = standardInput
+                            ? file.open(stdin, QIODevice::ReadOnly | QIODevice::Unbuffered)
+                            : (file.setFileName(input),
+                               file.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+    if (!opened || QFileInfo(input).isDir()) {
+      diagnose(QStringLiteral("cannot read %1: %2")
+                   .arg(name, opened ? QStringLiteral("Is a directory") : file.errorString()));
+      m_inputFailed = true;
+      return;
+    }
+
+    qint64 lineNumber = 1;
+    NormalizedLine line;
+    FrameScanner scanner({
+        [this](const QString &frame, qint64) { emitRecord(frame); },
+        [this, &name](qsizetype length, qint64 at) {
+          nearMiss(name, at, QStringLiteral("frame cut short after %1 characters").arg(length));
+        },
+    });
+    LineReader reader(file, {
+        [&](QStringView text) {
+          if (m_options.scan) {
+            scanner.feed(text, lineNumber);
+          } else {
+            line.append(text);
+          }
+        },
+        [&] {
+          if (!m_options.scan) finishLine(line, name, lineNumber);
+          ++lineNumber;
+        },
+    });
+
+    for (;;) {
+      const qint64 count = reader.readAvailable();
+      if (stopRequested) break;
+      if (count > 0) continue;
+      if (count < 0) {
+        diagnose(QStringLiteral("cannot read %1: %2").arg(name, file.errorString()));
+        m_inputFailed = true;
+        break;
+      }
+      if (!m_options.follow || file.isSequential()) break;
+      if (!QFileInfo::exists(input)) {
+        diagnose(QStringLiteral("%1 was removed; stopping").arg(name));
+        break;
+      }
+      flush();
+      std::this_thread::sleep_for(FollowPollInterval);
+    }
+    reader.finish();
+  }
+
+  void finishLine(NormalizedLine &line, const QString &name, qint64 lineNumber) {
+    if (line.isTelemetry()) {
+      emitRecord(line.text());
+    } else if (line.startsWithCallSign()) {
+      nearMiss(name, lineNumber, nearMissReason(line.length()));
+    }
+    line.clear();
+  }
+
+  void emitRecord(const QString &normalizedLine) {
+    m_pending += m_format->record(++m_records, normalizedLine);
+    // A live pass wants each record the moment its line is complete.
+    if (m_options.follow || m_pending.size() >= OutputFlushSize) flush();
+  }
+
+  void nearMiss(const QString &name, qint64 line, const QString &reason) {
+    if (!m_options.quiet) diagnose(QStringLiteral("%1:%2: %3").arg(name).arg(line).arg(reason));
+  }
+
+  void diagnose(const QString &message) {
+    flush();
+    writeTo(m_err, (QStringLiteral("varnock-decode: ") + message + u'\n').toUtf8());
+    std::fflush(m_err);
+  }
+
+  bool writesToFile() const { return !m_options.outputFile.isEmpty(); }
+
+  void flush() {
+    if (writesToFile()) return;  // written whole, and atomically, at the end
+    writeTo(m_out, m_pending);
+    m_pending.clear();
+    std::fflush(m_out);
+  }
+
+  int finish() {
+    QString problem;
+    const std::optional<QByteArray> footer = m_format->footer(problem);
+    if (!footer) {
+      diagnose(problem);
+      return m_inputFailed ? UsageOrInputError : NoneDecoded;
+    }
+    m_pending += *footer;
+    if (writesToFile()) {
+      if (const auto failure = WriteFileAtomically(m_options.outputFile, m_pending)) {
+        diagnose(QStringLiteral("cannot write %1: %2").arg(m_options.outputFile, *failure));
+        return UsageOrInputError;
+      }
+    } else {
+      flush();
+    }
+    if (m_inputFailed) return UsageOrInputError;
+    return m_records > 0 ? Decoded : NoneDecoded;
+  }
+
+  DecodeOptions m_options;
+  std::FILE *m_out;
+  std::FILE *m_err;
+  std::unique_ptr<RecordFormat> m_format;
+  QByteArray m_pending;
+  qint64 m_records = 0;
+  bool m_inputFailed = false;
+};
+
+}  // namespace
+
+void RequestStop() { stopRequested = 1; }
+
+int RunDecoder(const DecodeOptions &options, std::FILE *out, std::FILE *err) {
+  return Run(options, out, err).run();
+}
+
+}  // namespace varnock::cli

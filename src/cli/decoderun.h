@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "cli/recordformats.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdio>
+#include <optional>
+
+namespace varnock::cli {
+
+struct DecodeOptions {
+  QStringList inputs;  ///< file names; "-" is standard input
+  bool scan = false;
+  bool follow = false;
+  bool quiet = false;
+  FormatKind format = FormatKind::Text;
+  std::optional<ChannelIndex> channel;
+  qint64 reportRecord = 1;
+  QString outputFile;  ///< empty: standard output
+  QChar localeSeparator = u'.';
+};
+
+/// Exit statuses.
+enum ExitStatus { Decoded = 0, NoneDecoded = 1, UsageOrInputError = 2 };
+
+/// Decodes every input in turn; writes records to `out` (or the output file) and
+/// diagnostics to `err`. Returns the exit status.
+int RunDecoder(const DecodeOptions &options, std::FILE *out, std::FILE *err);
+
+/// Asks a --follow run to end after its current read (safe from a signal handler).
+void RequestStop();
+
+}  // namespace varnock::cli

@@ -1,0 +1,150 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cli/recordformats.h"
+
+#include "decoding/colours.h"
+#include "decoding/decodefield.h"
+#include "decoding/numbers.h"
+#include "records/telemetryline.h"
+#include "report/report.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace varnock::cli {
+
+namespace {
+
+constexpr QChar FullStop = u'.';
+
+FieldDecoding decodeChannel(const QString &normalizedLine, ChannelIndex k, QChar separator) {
+  return DecodeField(k, TelemetryFieldCode(normalizedLine, k), separator);
+}
+
+/// As the window's panel shows a record: number and display line, then name, value, unit.
+class TextFormat : public RecordFormat {
+ public:
+  explicit TextFormat(QChar separator) : m_separator(separator) {}
+  QByteArray record(qint64 number, const QString &normalizedLine) override {
+    const QString display = FormatRecordLine(normalizedLine);
+    QString text = QStringLiteral("#%1  %2\n").arg(number).arg(display);
+    for (const ReportValueLine &line : DecodedValueLines(display, m_separator)) {
+      text += QStringLiteral("    ") + FormatValueLine(line) + u'\n';
+    }
+    text += u'\n';
+    return text.toUtf8();
+  }
+
+ private:
+  QChar m_separator;
+};
+
+/// One channel's value text per record, for plotting tools.
+class ChannelFormat : public RecordFormat {
+ public:
+  explicit ChannelFormat(ChannelIndex channel) : m_channel(channel) {}
+  QByteArray record(qint64, const QString &normalizedLine) override {
+    return (decodeChannel(normalizedLine, m_channel, FullStop).valueText + u'\n').toUtf8();
+  }
+
+ private:
+  ChannelIndex m_channel;
+};
+
+class CsvFormat : public RecordFormat {
+ public:
+  QByteArray header() override {
+    QStringList cells = {QStringLiteral("record"), QStringLiteral("line")};
+    for (ChannelIndex k = 0; k < ChannelCount; ++k) {
+      const QString unit = ChannelUnit(k);
+      const QString name = ChannelName(k).trimmed();
+      cells << CsvField(unit.isEmpty() ? name : QStringLiteral("%1 (%2)").arg(name, unit));
+    }
+    return (cells.join(u',') + QStringLiteral("\r\n")).toUtf8();
+  }
+  QByteArray record(qint64 number, const QString &normalizedLine) override {
+    QString row = QString::number(number) + u',' + CsvField(FormatRecordLine(normalizedLine));
+    for (ChannelIndex k = 0; k < ChannelCount; ++k) {
+      const QString value = decodeChannel(normalizedLine, k, FullStop).valueText;
+      row += u',';
+      // A spreadsheet reads an empty cell as no value; "?" would be text in a number column.
+      if (value != UndecodedText) row += CsvField(value);
+    }
+    return (row + QStringLiteral("\r\n")).toUtf8();
+  }
+};
+
+/// JSON Lines: one object per record.
+class JsonFormat : public RecordFormat {
+ public:
+  QByteArray record(qint64 number, const QString &normalizedLine) override {
+    QJsonArray channels;
+    for (ChannelIndex k = 0; k < ChannelCount; ++k) {
+      const FieldDecoding decoded = decodeChannel(normalizedLine, k, FullStop);
+      const auto number = k >= FirstNumericChannel ? NumberFromText(decoded.valueText, FullStop)
+                                                   : std::nullopt;
+      const QString unit = ChannelUnit(k);
+      channels.append(QJsonObject{
+          {QStringLiteral("channel"), k},
+          {QStringLiteral("name"), ChannelName(k)},
+          {QStringLiteral("value"), decoded.valueText},
+          {QStringLiteral("number"), number ? QJsonValue(*number) : QJsonValue()},
+          {QStringLiteral("unit"), unit.isEmpty() ? QJsonValue() : QJsonValue(unit)},
+          {QStringLiteral("decodes"), decoded.colour == ColorValid},
+      });
+    }
+    const QJsonObject object{{QStringLiteral("record"), number},
+                             {QStringLiteral("line"), FormatRecordLine(normalizedLine)},
+                             {QStringLiteral("channels"), channels}};
+    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+  }
+};
+
+/// The report file Save writes. It needs every display line before the values, so it
+/// keeps the display lines until the end.
+class ReportFormat : public RecordFormat {
+ public:
+  ReportFormat(QChar separator, qint64 valuesOf) : m_separator(separator), m_valuesOf(valuesOf) {}
+  QByteArray record(qint64 number, const QString &normalizedLine) override {
+    m_lines << FormatRecordLine(normalizedLine);
+    Q_UNUSED(number);
+    return {};
+  }
+  std::optional<QByteArray> footer(QString &problem) override {
+    if (m_valuesOf > m_lines.size()) {
+      problem = QStringLiteral("record %1 not found: %2 records").arg(m_valuesOf).arg(m_lines.size());
+      return std::nullopt;
+    }
+    const QString valuesLine = m_lines.value(m_valuesOf - 1);
+    return EncodeReport(FormatReport(m_lines, DecodedValueLines(valuesLine, m_separator)));
+  }
+
+ private:
+  QChar m_separator;
+  qint64 m_valuesOf;
+  QStringList m_lines;
+};
+
+}  // namespace
+
+QString CsvField(const QString &text) {
+  const bool needsQuotes = text.contains(u',') || text.contains(u'"') || text.contains(u'\n') ||
+                           text.contains(u'\r');
+  if (!needsQuotes) return text;
+  return u'"' + QString(text).replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+
+std::unique_ptr<RecordFormat> MakeRecordFormat(FormatKind kind, QChar localeSeparator,
+                                               std::optional<ChannelIndex> channel,
+                                               qint64 reportRecord) {
+  if (channel) return std::make_unique<ChannelFormat>(*channel);
+  switch (kind) {
+    case FormatKind::Text: return std::make_unique<TextFormat>(localeSeparator);
+    case FormatKind::Csv: return std::make_unique<CsvFormat>();
+    case FormatKind::Json: return std::make_unique<JsonFormat>();
+    case FormatKind::Report: return std::make_unique<ReportFormat>(localeSeparator, reportRecord);
+  }
+  return nullptr;
+}
+
+}  // namespace varnock::cli

@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// How varnock-decode writes the records it finds. Every format decodes a record's codes
+// exactly as the window's data panel does.
+
+#include "decoding/channels.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+namespace varnock::cli {
+
+enum class FormatKind { Text, Csv, Json, Report };
+
+class RecordFormat {
+ public:
+  virtual ~RecordFormat() = default;
+  /// Bytes before the first record.
+  virtual QByteArray header() { return {}; }
+  /// One record, given its number (from 1) and its normalised 52-character line.
+  virtual QByteArray record(qint64 number, const QString &normalizedLine) = 0;
+  /// Bytes after the last record; nothing when the output cannot be completed, with the
+  /// reason in `problem`.
+  virtual std::optional<QByteArray> footer(QString &problem) {
+    Q_UNUSED(problem);
+    return QByteArray();
+  }
+};
+
+/// `text` writes numbers with `localeSeparator`; csv, json and a single channel always
+/// with a full stop. `channel` limits the output to that channel's values, one a line.
+/// `reportRecord` names the record whose values end the report.
+std::unique_ptr<RecordFormat> MakeRecordFormat(FormatKind kind, QChar localeSeparator,
+                                               std::optional<ChannelIndex> channel,
+                                               qint64 reportRecord);
+
+/// A CSV field, quoted when it holds a comma, a quote or a line break (RFC 4180).
+QString CsvField(const QString &text);
+
+}  // namespace varnock::cli

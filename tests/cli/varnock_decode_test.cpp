@@ -1,0 +1,285 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// varnock-decode run as a user runs it: files, standard input, a growing log.
+#include "beaconlines.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+
+using varnock::testing::beaconLine;
+using varnock::testing::fiveGoodLines;
+
+namespace {
+
+struct Result {
+  int exitCode = -1;
+  QByteArray out;
+  QByteArray err;
+};
+
+const QStringList Codes = {"TTT", "TTA", "TAV", "AUV", "EEE", "AUE", "TAT",
+                           "NNN", "AAA", "TTE", "AUV", "ETT", "T4T"};
+
+}  // namespace
+
+class VarnockDecodeTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir m_dir;
+
+  QString write(const QString &name, const QByteArray &contents) {
+    const QString path = m_dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(path));
+    file.write(contents);
+    return path;
+  }
+
+  static Result run(const QStringList &arguments, const QByteArray &input = {},
+                    const QString &locale = QStringLiteral("C.UTF-8")) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), locale);
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(VARNOCK_DECODE), arguments);
+    process.waitForStarted();
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(20000)) process.kill();
+    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+  }
+
+  /// A log with a good line, a lower-case one with extra blanks, a line that lost a
+  /// group, chatter, and every kind of line end.
+  QByteArray mixedLog() const {
+    QStringList lost = Codes;
+    lost.removeAt(5);
+    return "CQ de BJ1SA\n" + beaconLine(Codes).toUtf8() + "\r\n" +
+           "  " + fiveGoodLines()[2].toLower().replace(u' ', QStringLiteral("   ")).toUtf8() + "\r" +
+           beaconLine(lost).toUtf8() + "\n" + fiveGoodLines()[4].toUtf8();
+  }
+
+ private Q_SLOTS:
+  void textShowsWhatThePanelShows() {
+    const Result result = run({write("pass.log", mixedLog())});
+    QCOMPARE(result.exitCode, 0);
+    const QByteArray expected =
+        "#1  BJ1SA XW XW TTT TTA TAV AUV EEE AUE TAT NNN AAA TTE AUV ETT T4T XW XW\n"
+        "    PA Output RF Switch Status    : PA1 Works (Transponder and Beacon)\n"
+        "    Transponder Working Status    : Beacon and Linear Transponder\n"
+        "    Transponder Temperature       : -13 C\n"
+        "    Beacon RF Output Power        : 123 mW\n"
+        "    Beacon Power Supply Volts     : 5.55 V\n"
+        "    Receiver Power Supply Curr    : 125 mA\n"
+        "    Linear Transponder ACG Volts  : 0.1 V\n"
+        "    Transponder RF Output Power   : 2997 mW\n"
+        "    Transponder PA Curr           : 111 mA\n"
+        "    Linear Transponder Up Conv    : 5 mA\n"
+        "    Linear Transponder Volts      : 1.23 V\n"
+        "    FM Dig S/F Transponder Curr   : 500 mA\n"
+        "    FM Dig S/F Transponder Volts  : 0.4 V\n\n";
+    QVERIFY2(result.out.startsWith(expected), result.out.constData());
+    QVERIFY(result.out.contains("#2  " + fiveGoodLines()[2].toUtf8() + "\n"));
+    QVERIFY(result.out.contains("#3  " + fiveGoodLines()[4].toUtf8() + "\n"));
+    QVERIFY(!result.out.contains("#4"));
+    QCOMPARE(result.err, QByteArray("varnock-decode: " + m_dir.filePath("pass.log").toUtf8() +
+                                    ":4: 12 codes where 13 were expected\n"));
+  }
+
+  void textUsesTheLocaleSeparatorAndQuietSilencesWarnings() {
+    const Result result = run({"--quiet", write("pass.log", mixedLog())}, {},
+                              QStringLiteral("de_DE.UTF-8"));
+    QVERIFY(result.out.contains("Beacon Power Supply Volts     : 5,55 V\n"));
+    QVERIFY(result.err.isEmpty());
+  }
+
+  void csvHasAHeaderAndOneRowPerRecord() {
+    QStringList odd = Codes;
+    odd[2] = "UTT";      // does not decode: an empty cell
+    odd[12] = "\"4,";    // a quote and a comma in a code
+    const Result result =
+        run({"--format", "csv", "-"}, (beaconLine(Codes) + "\n" + beaconLine(odd)).toUtf8(),
+            QStringLiteral("de_DE.UTF-8"));
+    QCOMPARE(result.exitCode, 0);
+    const QList<QByteArray> rows = result.out.split('\n');
+    QCOMPARE(rows.size(), 4);  // header, two rows, nothing after the last CR LF
+    QVERIFY(rows[0].startsWith("record,line,PA Output RF Switch Status,"));
+    QVERIFY(rows[0].contains(",Transponder Temperature (C),"));
+    QVERIFY(rows[0].contains(",Linear Transponder Up Conv (mA),"));
+    QCOMPARE(rows[1], "1," + beaconLine(Codes).toUtf8() +
+                          ",PA1 Works (Transponder and Beacon),Beacon and Linear Transponder,"
+                          "-13,123,5.55,125,0.1,2997,111,5,1.23,500,0.4\r");
+    QVERIFY2(rows[2].contains(",Beacon and Linear Transponder,,123,5.55,"), rows[2].constData());
+    QVERIFY2(rows[2].contains("\"BJ1SA XW XW TTT TTA UTT AUV EEE AUE TAT NNN AAA TTE AUV ETT \"\"4, XW XW\""),
+             rows[2].constData());
+    QVERIFY(rows[2].endsWith(",0\r"));  // a code that does not start with a number reads as 0
+  }
+
+  void jsonLinesCarryNumbersAndWhetherEachChannelDecodes() {
+    QStringList odd = Codes;
+    odd[2] = "UTT";
+    const Result result =
+        run({"--format", "json"}, (beaconLine(Codes) + "\n" + beaconLine(odd) + "\n").toUtf8());
+    const QList<QByteArray> lines = result.out.trimmed().split('\n');
+    QCOMPARE(lines.size(), 2);
+    const QJsonObject first = QJsonDocument::fromJson(lines[0]).object();
+    QCOMPARE(first["record"].toInt(), 1);
+    QCOMPARE(first["line"].toString(), beaconLine(Codes));
+    const QJsonObject volts = first["channels"].toArray()[4].toObject();
+    QCOMPARE(volts["name"].toString(), QStringLiteral("Beacon Power Supply Volts"));
+    QCOMPARE(volts["value"].toString(), QStringLiteral("5.55"));
+    QCOMPARE(volts["number"].toDouble(), 5.55);
+    QCOMPARE(volts["unit"].toString(), QStringLiteral("V"));
+    QCOMPARE(volts["decodes"].toBool(), true);
+    QVERIFY(first["channels"].toArray()[0].toObject()["number"].isNull());
+    const QJsonObject temperature =
+        QJsonDocument::fromJson(lines[1]).object()["channels"].toArray()[2].toObject();
+    QVERIFY(temperature["number"].isNull());
+    QCOMPARE(temperature["decodes"].toBool(), false);
+  }
+
+  void channelPrintsOneValueALine() {
+    const Result result = run({"--channel", "2", "-q", write("pass.log", mixedLog())}, {},
+                              QStringLiteral("de_DE.UTF-8"));
+    QCOMPARE(result.out, QByteArray("-13\n23\n25\n"));
+    QCOMPARE(run({"--channel", "4", "-"}, beaconLine(Codes).toUtf8(), "de_DE.UTF-8").out,
+             QByteArray("5.55\n"));
+  }
+
+  void reportIsTheSaveButtonsReport() {
+    const QByteArray log = fiveGoodLines().join(QStringLiteral("\n")).toUtf8();
+    const Result result = run({"--format", "report", "--record", "3", "-"}, log);
+    QCOMPARE(result.exitCode, 0);
+    QByteArray expected =
+        "Varnock   XW-1 telemetry, decoded by the Varnock developers\r\n"
+        "==================================================\r\n\r\n";
+    for (const QString &line : fiveGoodLines()) expected += line.toUtf8() + "\r\n";
+    expected += "\r\n"
+                "PA Output RF Switch Status    : PA1 Works (Transponder and Beacon)\r\n"
+                "Transponder Working Status    : Beacon and Linear Transponder\r\n"
+                "Transponder Temperature       : 23 C\r\n";
+    QVERIFY2(result.out.startsWith(expected), result.out.constData());
+    QVERIFY(result.out.endsWith("FM Dig S/F Transponder Volts  : 0.43 V\r\n"));
+
+    const QString file = m_dir.filePath("report.txt");
+    QCOMPARE(run({"--format", "report", "-o", file, "-"}, log).exitCode, 0);
+    QFile written(file);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QVERIFY(written.readAll().startsWith(expected.left(200)));
+
+    const Result missing = run({"--format", "report", "--record", "9", "-o", file, "-"}, log);
+    QCOMPARE(missing.exitCode, 1);
+    QVERIFY(missing.err.contains("record 9 not found: 5 records"));
+  }
+
+  void reportIntoAFolderFailsAndKeepsIt() {
+    const QString folder = m_dir.filePath("taken");
+    QVERIFY(QDir().mkpath(folder));
+    const Result result =
+        run({"--format", "report", "-o", folder, "-"}, beaconLine(Codes).toUtf8());
+    QCOMPARE(result.exitCode, 2);
+    QVERIFY2(result.err.contains("cannot write " + folder.toUtf8()), result.err.constData());
+    QVERIFY(QFileInfo(folder).isDir());
+  }
+
+  void scanFindsFramesInRunningText() {
+    const QByteArray text =
+        "CQ CQ de bj1sa xw xw ttt tta\n tav auv eee aue tat nnn aaa tte auv ett t4t xw xw 5nn "
+        "BJ1SAXWXWTTT bj1sa xwxw ttttta tav auv eee aue tat nnn aaa tte auv ett t4t xw xw 73";
+    const Result result = run({"--scan", "--channel", "2"}, text);
+    QCOMPARE(result.out, QByteArray("-13\n-13\n"));
+    QCOMPARE(result.err,
+             QByteArray("varnock-decode: standard input:2: frame cut short after 12 characters\n"));
+    QCOMPARE(run({"--channel", "2", "-q"}, text).exitCode, 1);  // not one beacon line
+  }
+
+  void invalidUtf8AndOddBytesDoNotStopTheDecoder() {
+    const QByteArray log = "\xff\xfe\x80 garbage \xc3\n" + beaconLine(Codes).toUtf8() +
+                           "\n\0\0\0\n" + QByteArray(200000, '\xe2') + "\n" +
+                           beaconLine(Codes).toUtf8();
+    const Result result = run({"--channel", "3", "-"}, log);
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.out, QByteArray("123\n123\n"));
+  }
+
+  void exitStatusTellsWhatHappened_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("message");
+    QTest::newRow("a record") << QStringList{} << beaconLine(Codes).toUtf8() << 0 << QByteArray();
+    QTest::newRow("no record") << QStringList{} << QByteArray("hello\n") << 1 << QByteArray();
+    QTest::newRow("empty input") << QStringList{} << QByteArray() << 1 << QByteArray();
+    QTest::newRow("missing file") << QStringList{"/nonexistent/pass.log"} << QByteArray() << 2
+                                  << QByteArray("cannot read /nonexistent/pass.log: No such file");
+    QTest::newRow("a folder") << QStringList{"/"} << QByteArray() << 2
+                              << QByteArray("cannot read /: ");
+    QTest::newRow("unknown option") << QStringList{"--bogus"} << QByteArray() << 2
+                                    << QByteArray("Unknown option 'bogus'");
+    QTest::newRow("unknown format") << QStringList{"--format", "xml"} << QByteArray() << 2
+                                    << QByteArray("unknown format 'xml'");
+    QTest::newRow("channel out of range") << QStringList{"--channel", "13"} << QByteArray() << 2
+                                          << QByteArray("--channel takes 0..12");
+    QTest::newRow("output without report") << QStringList{"-o", "x.csv"} << QByteArray() << 2
+                                           << QByteArray("-o goes with --format report");
+  }
+  void exitStatusTellsWhatHappened() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, input);
+    QFETCH(int, status);
+    QFETCH(QByteArray, message);
+    const Result result = run(arguments, input);
+    QCOMPARE(result.exitCode, status);
+    QVERIFY2(result.err.contains(message), result.err.constData());
+  }
+
+  void followPrintsEachRecordAsItsLineCompletes() {
+    const QString path = write("live.log", "chatter\n");
+    QProcess process;
+    process.start(QStringLiteral(VARNOCK_DECODE), {"--follow", "--channel", "3", path});
+    QVERIFY(process.waitForStarted());
+    QFile log(path);
+    QVERIFY(log.open(QIODevice::Append));
+
+    log.write(beaconLine(Codes).toUtf8().chopped(3));  // not complete yet
+    log.flush();
+    QTest::qWait(300);
+    QCOMPARE(process.readAllStandardOutput(), QByteArray());
+
+    QElapsedTimer timer;
+    timer.start();
+    log.write(" XW\n");
+    log.flush();
+    QByteArray out;
+    QTRY_VERIFY_WITH_TIMEOUT((out += process.readAllStandardOutput()) == "123\n", 1000);
+    QVERIFY(timer.elapsed() < 1000);
+
+    ::kill(pid_t(process.processId()), SIGTERM);
+    QVERIFY(process.waitForFinished(3000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+  }
+
+  void followEndsWhenTheFileIsRemoved() {
+    const QString path = write("gone.log", beaconLine(Codes).toUtf8() + "\n");
+    QProcess process;
+    process.start(QStringLiteral(VARNOCK_DECODE), {"--follow", "--channel", "3", path});
+    QVERIFY(process.waitForStarted());
+    QTest::qWait(200);
+    QVERIFY(QFile::remove(path));
+    QVERIFY(process.waitForFinished(3000));
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(process.readAllStandardOutput(), QByteArray("123\n"));
+    QVERIFY(process.readAllStandardError().contains("was removed"));
+  }
+};
+
+QTEST_GUILESS_MAIN(VarnockDecodeTest)
+#include "varnock_decode_test.moc"
