@@ -36,9 +36,10 @@ void Form1::wireEvents() {
 void Form1::Text1_Change(ChannelIndex i) {
   const auto slot = std::size_t(i);
   const FieldDecoding decoded = DecodeField(i, m_text1[slot]->text(), m_decimalSeparator);
-  ui::setBackground(m_text1[slot], ColorInvalid);
+  // The field gets its final colour in one step: a red step first would never be seen
+  // (nothing paints in between) and palette changes are most of what a paste costs.
   ui::setBackground(m_text1[slot], decoded.colour);
-  m_text2[slot]->setText(decoded.valueText);
+  setTextIfChanged(m_text2[slot], decoded.valueText);
 }
 
 void Form1::Text1_GotFocus(ChannelIndex i) {

@@ -3,6 +3,7 @@
 #include "app/entryfield.h"
 #include "app/form1.h"
 #include "app/recordselector.h"
+#include "app/uistyle.h"
 #include "decoding/numbers.h"
 #include "records/pastetext.h"
 #include "records/telemetryline.h"
@@ -19,10 +20,17 @@ namespace {
 // (LF from a Linux or macOS clipboard, CR LF from Windows). The parser wants the lines
 // joined by CR LF pairs, as the original text box held them.
 QString pasteAreaText(const QPlainTextEdit &pasteArea) {
-  QString text = pasteArea.document()->toRawText();
-  static const QString lineEnd = QStringLiteral("\r\n");
-  text.replace(QChar::ParagraphSeparator, lineEnd);
-  text.replace(QChar::LineSeparator, lineEnd);
+  const QString raw = pasteArea.document()->toRawText();
+  QString text;
+  text.reserve(raw.size() + raw.size() / 32);  // beacon lines are 60 to 70 characters
+  qsizetype start = 0;
+  for (qsizetype i = 0; i < raw.size(); ++i) {
+    if (raw[i] != QChar::ParagraphSeparator && raw[i] != QChar::LineSeparator) continue;
+    text.append(QStringView(raw).sliced(start, i - start));
+    text.append(u"\r\n");
+    start = i + 1;
+  }
+  text.append(QStringView(raw).sliced(start));
   return text;
 }
 
@@ -45,7 +53,7 @@ void Form1::ParseTelemetry() {
     record->line = FormatRecordLine(line);
     for (ChannelIndex k = 0; k < ChannelCount; ++k) {
       const auto slot = std::size_t(k);
-      m_text1[slot]->setText(TelemetryFieldCode(line, k).toString());
+      setTextIfChanged(m_text1[slot], TelemetryFieldCode(line, k).toString());
       if (k >= FirstNumericChannel) {
         record->setValue(k, NumberFromText(m_text2[slot]->text(), m_decimalSeparator));
       }
@@ -80,7 +88,7 @@ void Form1::ShowRecord(int slot) {
   if (slot < 1 || slot > RecordStore::SlotCount) return;
   const QString &line = m_store.slot(slot).line;
   for (ChannelIndex k = 0; k < ChannelCount; ++k) {
-    m_text1[std::size_t(k)]->setText(DisplayFieldCode(line, k).toString());
+    setTextIfChanged(m_text1[std::size_t(k)], DisplayFieldCode(line, k).toString());
   }
 }
 

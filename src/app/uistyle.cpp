@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/uistyle.h"
 
+#include <QLineEdit>
 #include <QPalette>
 #include <QWidget>
 
@@ -67,3 +68,11 @@ void setTextColour(QWidget *widget, quint32 rgb) {
 }
 
 }  // namespace varnock::ui
+
+namespace varnock {
+
+void setTextIfChanged(QLineEdit *box, const QString &text) {
+  if (box->text() != text) box->setText(text);
+}
+
+}  // namespace varnock

@@ -26,3 +26,13 @@ void setBackground(QWidget *widget, quint32 rgb);
 void setTextColour(QWidget *widget, quint32 rgb);
 
 }  // namespace varnock::ui
+
+class QLineEdit;
+
+namespace varnock {
+
+/// Sets a box's text only when it differs: QLineEdit lays its text out again even for
+/// the same text, and a change handler has nothing to do then.
+void setTextIfChanged(QLineEdit *box, const QString &text);
+
+}  // namespace varnock::ui

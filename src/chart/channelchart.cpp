@@ -30,6 +30,29 @@ double recordTickInterval(int count) {
   return 100.0;
 }
 
+struct NiceScale {
+  double low;
+  double high;
+  int ticks;
+};
+
+/// A range around low..high with round ends and a round step of 1, 2 or 5 times a power
+/// of ten, about five steps in all.
+NiceScale niceScale(double low, double high) {
+  const double rough = (high - low) / 5;
+  const double magnitude = std::pow(10.0, std::floor(std::log10(rough)));
+  double step = 10 * magnitude;
+  for (double factor : {1.0, 2.0, 5.0}) {
+    if (factor * magnitude >= rough) {
+      step = factor * magnitude;
+      break;
+    }
+  }
+  const double niceLow = std::floor(low / step) * step;
+  const double niceHigh = std::ceil(high / step) * step;
+  return {niceLow, niceHigh, int(std::lround((niceHigh - niceLow) / step)) + 1};
+}
+
 }  // namespace
 
 ChannelChart::ChannelChart(QChar decimalSeparator, QWidget *parent)
@@ -54,31 +77,32 @@ ChannelChart::ChannelChart(QChar decimalSeparator, QWidget *parent)
 }
 
 void ChannelChart::plot(const QList<std::optional<double>> &values, const QString &unit) {
-  QChart *chart = this->chart();
-  chart->removeAllSeries();
   m_unit = unit;
 
-  QList<QPointF> run;
+  // Runs of present values become line segments; a missing value ends a run.
+  QList<QList<QPointF>> segments(1);
   double low = 0;
   double high = 0;
   bool any = false;
   for (qsizetype i = 0; i < values.size(); ++i) {
     const std::optional<double> value = values[i];
     if (!value || !std::isfinite(*value)) {
-      addSegment(run);
-      run.clear();
+      if (!segments.last().isEmpty()) segments.append(QList<QPointF>());
       continue;
     }
     low = any ? std::min(low, *value) : *value;
     high = any ? std::max(high, *value) : *value;
     any = true;
-    run.append(QPointF(double(i + 1), *value));
+    segments.last().append(QPointF(double(i + 1), *value));
   }
-  addSegment(run);
+  if (segments.last().isEmpty()) segments.removeLast();
+  showSegments(segments);
 
+  // The interval first: a wide range at the old interval of 1 would lay out a label for
+  // every record only to throw them away.
   const auto count = int(values.size());
-  m_recordAxis->setRange(0.5, count + 0.5);
   m_recordAxis->setTickInterval(recordTickInterval(count));
+  m_recordAxis->setRange(0.5, count + 0.5);
   if (!any) {
     low = 0;
     high = 1;
@@ -86,15 +110,26 @@ void ChannelChart::plot(const QList<std::optional<double>> &values, const QStrin
     low -= 1;
     high += 1;
   }
-  m_valueAxis->setRange(low, high);
-  m_valueAxis->applyNiceNumbers();
-  m_valueAxis->setTitleText(unit);
+  const NiceScale scale = niceScale(low, high);
+  // Each change of an axis lays its labels out again; equal values change nothing.
+  m_valueAxis->setTickCount(scale.ticks);
+  m_valueAxis->setRange(scale.low, scale.high);
+  if (m_valueAxis->titleText() != unit) m_valueAxis->setTitleText(unit);
 }
 
-void ChannelChart::addSegment(const QList<QPointF> &points) {
-  if (points.isEmpty()) return;
+void ChannelChart::showSegments(const QList<QList<QPointF>> &segments) {
+  // Series are kept and refilled: making new ones each time lays the whole chart out anew.
+  while (m_segments.size() > segments.size()) {
+    QLineSeries *spare = m_segments.takeLast();
+    chart()->removeSeries(spare);
+    delete spare;
+  }
+  while (m_segments.size() < segments.size()) m_segments.append(addSegment());
+  for (qsizetype i = 0; i < segments.size(); ++i) m_segments[i]->replace(segments[i]);
+}
+
+QLineSeries *ChannelChart::addSegment() {
   auto *series = new QLineSeries(chart());
-  series->append(points);
   series->setPointsVisible(true);
   series->setMarkerSize(5);
   series->setPen(QPen(LineColour, 1.5));
@@ -104,6 +139,7 @@ void ChannelChart::addSegment(const QList<QPointF> &points) {
   series->attachAxis(m_valueAxis);
   connect(series, &QLineSeries::hovered, this,
           [this](const QPointF &point, bool state) { showPointTip(point, state); });
+  return series;
 }
 
 void ChannelChart::showPointTip(const QPointF &point, bool hovering) {

@@ -7,6 +7,7 @@
 #include <optional>
 
 class QContextMenuEvent;
+class QLineSeries;
 class QValueAxis;
 
 namespace varnock {
@@ -31,7 +32,8 @@ class ChannelChart : public QChartView {
   void contextMenuEvent(QContextMenuEvent *event) override;
 
  private:
-  void addSegment(const QList<QPointF> &points);
+  void showSegments(const QList<QList<QPointF>> &segments);
+  QLineSeries *addSegment();
   void showPointTip(const QPointF &point, bool hovering);
   void saveImage();
 
@@ -39,6 +41,7 @@ class ChannelChart : public QChartView {
   QString m_unit;
   QValueAxis *m_recordAxis = nullptr;
   QValueAxis *m_valueAxis = nullptr;
+  QList<QLineSeries *> m_segments;  // owned by the chart
 };
 
 }  // namespace varnock

@@ -3,14 +3,6 @@
 
 namespace varnock {
 
-QChar UpperCaseKeepingLength(QChar c) {
-  if (c.unicode() < 0x80) {
-    return (c >= u'a' && c <= u'z') ? QChar(c.unicode() - 0x20) : c;
-  }
-  // QChar::toUpper uses the one-to-one mapping, which leaves ß and surrogates alone.
-  return c.toUpper();
-}
-
 namespace {
 QChar digitForCutLetter(QChar upper) {
   switch (upper.unicode()) {

@@ -11,12 +11,10 @@ PasteScan FindTelemetryLines(QStringView text, qsizetype limit) {
   for (;;) {
     const qsizetype end = text.indexOf(u"\r\n", start);
     const QStringView piece = text.mid(start, (end < 0 ? text.size() : end) - start);
-    if (auto line = AcceptTelemetryLine(piece)) {
-      if (scan.telemetryLines.size() < limit) {
-        scan.telemetryLines.append(std::move(*line));
-      } else {
-        ++scan.notKept;
-      }
+    if (scan.telemetryLines.size() < limit) {
+      if (auto line = AcceptTelemetryLine(piece)) scan.telemetryLines.append(std::move(*line));
+    } else if (IsTelemetryLineReceived(piece)) {
+      ++scan.notKept;  // only counted: a long paste costs no copies past the limit
     }
     if (end < 0) return scan;
     start = end + 2;

@@ -14,18 +14,21 @@ bool IsTelemetryLine(QStringView normalized) {
   return normalized.size() == TelemetryLineLength && normalized.startsWith(BeaconCallSign);
 }
 
+NormalizedLine::NormalizedLine(bool keepText) : m_keepText(keepText) {
+  if (m_keepText) m_kept.reserve(TelemetryLineLength + 1);
+}
+
 void NormalizedLine::append(QStringView piece) {
+  // Past a wrong start the line can never be telemetry; a megabyte of it costs nothing.
+  if (!m_callSignSoFar) return;
   for (QChar c : piece) {
-    // Past a wrong start the line can never be telemetry; a megabyte of it costs nothing.
-    if (!m_callSignSoFar) return;
     if (c == u' ') continue;
-    if (m_length <= TelemetryLineLength) {
-      const QChar upper = UpperCaseKeepingLength(c);
-      if (m_length < BeaconCallSign.size() && upper != BeaconCallSign[m_length]) {
-        m_callSignSoFar = false;
-      }
-      m_kept.append(upper);
+    if (m_length < BeaconCallSign.size() &&
+        UpperCaseKeepingLength(c) != BeaconCallSign[m_length]) {
+      m_callSignSoFar = false;
+      return;
     }
+    if (m_keepText && m_length <= TelemetryLineLength) m_kept.append(UpperCaseKeepingLength(c));
     ++m_length;
   }
 }
@@ -34,6 +37,12 @@ void NormalizedLine::clear() {
   m_kept.clear();
   m_length = 0;
   m_callSignSoFar = true;
+}
+
+bool IsTelemetryLineReceived(QStringView line) {
+  NormalizedLine judged(false);
+  judged.append(line);
+  return judged.isTelemetry();
 }
 
 std::optional<QString> AcceptTelemetryLine(QStringView line) {

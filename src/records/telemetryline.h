@@ -29,6 +29,9 @@ bool IsTelemetryLine(QStringView normalized);
 /// stops counting once the line cannot start with the call sign.
 class NormalizedLine {
  public:
+  /// Without `keepText` it only judges the line and text() stays empty.
+  explicit NormalizedLine(bool keepText = true);
+
   void append(QStringView piece);
   void clear();
 
@@ -43,7 +46,11 @@ class NormalizedLine {
   QString m_kept;
   qsizetype m_length = 0;
   bool m_callSignSoFar = true;
+  bool m_keepText;
 };
+
+/// Whether a received line is a telemetry line, without building its normalised form.
+bool IsTelemetryLineReceived(QStringView line);
 
 /// The normalised telemetry line of a received line, or nothing when it is not one.
 std::optional<QString> AcceptTelemetryLine(QStringView line);
