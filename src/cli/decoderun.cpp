@@ -122,7 +122,7 @@ class Run {
   }
 
   void emitRecord(const QString &normalizedLine) {
-    m_pending += m_format->record(++m_records, normalizedLine);
+    m_format->record(++m_records, normalizedLine, m_pending);
     // A live pass wants each record the moment its line is complete.
     if (m_options.follow || m_pending.size() >= OutputFlushSize) flush();
   }
@@ -142,7 +142,7 @@ class Run {
   void flush() {
     if (writesToFile()) return;  // written whole, and atomically, at the end
     writeTo(m_out, m_pending);
-    m_pending.clear();
+    m_pending.resize(0);  // keeps the buffer for the next records
     std::fflush(m_out);
   }
 

@@ -22,8 +22,15 @@ qint64 LineReader::readAvailable() {
 }
 
 void LineReader::split(QStringView text) {
+  // Most logs end lines in LF alone; without a CR in sight the search can jump from one
+  // LF to the next.
+  const bool lineFeedsOnly = !text.contains(u'\r');
   qsizetype start = 0;
   for (qsizetype i = 0; i < text.size(); ++i) {
+    if (lineFeedsOnly) {
+      i = text.indexOf(u'\n', i);
+      if (i < 0) break;
+    }
     const QChar c = text[i];
     if (c != u'\n' && c != u'\r') continue;
     const bool secondHalfOfCrLf = c == u'\n' && m_afterCarriageReturn && i == start && !m_lineOpen;

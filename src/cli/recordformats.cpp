@@ -10,12 +10,21 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringEncoder>
 
 namespace varnock::cli {
 
 namespace {
 
 constexpr QChar FullStop = u'.';
+
+bool needsQuotes(QStringView text) {
+  for (QChar c : text) {
+    // All four characters lie below the full stop; letters and digits leave at once.
+    if (c.unicode() < u'-' && (c == u',' || c == u'"' || c == u'\n' || c == u'\r')) return true;
+  }
+  return false;
+}
 
 FieldDecoding decodeChannel(const QString &normalizedLine, ChannelIndex k, QChar separator) {
   return DecodeField(k, TelemetryFieldCode(normalizedLine, k), separator);
@@ -25,14 +34,14 @@ FieldDecoding decodeChannel(const QString &normalizedLine, ChannelIndex k, QChar
 class TextFormat : public RecordFormat {
  public:
   explicit TextFormat(QChar separator) : m_separator(separator) {}
-  QByteArray record(qint64 number, const QString &normalizedLine) override {
+  void record(qint64 number, const QString &normalizedLine, QByteArray &out) override {
     const QString display = FormatRecordLine(normalizedLine);
     QString text = QStringLiteral("#%1  %2\n").arg(number).arg(display);
     for (const ReportValueLine &line : DecodedValueLines(display, m_separator)) {
       text += QStringLiteral("    ") + FormatValueLine(line) + u'\n';
     }
     text += u'\n';
-    return text.toUtf8();
+    AppendUtf8(out, text);
   }
 
  private:
@@ -43,8 +52,8 @@ class TextFormat : public RecordFormat {
 class ChannelFormat : public RecordFormat {
  public:
   explicit ChannelFormat(ChannelIndex channel) : m_channel(channel) {}
-  QByteArray record(qint64, const QString &normalizedLine) override {
-    return (decodeChannel(normalizedLine, m_channel, FullStop).valueText + u'\n').toUtf8();
+  void record(qint64, const QString &normalizedLine, QByteArray &out) override {
+    AppendUtf8(out, decodeChannel(normalizedLine, m_channel, FullStop).valueText + u'\n');
   }
 
  private:
@@ -62,22 +71,43 @@ class CsvFormat : public RecordFormat {
     }
     return (cells.join(u',') + QStringLiteral("\r\n")).toUtf8();
   }
-  QByteArray record(qint64 number, const QString &normalizedLine) override {
-    QString row = QString::number(number) + u',' + CsvField(FormatRecordLine(normalizedLine));
-    for (ChannelIndex k = 0; k < ChannelCount; ++k) {
-      const QString value = decodeChannel(normalizedLine, k, FullStop).valueText;
-      row += u',';
-      // A spreadsheet reads an empty cell as no value; "?" would be text in a number column.
-      if (value != UndecodedText) row += CsvField(value);
+  void record(qint64 number, const QString &normalizedLine, QByteArray &out) override {
+    // Built in one reused buffer: a log has a million of these rows.
+    m_row.resize(0);
+    AppendNumberText(m_row, double(number), FullStop);
+    m_row += u',';
+    const QString display = FormatRecordLine(normalizedLine);
+    if (needsQuotes(display)) {
+      m_row += CsvField(display);
+    } else {
+      m_row += display;
     }
-    return (row + QStringLiteral("\r\n")).toUtf8();
+    for (ChannelIndex k = 0; k < ChannelCount; ++k) {
+      m_row += u',';
+      const qsizetype start = m_row.size();
+      AppendDecodedField(k, TelemetryFieldCode(normalizedLine, k), FullStop, m_row);
+      const QStringView value = QStringView(m_row).sliced(start);
+      // A spreadsheet reads an empty cell as no value; "?" would be text in a number column.
+      if (value == UndecodedText) {
+        m_row.resize(start);
+      } else if (needsQuotes(value)) {
+        const QString quoted = CsvField(value.toString());
+        m_row.resize(start);
+        m_row += quoted;
+      }
+    }
+    m_row += QStringLiteral("\r\n");
+    AppendUtf8(out, m_row);
   }
+
+ private:
+  QString m_row;
 };
 
 /// JSON Lines: one object per record.
 class JsonFormat : public RecordFormat {
  public:
-  QByteArray record(qint64 number, const QString &normalizedLine) override {
+  void record(qint64 number, const QString &normalizedLine, QByteArray &out) override {
     QJsonArray channels;
     for (ChannelIndex k = 0; k < ChannelCount; ++k) {
       const FieldDecoding decoded = decodeChannel(normalizedLine, k, FullStop);
@@ -96,7 +126,8 @@ class JsonFormat : public RecordFormat {
     const QJsonObject object{{QStringLiteral("record"), number},
                              {QStringLiteral("line"), FormatRecordLine(normalizedLine)},
                              {QStringLiteral("channels"), channels}};
-    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+    out += QJsonDocument(object).toJson(QJsonDocument::Compact);
+    out += '\n';
   }
 };
 
@@ -105,10 +136,8 @@ class JsonFormat : public RecordFormat {
 class ReportFormat : public RecordFormat {
  public:
   ReportFormat(QChar separator, qint64 valuesOf) : m_separator(separator), m_valuesOf(valuesOf) {}
-  QByteArray record(qint64 number, const QString &normalizedLine) override {
+  void record(qint64, const QString &normalizedLine, QByteArray &) override {
     m_lines << FormatRecordLine(normalizedLine);
-    Q_UNUSED(number);
-    return {};
   }
   std::optional<QByteArray> footer(QString &problem) override {
     if (m_valuesOf > m_lines.size()) {
@@ -127,10 +156,16 @@ class ReportFormat : public RecordFormat {
 
 }  // namespace
 
+void AppendUtf8(QByteArray &out, QStringView text) {
+  QStringEncoder encoder(QStringConverter::Utf8);
+  const qsizetype start = out.size();
+  out.resize(start + encoder.requiredSpace(text.size()));
+  char *end = encoder.appendToBuffer(out.data() + start, text);
+  out.resize(end - out.constData());
+}
+
 QString CsvField(const QString &text) {
-  const bool needsQuotes = text.contains(u',') || text.contains(u'"') || text.contains(u'\n') ||
-                           text.contains(u'\r');
-  if (!needsQuotes) return text;
+  if (!needsQuotes(text)) return text;
   return u'"' + QString(text).replace(u'"', QStringLiteral("\"\"")) + u'"';
 }
 

@@ -22,8 +22,9 @@ class RecordFormat {
   virtual ~RecordFormat() = default;
   /// Bytes before the first record.
   virtual QByteArray header() { return {}; }
-  /// One record, given its number (from 1) and its normalised 52-character line.
-  virtual QByteArray record(qint64 number, const QString &normalizedLine) = 0;
+  /// Appends one record to `out`, given its number (from 1) and its normalised
+  /// 52-character line.
+  virtual void record(qint64 number, const QString &normalizedLine, QByteArray &out) = 0;
   /// Bytes after the last record; nothing when the output cannot be completed, with the
   /// reason in `problem`.
   virtual std::optional<QByteArray> footer(QString &problem) {
@@ -41,5 +42,8 @@ std::unique_ptr<RecordFormat> MakeRecordFormat(FormatKind kind, QChar localeSepa
 
 /// A CSV field, quoted when it holds a comma, a quote or a line break (RFC 4180).
 QString CsvField(const QString &text);
+
+/// Appends `text` to `out` as UTF-8 without an intermediate copy.
+void AppendUtf8(QByteArray &out, QStringView text);
 
 }  // namespace varnock::cli

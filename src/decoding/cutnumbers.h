@@ -20,4 +20,7 @@ inline QChar UpperCaseKeepingLength(QChar c) {
 /// N→9 T→0. Every other character passes through; the result has the input's length.
 QString NormalizeCutNumbers(QStringView text);
 
+/// The same, written into `out` (which must hold text.size() characters).
+void NormalizeCutNumbers(QStringView text, QChar *out);
+
 }  // namespace varnock

@@ -5,37 +5,43 @@
 #include "decoding/cutnumbers.h"
 #include "decoding/numbers.h"
 
+#include <QVarLengthArray>
+
 #include <span>
 
 namespace varnock {
 
 namespace {
 
-FieldDecoding undecoded() {
-  return {ColorInvalid, UndecodedText.toString()};
+quint32 undecoded(QString &out) {
+  out += UndecodedText;
+  return ColorInvalid;
 }
 
-FieldDecoding lookUpStatus(std::span<const StatusEntry> table, const QString &code) {
+quint32 lookUpStatus(std::span<const StatusEntry> table, QStringView code, QString &out) {
   for (const StatusEntry &entry : table) {
     if (code == QLatin1StringView(entry.code.data(), qsizetype(entry.code.size()))) {
-      return {ColorValid, QString::fromLatin1(entry.text.data(), qsizetype(entry.text.size()))};
+      out += QLatin1StringView(entry.text.data(), qsizetype(entry.text.size()));
+      return ColorValid;
     }
   }
-  return undecoded();
+  return undecoded(out);
 }
 
 // The colour and the text are judged separately: X12 is a green field showing "?", and
 // the one-character code 0 shows -0 on a red field.
-FieldDecoding decodeTemperature(const QString &code, QChar separator) {
+quint32 decodeTemperature(QStringView code, QChar separator, QString &out) {
   const double n = LeadingNumber(code);
   const quint32 colour = (code.size() == 3 && n >= 0 && n <= 199) ? ColorValid : ColorInvalid;
   if (code.startsWith(u'0')) {
-    return {colour, u'-' + NumberText(n, separator)};
+    out += u'-';
+    AppendNumberText(out, n, separator);
+  } else if (code.startsWith(u'1')) {
+    AppendNumberText(out, LeadingNumber(code.mid(1, 2)), separator);
+  } else {
+    out += UndecodedText;
   }
-  if (code.startsWith(u'1')) {
-    return {colour, NumberText(LeadingNumber(QStringView(code).mid(1, 2)), separator)};
-  }
-  return {colour, UndecodedText.toString()};
+  return colour;
 }
 
 double convert(Conversion conversion, double n) {
@@ -47,26 +53,37 @@ double convert(Conversion conversion, double n) {
   return n;
 }
 
-FieldDecoding decodeLinear(const QString &code, Conversion conversion, QChar separator) {
-  if (code.size() != 3) return undecoded();
+quint32 decodeLinear(QStringView code, Conversion conversion, QChar separator, QString &out) {
+  if (code.size() != 3) return undecoded(out);
   const double n = LeadingNumber(code);
-  if (!(n >= 0 && n <= 999)) return undecoded();
-  return {ColorValid, NumberText(convert(conversion, n), separator)};
+  if (!(n >= 0 && n <= 999)) return undecoded(out);
+  AppendNumberText(out, convert(conversion, n), separator);
+  return ColorValid;
 }
 
 }  // namespace
 
-FieldDecoding DecodeField(ChannelIndex channel, QStringView fieldText, QChar decimalSeparator) {
-  if (channel < 0 || channel >= ChannelCount) return undecoded();
+quint32 AppendDecodedField(ChannelIndex channel, QStringView fieldText, QChar decimalSeparator,
+                           QString &out) {
+  if (channel < 0 || channel >= ChannelCount) return undecoded(out);
   const Channel &spec = Channels[std::size_t(channel)];
-  const QString code = NormalizeCutNumbers(fieldText);
+  // Codes are three characters; normalising them on the stack saves an allocation each.
+  QVarLengthArray<QChar, 16> normalized(fieldText.size());
+  NormalizeCutNumbers(fieldText, normalized.data());
+  const QStringView code(normalized.data(), normalized.size());
   switch (spec.kind) {
-    case ChannelKind::StatusA: return lookUpStatus(StatusTableA, code);
-    case ChannelKind::StatusB: return lookUpStatus(StatusTableB, code);
-    case ChannelKind::Temperature: return decodeTemperature(code, decimalSeparator);
-    case ChannelKind::Linear: return decodeLinear(code, spec.conversion, decimalSeparator);
+    case ChannelKind::StatusA: return lookUpStatus(StatusTableA, code, out);
+    case ChannelKind::StatusB: return lookUpStatus(StatusTableB, code, out);
+    case ChannelKind::Temperature: return decodeTemperature(code, decimalSeparator, out);
+    case ChannelKind::Linear: return decodeLinear(code, spec.conversion, decimalSeparator, out);
   }
-  return undecoded();
+  return undecoded(out);
+}
+
+FieldDecoding DecodeField(ChannelIndex channel, QStringView fieldText, QChar decimalSeparator) {
+  FieldDecoding result;
+  result.colour = AppendDecodedField(channel, fieldText, decimalSeparator, result.valueText);
+  return result;
 }
 
 }  // namespace varnock

@@ -2,6 +2,7 @@
 #include "decoding/numbers.h"
 
 #include <charconv>
+#include <iterator>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -56,7 +57,31 @@ double radixInteger(Cursor &cursor, int radix) {
 
 }  // namespace
 
+namespace {
+
+/// The common case, a run of plain digits with nothing to skip, read without a copy.
+/// Nothing when the text needs the general reading.
+std::optional<double> plainDigits(QStringView text) {
+  constexpr qsizetype MaxExactDigits = 15;  // any 15-digit integer is exact in a double
+  qsizetype i = 0;
+  qint64 value = 0;
+  while (i < text.size() && isDigit(text[i].unicode())) {
+    if (i == MaxExactDigits) return std::nullopt;
+    value = value * 10 + (text[i].unicode() - u'0');
+    ++i;
+  }
+  if (i == 0) return std::nullopt;
+  if (i < text.size()) {
+    const char16_t next = text[i].unicode();
+    if (next == u'.' || isSkipped(next)) return std::nullopt;
+  }
+  return double(value);
+}
+
+}  // namespace
+
 double LeadingNumber(QStringView text) {
+  if (const auto value = plainDigits(text)) return *value;
   Cursor cursor(text);
   if (cursor.peek() == u'&') {
     cursor.advance();
@@ -105,14 +130,56 @@ double LeadingNumber(QStringView text) {
   return negative ? -value : value;
 }
 
-QString NumberText(double value, QChar decimalSeparator) {
+namespace {
+
+/// Values with at most two decimals below a billion, as the channels give them, written
+/// without the general formatter. False, and nothing written, for any other value. The text is the same as
+/// %.15g gives: such a value's nearest double rounds back to it at 15 digits.
+bool appendShortDecimalText(QString &out, double value, QChar decimalSeparator) {
+  constexpr double Limit = 1e9;
+  if (!(value > -Limit && value < Limit)) return false;
+  // Rounded by hand: a wrong guess at a tie only sends the value to the general path.
+  const double scaled = value * 100;
+  const auto hundredths = qint64(scaled < 0 ? scaled - 0.5 : scaled + 0.5);
+  if (double(hundredths) / 100 != value) return false;
+  char16_t buffer[24];
+  char16_t *end = buffer + std::size(buffer);
+  char16_t *p = end;
+  qint64 magnitude = hundredths < 0 ? -hundredths : hundredths;
+  const int cents = int(magnitude % 100);
+  magnitude /= 100;
+  if (cents != 0) {
+    const bool twoDigits = cents % 10 != 0;
+    if (twoDigits) *--p = char16_t(u'0' + cents % 10);
+    *--p = char16_t(u'0' + cents / 10);
+    *--p = decimalSeparator.unicode();
+  }
+  do {
+    *--p = char16_t(u'0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (hundredths < 0) *--p = u'-';
+  out.append(reinterpret_cast<const QChar *>(p), end - p);
+  return true;
+}
+
+}  // namespace
+
+void AppendNumberText(QString &out, double value, QChar decimalSeparator) {
   if (value == 0) value = 0;  // no "-0"
+  if (appendShortDecimalText(out, value, decimalSeparator)) return;
   char buffer[64];
   // %.15g: fifteen significant digits, trailing zeros and a bare point dropped.
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
                                     std::chars_format::general, 15);
-  QString text = QString::fromLatin1(buffer, result.ptr - buffer);
-  if (decimalSeparator != u'.') text.replace(u'.', decimalSeparator);
+  for (const char *c = buffer; c != result.ptr; ++c) {
+    out.append(*c == '.' ? decimalSeparator : QChar(QLatin1Char(*c)));
+  }
+}
+
+QString NumberText(double value, QChar decimalSeparator) {
+  QString text;
+  AppendNumberText(text, value, decimalSeparator);
   return text;
 }
 

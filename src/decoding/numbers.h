@@ -19,6 +19,9 @@ double LeadingNumber(QStringView text);
 /// zeros, a 0 before the separator below 1, a leading minus when negative (never "-0").
 QString NumberText(double value, QChar decimalSeparator);
 
+/// NumberText appended to `out`, for callers that build long texts.
+void AppendNumberText(QString &out, double value, QChar decimalSeparator);
+
 /// Reads back a text that NumberText wrote (with the same separator), such as a value
 /// box shows it; "-12" is -12. Nothing for a text that is not a whole number text ("?").
 std::optional<double> NumberFromText(QStringView text, QChar decimalSeparator);

@@ -3,6 +3,8 @@
 
 #include "decoding/cutnumbers.h"
 
+#include <algorithm>
+
 namespace varnock {
 
 namespace {
@@ -14,27 +16,33 @@ bool IsTelemetryLine(QStringView normalized) {
   return normalized.size() == TelemetryLineLength && normalized.startsWith(BeaconCallSign);
 }
 
-NormalizedLine::NormalizedLine(bool keepText) : m_keepText(keepText) {
-  if (m_keepText) m_kept.reserve(TelemetryLineLength + 1);
-}
+NormalizedLine::NormalizedLine(bool keepText) : m_keepText(keepText) {}
 
 void NormalizedLine::append(QStringView piece) {
   // Past a wrong start the line can never be telemetry; a megabyte of it costs nothing.
   if (!m_callSignSoFar) return;
-  for (QChar c : piece) {
-    if (c == u' ') continue;
-    if (m_length < BeaconCallSign.size() &&
-        UpperCaseKeepingLength(c) != BeaconCallSign[m_length]) {
+  const QChar *c = piece.begin();
+  const QChar *end = piece.end();
+  // Counted in locals, so the compiler keeps them in registers across the stores.
+  qsizetype length = m_length;
+  qsizetype kept = m_keptSize;
+  for (; c != end && length <= TelemetryLineLength; ++c) {
+    if (*c == u' ') continue;
+    const QChar upper = UpperCaseKeepingLength(*c);
+    if (length < BeaconCallSign.size() && upper != BeaconCallSign[length]) {
       m_callSignSoFar = false;
       return;
     }
-    if (m_keepText && m_length <= TelemetryLineLength) m_kept.append(UpperCaseKeepingLength(c));
-    ++m_length;
+    if (m_keepText) m_kept[std::size_t(kept++)] = upper.unicode();
+    ++length;
   }
+  // Past 53 characters the line is too long; only its length is still told.
+  m_length = length + std::count_if(c, end, [](QChar rest) { return rest != u' '; });
+  m_keptSize = kept;
 }
 
 void NormalizedLine::clear() {
-  m_kept.clear();
+  m_keptSize = 0;
   m_length = 0;
   m_callSignSoFar = true;
 }
@@ -57,21 +65,20 @@ QStringView TelemetryFieldCode(QStringView normalized, ChannelIndex k) {
 }
 
 QString FormatRecordLine(QStringView normalized) {
-  QString display;
-  display.reserve(DisplayLineLength);
-  display += normalized.mid(0, 5);
-  display += u' ';
-  display += normalized.mid(5, 2);
-  display += u' ';
-  display += normalized.mid(7, 2);
-  display += u' ';
-  for (ChannelIndex k = 0; k < ChannelCount; ++k) {
-    display += TelemetryFieldCode(normalized, k);
-    display += u' ';
-  }
-  display += normalized.mid(TrailerIndex, 2);
-  display += u' ';
-  display += normalized.mid(TrailerIndex + 2, 2);
+  // Groups of the normalised line in order, each followed by a blank but the last.
+  QString display(DisplayLineLength, u' ');
+  qsizetype position = 0;
+  auto copy = [&](qsizetype from, qsizetype count) {
+    const QStringView group = normalized.mid(from, count);
+    std::copy(group.begin(), group.end(), display.data() + position);
+    position += count + 1;
+  };
+  copy(0, 5);
+  copy(5, 2);
+  copy(7, 2);
+  for (ChannelIndex k = 0; k < ChannelCount; ++k) copy(FirstFieldIndex + 3 * k, 3);
+  copy(TrailerIndex, 2);
+  copy(TrailerIndex + 2, 2);
   return display;
 }
 

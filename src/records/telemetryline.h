@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <array>
 #include <optional>
 
 namespace varnock {
@@ -40,10 +41,13 @@ class NormalizedLine {
   bool startsWithCallSign() const { return m_callSignSoFar && m_length >= BeaconCallSign.size(); }
   bool isTelemetry() const { return startsWithCallSign() && m_length == TelemetryLineLength; }
   /// The normalised line (its first 53 characters).
-  const QString &text() const { return m_kept; }
+  QString text() const {
+    return QString(reinterpret_cast<const QChar *>(m_kept.data()), m_keptSize);
+  }
 
  private:
-  QString m_kept;
+  std::array<char16_t, TelemetryLineLength + 1> m_kept{};
+  qsizetype m_keptSize = 0;
   qsizetype m_length = 0;
   bool m_callSignSoFar = true;
   bool m_keepText;

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <random>
 
 using namespace varnock;
 
@@ -86,6 +88,30 @@ TEST(NormalizeCutNumbers, MapsLettersToDigitsAndKeepsTheLength) {
   const QString surrogates = QString::fromUtf16(u"\xD801\xDC28t");  // lowercase Deseret, then t
   EXPECT_EQ(NormalizeCutNumbers(surrogates).size(), surrogates.size());
   EXPECT_EQ(NormalizeCutNumbers(u"\xD800t"), QString::fromUtf16(u"\xD800" u"0"));
+}
+
+}  // namespace
+
+namespace {
+
+QString generalNumberText(double value) {
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value == 0 ? 0.0 : value,
+                                    std::chars_format::general, 15);
+  return QString::fromLatin1(buffer, result.ptr - buffer);
+}
+
+// NumberText writes the channels' values by a short path; it must say exactly what the
+// general %.15g formatting says.
+TEST(NumberText, ShortPathAgreesWithTheGeneralFormat) {
+  std::mt19937_64 random(7);
+  std::uniform_int_distribution<qint64> hundredths(-99999999999, 99999999999);
+  for (int i = 0; i < 200000; ++i) {
+    const qint64 n = i < 100000 ? i - 50000 : hundredths(random);
+    for (double value : {double(n) / 100, double(n) * 3, double(n), double(n) / 100 * 3}) {
+      ASSERT_EQ(NumberText(value, u'.'), generalNumberText(value)) << value;
+    }
+  }
 }
 
 }  // namespace
