@@ -6,6 +6,7 @@
 //
 // "window" is Varnock's main window; "floor" a bare QMainWindow of the same size holding
 // an empty QChartView, the toolkit's own cost. "paste" then pastes 100 beacon lines.
+#include "app/appsetup.h"
 #include "app/form1.h"
 #include "beaconlog.h"
 
@@ -13,7 +14,6 @@
 #include <QChartView>
 #include <QMainWindow>
 #include <QPlainTextEdit>
-#include <QStyleFactory>
 #include <QTimer>
 
 #include <sys/resource.h>
@@ -54,9 +54,9 @@ long peakKiB() {
 int main(int argc, char *argv[]) {
   const auto start = std::chrono::steady_clock::now();
   QApplication app(argc, argv);
-  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   const QStringList arguments = QApplication::arguments();
   const bool floor = arguments.value(1) == u"floor";
+  if (!floor) varnock::ConfigureApplication();  // as the program starts
 
   std::unique_ptr<QMainWindow> window;
   if (floor) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/form2.h"
 
+#include "app/appsetup.h"
 #include "app/form1_geometry.h"
 #include "app/linklabel.h"
 #include "app/uistyle.h"
@@ -11,7 +12,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
-#include <QSvgWidget>
+#include <QImageReader>
+#include <QPixmap>
 #include <QUrl>
 
 namespace varnock {
@@ -73,6 +75,7 @@ Form2::Form2(QWidget *owner)
     : QWidget(owner, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                          Qt::WindowCloseButtonHint) {
   setObjectName(QStringLiteral("Form2"));
+  setWindowIcon(ApplicationIcon());
   setWindowTitle(QStringLiteral(" Info"));
   // Closing the main window ends the program even while this one is open.
   setAttribute(Qt::WA_QuitOnClose, false);
@@ -81,10 +84,14 @@ Form2::Form2(QWidget *owner)
   setAutoFillBackground(true);
   ui::setBackground(this, ColorPanel);
 
-  auto *frame = place(new QFrame(this), "Image1", Image1);
-  frame->setFrameShape(QFrame::Box);
-  auto *picture = new QSvgWidget(QStringLiteral(":/varnock/varnock.svg"), frame);
-  picture->setGeometry(frame->contentsRect());
+  // The picture is stretched to its box and drawn from the SVG at exactly that size.
+  auto *picture = place(new QLabel(this), "Image1", Image1);
+  picture->setFrameShape(QFrame::Box);
+  QImageReader reader(QStringLiteral(":/varnock/varnock.svg"));
+  reader.setScaledSize(picture->contentsRect().size() * devicePixelRatio());
+  QPixmap pixmap = QPixmap::fromImage(reader.read());
+  pixmap.setDevicePixelRatio(devicePixelRatio());
+  picture->setPixmap(pixmap);
 
   auto *title = label(this, "Label1", QStringLiteral("Varnock"), Label1);
   title->setFont(ui::sansFont(12, true));

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/uistyle.h"
 
+#include <QHash>
 #include <QLineEdit>
 #include <QPalette>
 #include <QWidget>
@@ -8,13 +9,21 @@
 namespace varnock::ui {
 
 namespace {
+
 // Points at 96 DPI, the resolution the layout was drawn for.
 int pixelsForPoints(qreal points) { return qRound(points * 96.0 / 72.0); }
-}  // namespace
 
-QColor toColor(quint32 rgb) { return QColor::fromRgb(QRgb(0xFF000000u | rgb)); }
+// Each face is resolved once per size: resolving a family list costs a font-database
+// look-up that every one of the window's dozens of boxes would otherwise repeat.
+template <typename Make>
+QFont cached(QHash<int, QFont> &cache, qreal points, Make make) {
+  const int key = qRound(points * 100);
+  auto found = cache.constFind(key);
+  if (found == cache.constEnd()) found = cache.insert(key, make());
+  return *found;
+}
 
-QFont fixedsysFont(qreal points) {
+QFont makeFixedsysFont(qreal points) {
   // Fixedsys is a heavy screen font: a bold monospaced face reads the same way.
   QFont font;
   font.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Liberation Mono"),
@@ -26,7 +35,7 @@ QFont fixedsysFont(qreal points) {
   return font;
 }
 
-QFont courierFont(qreal points) {
+QFont makeCourierFont(qreal points) {
   // Liberation Mono has Courier New's metrics.
   QFont font;
   font.setFamilies({QStringLiteral("Liberation Mono"), QStringLiteral("DejaVu Sans Mono"),
@@ -37,7 +46,7 @@ QFont courierFont(qreal points) {
   return font;
 }
 
-QFont sansFont(qreal points, bool bold) {
+QFont makeSansFont(qreal points, bool bold) {
   // Faces with Arial's metrics come closest to MS Sans Serif and keep the channel
   // names inside their labels; the desktop's sans font is the last resort.
   QFont font;
@@ -48,6 +57,26 @@ QFont sansFont(qreal points, bool bold) {
   font.setPixelSize(pixelsForPoints(points));
   font.setBold(bold);
   return font;
+}
+
+}  // namespace
+
+QColor toColor(quint32 rgb) { return QColor::fromRgb(QRgb(0xFF000000u | rgb)); }
+
+QFont fixedsysFont(qreal points) {
+  static QHash<int, QFont> cache;
+  return cached(cache, points, [points] { return makeFixedsysFont(points); });
+}
+
+QFont courierFont(qreal points) {
+  static QHash<int, QFont> cache;
+  return cached(cache, points, [points] { return makeCourierFont(points); });
+}
+
+QFont sansFont(qreal points, bool bold) {
+  static QHash<int, QFont> regular;
+  static QHash<int, QFont> heavy;
+  return cached(bold ? heavy : regular, points, [=] { return makeSansFont(points, bold); });
 }
 
 void setBackground(QWidget *widget, quint32 rgb) {

@@ -62,6 +62,8 @@ ChannelChart::ChannelChart(QChar decimalSeparator, QWidget *parent)
   chart->legend()->hide();
   chart->setBackgroundRoundness(0);
   chart->setMargins(QMargins(4, 4, 4, 4));
+  // The theme set its own fonts; the axes use the window's, so no other face is loaded.
+  const QFont font = QApplication::font();
 
   m_recordAxis = new QValueAxis(chart);
   m_recordAxis->setLabelFormat(QStringLiteral("%d"));
@@ -72,6 +74,10 @@ ChannelChart::ChannelChart(QChar decimalSeparator, QWidget *parent)
   m_valueAxis = new QValueAxis(chart);
   m_valueAxis->setLabelFormat(QStringLiteral("%g"));
   m_valueAxis->setRange(0, 1);
+  for (QValueAxis *axis : {m_recordAxis, m_valueAxis}) {
+    axis->setLabelsFont(font);
+    axis->setTitleFont(font);
+  }
   chart->addAxis(m_recordAxis, Qt::AlignBottom);
   chart->addAxis(m_valueAxis, Qt::AlignLeft);
 }
