@@ -145,18 +145,40 @@ class Form1RecordsTest : public Form1Fixture {
     QCOMPARE(m_window->records().slot(2).value(4), 5.55);
   }
 
-  void junkLeavesAConsistentWindow_data() {
+  // Whatever is pasted ends in a consistent store and window, in reasonable time.
+  void anyPasteLeavesAConsistentWindow_data() {
     QTest::addColumn<QString>("text");
-    QTest::newRow("NUL characters") << QString(5000, QChar(0));
-    QTest::newRow("lone surrogates") << QString(3000, QChar(0xDC00));
-    QTest::newRow("one megabyte line") << QStringLiteral("BJ1SA") + QString(1 << 20, u'T');
-    QTest::newRow("52 characters that are not telemetry") << QString(52, u'X');
+    QTest::addColumn<int>("records");
+    QTest::addColumn<int>("notKept");
+    const QString good = fiveGoodLines()[0];
+    QString tenMegabytes;
+    tenMegabytes.reserve(5 << 20);
+    for (int i = 0; tenMegabytes.size() < (5 << 20); ++i) {  // 5 M UTF-16 units: 10 MB
+      tenMegabytes += (i % 1000 == 0 ? good : QString(60, QChar(u'!' + i % 90))) + u'\n';
+    }
+    QStringList hundredThousand;
+    for (int i = 0; i < 100000; ++i) hundredThousand << fiveGoodLines()[i % 5];
+    QTest::newRow("NUL characters") << QString(5000, QChar(0)) << 0 << 0;
+    QTest::newRow("lone surrogates") << QString(3000, QChar(0xDC00)) << 0 << 0;
+    QTest::newRow("sharp s in a code") << QString(good).replace(12, 1, QChar(0xDF)) << 1 << 0;
+    QTest::newRow("one megabyte line") << QStringLiteral("BJ1SA") + QString(1 << 20, u'T') << 0 << 0;
+    QTest::newRow("52 characters that are not telemetry") << QString(52, u'X') << 0 << 0;
+    QTest::newRow("ten megabytes") << tenMegabytes << 86 << 0;
+    QTest::newRow("100,000 lines") << hundredThousand.join(u'\n') << 100 << 99900;
   }
-  void junkLeavesAConsistentWindow() {
+  void anyPasteLeavesAConsistentWindow() {
     QFETCH(QString, text);
+    QFETCH(int, records);
+    QFETCH(int, notKept);
+    QElapsedTimer timer;
+    timer.start();
     pasteArea()->setPlainText(text);
-    QCOMPARE(indicator(), QStringLiteral("#1 / 0"));
-    QCOMPARE(m_window->records().RecordCount(), 0);
+    QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(indicator(), QStringLiteral("#1 / %1").arg(records));
+    QCOMPARE(m_window->records().RecordCount(), records);
+    QCOMPARE(find(QStringLiteral("Text4"))->toolTip().contains(QString::number(notKept)),
+             notKept > 0);
+    QCOMPARE(field(0)->text().isEmpty(), records == 0);
   }
 
   void aKeystrokeInALargePasteAreaStaysFast() {
