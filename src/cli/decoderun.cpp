@@ -56,16 +56,14 @@ class Run {
 
  private:
   void decodeInput(const QString &input) {
-    QFile file;
     const bool standardInput = input == u"-";
     const QString name = standardInput ? QStringLiteral("standard input") : input;
-    const bool opened = standardInput
-                            ? file.open(stdin, QIODevice::ReadOnly | QIODevice::Unbuffered)
-                            : (file.setFileName(input),
-                               file.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
-    if (!opened || QFileInfo(input).isDir()) {
-      diagnose(QStringLiteral("cannot read %1: %2")
-                   .arg(name, opened ? QStringLiteral("Is a directory") : file.errorString()));
+    // Unbuffered, so that a read past the end of a growing file sees what comes later.
+    constexpr auto mode = QIODevice::ReadOnly | QIODevice::Unbuffered;
+    QFile file(standardInput ? QString() : input);
+    const bool opened = standardInput ? file.open(stdin, mode) : file.open(mode);
+    if (!opened) {
+      diagnose(QStringLiteral("cannot read %1: %2").arg(name, file.errorString()));
       m_inputFailed = true;
       return;
     }

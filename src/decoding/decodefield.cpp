@@ -66,16 +66,16 @@ quint32 decodeLinear(QStringView code, Conversion conversion, QChar separator, Q
 quint32 AppendDecodedField(ChannelIndex channel, QStringView fieldText, QChar decimalSeparator,
                            QString &out) {
   if (channel < 0 || channel >= ChannelCount) return undecoded(out);
-  const Channel &spec = Channels[std::size_t(channel)];
+  const Channel &row = Channels[std::size_t(channel)];
   // Codes are three characters; normalising them on the stack saves an allocation each.
   QVarLengthArray<QChar, 16> normalized(fieldText.size());
   NormalizeCutNumbers(fieldText, normalized.data());
   const QStringView code(normalized.data(), normalized.size());
-  switch (spec.kind) {
+  switch (row.kind) {
     case ChannelKind::StatusA: return lookUpStatus(StatusTableA, code, out);
     case ChannelKind::StatusB: return lookUpStatus(StatusTableB, code, out);
     case ChannelKind::Temperature: return decodeTemperature(code, decimalSeparator, out);
-    case ChannelKind::Linear: return decodeLinear(code, spec.conversion, decimalSeparator, out);
+    case ChannelKind::Linear: return decodeLinear(code, row.conversion, decimalSeparator, out);
   }
   return undecoded(out);
 }
