@@ -116,7 +116,9 @@ void ChannelChart::plot(const QList<std::optional<double>> &values, const QStrin
     low -= 1;
     high += 1;
   }
-  const NiceScale scale = niceScale(low, high);
+  // A little room beyond the data, so no marker sits half outside the plot.
+  const double margin = (high - low) / 50;
+  const NiceScale scale = niceScale(low - margin, high + margin);
   // Each change of an axis lays its labels out again; equal values change nothing.
   m_valueAxis->setTickCount(scale.ticks);
   m_valueAxis->setRange(scale.low, scale.high);
