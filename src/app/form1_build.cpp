@@ -74,6 +74,7 @@ void Form1::createPasteArea(QWidget *client) {
   m_text3->setFont(ui::courierFont(9));
   m_text3->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   m_text3->setLineWrapMode(QPlainTextEdit::NoWrap);
+  m_text3->setTabChangesFocus(true);  // Tab walks on, as everywhere else in the window
   m_text3->setToolTip(
       QStringLiteral("copy and paste the telemetry here - one record per line"));
   // Dropped text would be inserted at the drop point; the box takes typing and pasting.

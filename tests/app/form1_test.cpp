@@ -177,15 +177,17 @@ class Form1Test : public Form1Fixture {
     QCOMPARE(field(6)->text(), QStringLiteral("AUV"));
   }
 
-  void tabWalksTheEntryRowThenTheMarkers() {
+  void tabWalksTheWholeWindowInOrder() {
     QStringList visited;
-    for (int step = 0; step < 15; ++step) {
+    for (int step = 0; step < 26; ++step) {
       visited << QApplication::focusWidget()->objectName();
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
     QStringList expected;
     for (int i = 0; i < 13; ++i) expected << QStringLiteral("Text1_%1").arg(i);
-    expected << "Text1_16" << "Text1_17";
+    expected << "Text1_16" << "Text1_17" << "Text1_18" << "Text1_14" << "Text1_15" << "HScroll1"
+             << "Save" << "Text3" << "Text4" << "MSChart1" << "Option1_2" << "Command1"
+             << "Text1_0";
     QCOMPARE(visited, expected);
   }
 
