@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "chart/channelchart.h"
+
+#include <QLineSeries>
+#include <QToolTip>
+#include <QValueAxis>
+#include <QtTest>
+
+using varnock::ChannelChart;
+
+class ChannelChartTest : public QObject {
+  Q_OBJECT
+
+  static QList<QLineSeries *> segments(ChannelChart &chart) {
+    QList<QLineSeries *> result;
+    for (QAbstractSeries *series : chart.chart()->series()) {
+      result << static_cast<QLineSeries *>(series);
+    }
+    return result;
+  }
+
+ private Q_SLOTS:
+  void gapsSplitTheLineAndSegmentsAreReused() {
+    ChannelChart chart(u'.');
+    chart.plot({1.0, std::nullopt, 3.0, 4.0, std::nullopt}, QStringLiteral("V"));
+    QList<QLineSeries *> parts = segments(chart);
+    QCOMPARE(parts.size(), 2);
+    QCOMPARE(parts[0]->points(), QList<QPointF>({{1, 1}}));
+    QCOMPARE(parts[1]->points(), QList<QPointF>({{3, 3}, {4, 4}}));
+    for (QLineSeries *part : parts) QVERIFY(part->pointsVisible());
+
+    chart.plot({5.0, 6.0}, QStringLiteral("V"));
+    QCOMPARE(segments(chart).size(), 1);
+    QCOMPARE(segments(chart).first(), parts.first());  // refilled, not made anew
+    chart.plot({std::nullopt, std::nullopt}, QStringLiteral("V"));
+    QVERIFY(segments(chart).isEmpty());
+  }
+
+  void axesFitTheValuesWithRoundEnds_data() {
+    QTest::addColumn<QList<double>>("values");
+    QTest::addColumn<double>("low");
+    QTest::addColumn<double>("high");
+    QTest::newRow("temperatures") << QList<double>{-13, 4, 25} << -20.0 << 30.0;
+    QTest::newRow("one value") << QList<double>{5.55} << 4.5 << 7.0;
+    QTest::newRow("powers") << QList<double>{900, 1245} << 800.0 << 1300.0;
+  }
+  void axesFitTheValuesWithRoundEnds() {
+    QFETCH(QList<double>, values);
+    QFETCH(double, low);
+    QFETCH(double, high);
+    ChannelChart chart(u'.');
+    QList<std::optional<double>> plotted(values.begin(), values.end());
+    chart.plot(plotted, QStringLiteral("C"));
+    const auto *axis = static_cast<QValueAxis *>(chart.chart()->axes(Qt::Vertical).first());
+    QCOMPARE(axis->min(), low);
+    QCOMPARE(axis->max(), high);
+    QCOMPARE(axis->titleText(), QStringLiteral("C"));
+    const auto *records = static_cast<QValueAxis *>(chart.chart()->axes(Qt::Horizontal).first());
+    QCOMPARE(records->min(), 0.5);
+    QCOMPARE(records->max(), values.size() + 0.5);
+  }
+
+  void hoveringAPointTellsItsRecordAndValue() {
+    ChannelChart chart(u',');
+    chart.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&chart));
+    chart.plot({-1.5, 2.0}, QStringLiteral("V"));
+    Q_EMIT segments(chart).first()->hovered(QPointF(1, -1.5), true);
+    QCOMPARE(QToolTip::text(), QStringLiteral("Record 1: -1,5 V"));
+  }
+
+  void theImageIsTheChart() {
+    ChannelChart chart(u'.');
+    chart.resize(300, 200);
+    QCOMPARE(chart.image().size(), QSize(300, 200));
+  }
+};
+
+QTEST_MAIN(ChannelChartTest)
+#include "channelchart_test.moc"
