@@ -209,6 +209,30 @@ class VarnockDecodeTest : public QObject {
     QCOMPARE(result.out, QByteArray("123\n123\n"));
   }
 
+  // Hostile input ends with a clear status and the records it holds, in bounded time.
+  void hostileInputEndsCleanly_data() {
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("output");
+    const QByteArray good = beaconLine(Codes).toUtf8();
+    QByteArray sharpS = good;
+    sharpS.replace(12, 1, "\xc3\x9f");  // ß, whose upper case is two letters
+    QTest::newRow("nothing at all") << QByteArray() << QByteArray();
+    QTest::newRow("NUL characters") << QByteArray(100000, '\0') + "\n" + good << QByteArray("123\n");
+    QTest::newRow("lone surrogates") << QByteArray("\xed\xa0\x80\xed\xbf\xbf\n") + good
+                                     << QByteArray("123\n");
+    QTest::newRow("upper case longer") << sharpS << QByteArray("123\n");
+    QTest::newRow("one line of a megabyte") << "BJ1SA" + QByteArray(1 << 20, 'T') + "\n" + good
+                                            << QByteArray("123\n");
+    QTest::newRow("ten megabytes of noise") << QByteArray(10 << 20, 'x') << QByteArray();
+  }
+  void hostileInputEndsCleanly() {
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, output);
+    const Result result = run({"--channel", "3", "-q", write("hostile.log", input)});
+    QCOMPARE(result.exitCode, output.isEmpty() ? 1 : 0);
+    QCOMPARE(result.out, output);
+  }
+
   void exitStatusTellsWhatHappened_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QByteArray>("input");
