@@ -26,12 +26,7 @@ QString indexedName(const char *name, int index) {
   return QStringLiteral("%1_%2").arg(QLatin1StringView(name)).arg(index);
 }
 
-template <typename Widget>
-Widget *place(Widget *widget, const QString &objectName, geometry::Twips rect) {
-  widget->setObjectName(objectName);
-  widget->setGeometry(geometry::toPixels(rect));
-  return widget;
-}
+using geometry::place;
 
 QGroupBox *createFrame(QWidget *parent, const char *name, const QString &caption,
                        geometry::Twips rect) {

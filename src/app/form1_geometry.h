@@ -9,6 +9,7 @@
 
 #include <QRect>
 #include <QSize>
+#include <QString>
 
 #include <array>
 
@@ -28,6 +29,14 @@ inline constexpr int TwipsPerPixel = 15;
 constexpr int toPixels(int twips) { return twips / TwipsPerPixel; }
 constexpr QRect toPixels(Twips t) {
   return {toPixels(t.left), toPixels(t.top), toPixels(t.width), toPixels(t.height)};
+}
+
+/// Names a control and puts it at its place in its parent.
+template <typename Widget>
+Widget *place(Widget *widget, const QString &objectName, Twips rect) {
+  widget->setObjectName(objectName);
+  widget->setGeometry(toPixels(rect));
+  return widget;
 }
 
 inline constexpr QSize ClientArea{toPixels(8415), toPixels(11160)};

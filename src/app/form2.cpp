@@ -42,9 +42,7 @@ const QString VersionLine =
 
 template <typename Widget>
 Widget *place(Widget *widget, const char *name, Twips rect) {
-  widget->setObjectName(QLatin1StringView(name));
-  widget->setGeometry(geometry::toPixels(rect));
-  return widget;
+  return geometry::place(widget, QLatin1StringView(name), rect);
 }
 
 QLabel *label(QWidget *parent, const char *name, const QString &text, Twips rect) {
