@@ -18,6 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <map>
 #include <memory>
 
@@ -166,6 +167,7 @@ BENCHMARK(countMillionLines)->Name("decode1M/wc-l")->UseManualTime()->Iterations
 /// Keeps every result as it is printed, for the table at the end.
 class CollectingReporter : public benchmark::ConsoleReporter {
  public:
+  CollectingReporter() : ConsoleReporter(OO_Tabular) {}  // plain text, no colours
   std::map<std::string, Run> runs;  // by the name given, without the run's suffixes
   void ReportRuns(const std::vector<Run> &reports) override {
     for (const Run &run : reports) runs[run.run_name.function_name] = run;
@@ -186,8 +188,13 @@ class CollectingReporter : public benchmark::ConsoleReporter {
   }
 };
 
+/// One line of the table; figures left out by a filter are said to be so.
 void printRow(const char *figure, const QString &measured, const QString &reference,
               double ratio, const char *target, bool met) {
+  if (!std::isfinite(ratio) || ratio <= 0) {
+    std::printf("%-34s %14s\n", figure, "not run");
+    return;
+  }
   std::printf("%-34s %14s %16s %8.2f  %-18s %s\n", figure, qPrintable(measured),
               qPrintable(reference), ratio, target, met ? "met" : "MISSED");
 }

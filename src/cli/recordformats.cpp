@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringEncoder>
+#include <QVarLengthArray>
 
 namespace varnock::cli {
 
@@ -72,36 +73,35 @@ class CsvFormat : public RecordFormat {
     return (cells.join(u',') + QStringLiteral("\r\n")).toUtf8();
   }
   void record(qint64 number, const QString &normalizedLine, QByteArray &out) override {
-    // Built in one reused buffer: a log has a million of these rows.
-    m_row.resize(0);
-    AppendNumberText(m_row, double(number), FullStop);
-    m_row += u',';
-    const QString display = FormatRecordLine(normalizedLine);
+    // Built on the stack, value by value: a log has a million of these rows.
+    QVarLengthArray<QChar, 512> row;
+    auto add = [&row](QStringView text) { row.append(text.data(), text.size()); };
+    ShortText recordNumber;
+    AppendNumberText(recordNumber, double(number), FullStop);
+    add(recordNumber.view());
+    row.append(u',');
+    const qsizetype displayStart = row.size();
+    row.resize(displayStart + DisplayLineLength);
+    WriteRecordLine(normalizedLine, row.data() + displayStart);
+    const QStringView display(row.data() + displayStart, DisplayLineLength);
     if (needsQuotes(display)) {
-      m_row += CsvField(display);
-    } else {
-      m_row += display;
+      const QString quoted = CsvField(display.toString());
+      row.resize(displayStart);
+      add(quoted);
     }
     for (ChannelIndex k = 0; k < ChannelCount; ++k) {
-      m_row += u',';
-      const qsizetype start = m_row.size();
-      AppendDecodedField(k, TelemetryFieldCode(normalizedLine, k), FullStop, m_row);
-      const QStringView value = QStringView(m_row).sliced(start);
+      row.append(u',');
+      ShortText value;
+      AppendDecodedField(k, TelemetryFieldCode(normalizedLine, k), FullStop, value);
       // A spreadsheet reads an empty cell as no value; "?" would be text in a number column.
-      if (value == UndecodedText) {
-        m_row.resize(start);
-      } else if (needsQuotes(value)) {
-        const QString quoted = CsvField(value.toString());
-        m_row.resize(start);
-        m_row += quoted;
-      }
+      if (value.view() == UndecodedText) continue;
+      add(needsQuotes(value.view()) ? CsvField(value.toString()) : value.view());
     }
-    m_row += QStringLiteral("\r\n");
-    AppendUtf8(out, m_row);
+    row.append(u'\r');
+    row.append(u'\n');
+    AppendUtf8(out, QStringView(row.data(), row.size()));
   }
 
- private:
-  QString m_row;
 };
 
 /// JSON Lines: one object per record.

@@ -7,21 +7,27 @@
 
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <span>
 
 namespace varnock {
 
 namespace {
 
-quint32 undecoded(QString &out) {
-  out += UndecodedText;
+quint32 undecoded(ShortText &out) {
+  out.append(UndecodedText);
   return ColorInvalid;
 }
 
-quint32 lookUpStatus(std::span<const StatusEntry> table, QStringView code, QString &out) {
+bool equalsAscii(QStringView text, std::string_view ascii) {
+  return std::equal(text.begin(), text.end(), ascii.begin(), ascii.end(),
+                    [](QChar c, char a) { return c.unicode() == char16_t(a); });
+}
+
+quint32 lookUpStatus(std::span<const StatusEntry> table, QStringView code, ShortText &out) {
   for (const StatusEntry &entry : table) {
-    if (code == QLatin1StringView(entry.code.data(), qsizetype(entry.code.size()))) {
-      out += QLatin1StringView(entry.text.data(), qsizetype(entry.text.size()));
+    if (equalsAscii(code, entry.code)) {
+      out.append(QLatin1StringView(entry.text.data(), qsizetype(entry.text.size())));
       return ColorValid;
     }
   }
@@ -30,16 +36,16 @@ quint32 lookUpStatus(std::span<const StatusEntry> table, QStringView code, QStri
 
 // The colour and the text are judged separately: X12 is a green field showing "?", and
 // the one-character code 0 shows -0 on a red field.
-quint32 decodeTemperature(QStringView code, QChar separator, QString &out) {
+quint32 decodeTemperature(QStringView code, QChar separator, ShortText &out) {
   const double n = LeadingNumber(code);
   const quint32 colour = (code.size() == 3 && n >= 0 && n <= 199) ? ColorValid : ColorInvalid;
   if (code.startsWith(u'0')) {
-    out += u'-';
+    out.append(u'-');
     AppendNumberText(out, n, separator);
   } else if (code.startsWith(u'1')) {
     AppendNumberText(out, LeadingNumber(code.mid(1, 2)), separator);
   } else {
-    out += UndecodedText;
+    out.append(UndecodedText);
   }
   return colour;
 }
@@ -53,7 +59,7 @@ double convert(Conversion conversion, double n) {
   return n;
 }
 
-quint32 decodeLinear(QStringView code, Conversion conversion, QChar separator, QString &out) {
+quint32 decodeLinear(QStringView code, Conversion conversion, QChar separator, ShortText &out) {
   if (code.size() != 3) return undecoded(out);
   const double n = LeadingNumber(code);
   if (!(n >= 0 && n <= 999)) return undecoded(out);
@@ -64,7 +70,7 @@ quint32 decodeLinear(QStringView code, Conversion conversion, QChar separator, Q
 }  // namespace
 
 quint32 AppendDecodedField(ChannelIndex channel, QStringView fieldText, QChar decimalSeparator,
-                           QString &out) {
+                           ShortText &out) {
   if (channel < 0 || channel >= ChannelCount) return undecoded(out);
   const Channel &row = Channels[std::size_t(channel)];
   // Codes are three characters; normalising them on the stack saves an allocation each.
@@ -81,9 +87,9 @@ quint32 AppendDecodedField(ChannelIndex channel, QStringView fieldText, QChar de
 }
 
 FieldDecoding DecodeField(ChannelIndex channel, QStringView fieldText, QChar decimalSeparator) {
-  FieldDecoding result;
-  result.colour = AppendDecodedField(channel, fieldText, decimalSeparator, result.valueText);
-  return result;
+  ShortText text;
+  const quint32 colour = AppendDecodedField(channel, fieldText, decimalSeparator, text);
+  return {colour, text.toString()};
 }
 
 }  // namespace varnock

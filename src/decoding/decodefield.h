@@ -2,6 +2,7 @@
 #pragma once
 
 #include "decoding/channels.h"
+#include "decoding/shorttext.h"
 
 #include <QString>
 #include <QStringView>
@@ -23,9 +24,9 @@ inline constexpr QStringView UndecodedText = u"?";
 /// marks a code that does not decode. Numbers are written with `decimalSeparator`.
 FieldDecoding DecodeField(ChannelIndex channel, QStringView fieldText, QChar decimalSeparator);
 
-/// DecodeField for callers that build long texts: appends the value text to `out` and
-/// returns the colour.
+/// DecodeField for callers that decode a great many fields: appends the value text to
+/// `out` and returns the colour.
 quint32 AppendDecodedField(ChannelIndex channel, QStringView fieldText, QChar decimalSeparator,
-                           QString &out);
+                           ShortText &out);
 
 }  // namespace varnock

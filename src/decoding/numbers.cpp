@@ -135,7 +135,7 @@ namespace {
 /// Values with at most two decimals below a billion, as the channels give them, written
 /// without the general formatter. False, and nothing written, for any other value. The text is the same as
 /// %.15g gives: such a value's nearest double rounds back to it at 15 digits.
-bool appendShortDecimalText(QString &out, double value, QChar decimalSeparator) {
+bool appendShortDecimalText(ShortText &out, double value, QChar decimalSeparator) {
   constexpr double Limit = 1e9;
   if (!(value > -Limit && value < Limit)) return false;
   // Rounded by hand: a wrong guess at a tie only sends the value to the general path.
@@ -159,13 +159,13 @@ bool appendShortDecimalText(QString &out, double value, QChar decimalSeparator) 
     magnitude /= 10;
   } while (magnitude != 0);
   if (hundredths < 0) *--p = u'-';
-  out.append(reinterpret_cast<const QChar *>(p), end - p);
+  out.append(QStringView(p, end - p));
   return true;
 }
 
 }  // namespace
 
-void AppendNumberText(QString &out, double value, QChar decimalSeparator) {
+void AppendNumberText(ShortText &out, double value, QChar decimalSeparator) {
   if (value == 0) value = 0;  // no "-0"
   if (appendShortDecimalText(out, value, decimalSeparator)) return;
   char buffer[64];
@@ -178,9 +178,9 @@ void AppendNumberText(QString &out, double value, QChar decimalSeparator) {
 }
 
 QString NumberText(double value, QChar decimalSeparator) {
-  QString text;
+  ShortText text;
   AppendNumberText(text, value, decimalSeparator);
-  return text;
+  return text.toString();
 }
 
 std::optional<double> NumberFromText(QStringView text, QChar decimalSeparator) {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "decoding/shorttext.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -19,8 +21,8 @@ double LeadingNumber(QStringView text);
 /// zeros, a 0 before the separator below 1, a leading minus when negative (never "-0").
 QString NumberText(double value, QChar decimalSeparator);
 
-/// NumberText appended to `out`, for callers that build long texts.
-void AppendNumberText(QString &out, double value, QChar decimalSeparator);
+/// NumberText appended to `out`, for callers that decode a great many values.
+void AppendNumberText(ShortText &out, double value, QChar decimalSeparator);
 
 /// Reads back a text that NumberText wrote (with the same separator), such as a value
 /// box shows it; "-12" is -12. Nothing for a text that is not a whole number text ("?").

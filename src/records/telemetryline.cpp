@@ -64,13 +64,13 @@ QStringView TelemetryFieldCode(QStringView normalized, ChannelIndex k) {
   return normalized.mid(FirstFieldIndex + 3 * k, 3);
 }
 
-QString FormatRecordLine(QStringView normalized) {
+void WriteRecordLine(QStringView normalized, QChar *out) {
   // Groups of the normalised line in order, each followed by a blank but the last.
-  QString display(DisplayLineLength, u' ');
+  std::fill(out, out + DisplayLineLength, QChar(u' '));
   qsizetype position = 0;
   auto copy = [&](qsizetype from, qsizetype count) {
     const QStringView group = normalized.mid(from, count);
-    std::copy(group.begin(), group.end(), display.data() + position);
+    std::copy(group.begin(), group.end(), out + position);
     position += count + 1;
   };
   copy(0, 5);
@@ -79,6 +79,11 @@ QString FormatRecordLine(QStringView normalized) {
   for (ChannelIndex k = 0; k < ChannelCount; ++k) copy(FirstFieldIndex + 3 * k, 3);
   copy(TrailerIndex, 2);
   copy(TrailerIndex + 2, 2);
+}
+
+QString FormatRecordLine(QStringView normalized) {
+  QString display(DisplayLineLength, Qt::Uninitialized);
+  WriteRecordLine(normalized, display.data());
   return display;
 }
 

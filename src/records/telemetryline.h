@@ -66,6 +66,9 @@ QStringView TelemetryFieldCode(QStringView normalized, ChannelIndex k);
 /// marker groups and the thirteen codes, separated by single blanks.
 QString FormatRecordLine(QStringView normalized);
 
+/// The same, written to `out`, which must hold DisplayLineLength characters.
+void WriteRecordLine(QStringView normalized, QChar *out);
+
 /// The code of channel k in a display line (fewer characters, or none, when it is short).
 QStringView DisplayFieldCode(QStringView displayLine, ChannelIndex k);
 
