@@ -30,27 +30,15 @@ double recordTickInterval(int count) {
   return 100.0;
 }
 
-struct NiceScale {
-  double low;
-  double high;
-  int ticks;
-};
-
-/// A range around low..high with round ends and a round step of 1, 2 or 5 times a power
-/// of ten, about five steps in all.
-NiceScale niceScale(double low, double high) {
-  const double rough = (high - low) / 5;
+/// A round distance between value ticks, 1, 2 or 5 times a power of ten, that gives
+/// about five of them over `span`.
+double roundTickInterval(double span) {
+  const double rough = span / 5;
   const double magnitude = std::pow(10.0, std::floor(std::log10(rough)));
-  double step = 10 * magnitude;
   for (double factor : {1.0, 2.0, 5.0}) {
-    if (factor * magnitude >= rough) {
-      step = factor * magnitude;
-      break;
-    }
+    if (factor * magnitude >= rough) return factor * magnitude;
   }
-  const double niceLow = std::floor(low / step) * step;
-  const double niceHigh = std::ceil(high / step) * step;
-  return {niceLow, niceHigh, int(std::lround((niceHigh - niceLow) / step)) + 1};
+  return 10 * magnitude;
 }
 
 }  // namespace
@@ -73,6 +61,9 @@ ChannelChart::ChannelChart(QChar decimalSeparator, QWidget *parent)
   m_recordAxis->setRange(0, 1);
   m_valueAxis = new QValueAxis(chart);
   m_valueAxis->setLabelFormat(QStringLiteral("%g"));
+  m_valueAxis->setTickType(QValueAxis::TicksDynamic);
+  m_valueAxis->setTickAnchor(0);
+  m_valueAxis->setTickInterval(0.2);
   m_valueAxis->setRange(0, 1);
   for (QValueAxis *axis : {m_recordAxis, m_valueAxis}) {
     axis->setLabelsFont(font);
@@ -116,12 +107,12 @@ void ChannelChart::plot(const QList<std::optional<double>> &values, const QStrin
     low -= 1;
     high += 1;
   }
-  // A little room beyond the data, so no marker sits half outside the plot.
-  const double margin = (high - low) / 50;
-  const NiceScale scale = niceScale(low - margin, high + margin);
-  // Each change of an axis lays its labels out again; equal values change nothing.
-  m_valueAxis->setTickCount(scale.ticks);
-  m_valueAxis->setRange(scale.low, scale.high);
+  // The data fill the plot, with a little room so no marker sits half outside it; the
+  // ticks stand at round values inside. Each change of an axis lays its labels out
+  // again, and equal values change nothing.
+  const double margin = (high - low) / 20;
+  m_valueAxis->setTickInterval(roundTickInterval(high - low));
+  m_valueAxis->setRange(low - margin, high + margin);
   if (m_valueAxis->titleText() != unit) m_valueAxis->setTitleText(unit);
 }
 

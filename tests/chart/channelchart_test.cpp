@@ -36,24 +36,28 @@ class ChannelChartTest : public QObject {
     QVERIFY(segments(chart).isEmpty());
   }
 
-  void axesFitTheValuesWithRoundEnds_data() {
+  void axesFitTheValuesWithRoundTicks_data() {
     QTest::addColumn<QList<double>>("values");
-    QTest::addColumn<double>("low");
-    QTest::addColumn<double>("high");
-    QTest::newRow("temperatures") << QList<double>{-13, 4, 25} << -20.0 << 30.0;
-    QTest::newRow("one value") << QList<double>{5.55} << 4.5 << 7.0;
-    QTest::newRow("powers") << QList<double>{900, 1245} << 800.0 << 1300.0;
+    QTest::addColumn<double>("tickInterval");
+    QTest::newRow("temperatures") << QList<double>{-13, 4, 25} << 10.0;
+    QTest::newRow("one value") << QList<double>{5.55} << 0.5;
+    QTest::newRow("powers") << QList<double>{900, 1245} << 100.0;
+    QTest::newRow("volts") << QList<double>{0.4, 0.43, 0.41} << 0.01;
   }
-  void axesFitTheValuesWithRoundEnds() {
+  void axesFitTheValuesWithRoundTicks() {
     QFETCH(QList<double>, values);
-    QFETCH(double, low);
-    QFETCH(double, high);
+    QFETCH(double, tickInterval);
     ChannelChart chart(u'.');
     QList<std::optional<double>> plotted(values.begin(), values.end());
     chart.plot(plotted, QStringLiteral("C"));
     const auto *axis = static_cast<QValueAxis *>(chart.chart()->axes(Qt::Vertical).first());
-    QCOMPARE(axis->min(), low);
-    QCOMPARE(axis->max(), high);
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    // Every value inside, with a little room, and not much more.
+    QVERIFY(axis->min() < *low && axis->max() > *high);
+    const double span = std::max(*high - *low, 2.0 * (*high == *low));
+    QVERIFY(axis->max() - axis->min() < span * 1.2);
+    QCOMPARE(axis->tickInterval(), tickInterval);
+    QCOMPARE(axis->tickAnchor(), 0.0);
     QCOMPARE(axis->titleText(), QStringLiteral("C"));
     const auto *records = static_cast<QValueAxis *>(chart.chart()->axes(Qt::Horizontal).first());
     QCOMPARE(records->min(), 0.5);
