@@ -10,7 +10,7 @@ RecordSelector::RecordSelector(QWidget *parent) : QScrollBar(Qt::Horizontal, par
   setTracking(false);  // a drag reports once, on release
   setSingleStep(1);
   setPageStep(1);
-  setRange(Minimum, m_maximum);
+  setRange(Minimum, Minimum);
   setValue(Minimum);
   connect(this, &QAbstractSlider::valueChanged, this, [this](int position) {
     if (!m_applyingRange) Q_EMIT positionChanged(position);
@@ -18,12 +18,12 @@ RecordSelector::RecordSelector(QWidget *parent) : QScrollBar(Qt::Horizontal, par
 }
 
 void RecordSelector::setSelectorMaximum(int maximum) {
-  m_maximum = std::clamp(maximum, int(std::numeric_limits<qint16>::min()),
-                         int(std::numeric_limits<qint16>::max()));
+  maximum = std::clamp(maximum, int(std::numeric_limits<qint16>::min()),
+                       int(std::numeric_limits<qint16>::max()));
   const int before = value();
   m_applyingRange = true;
   // QScrollBar clamps its value into the new range, which is the nearest value inside.
-  setRange(std::min(Minimum, m_maximum), std::max(Minimum, m_maximum));
+  setRange(std::min(Minimum, maximum), std::max(Minimum, maximum));
   m_applyingRange = false;
   if (value() != before) Q_EMIT positionChanged(value());
 }

@@ -20,15 +20,13 @@ class RecordSelector : public QScrollBar {
 
   explicit RecordSelector(QWidget *parent = nullptr);
 
-  /// The maximum as last set (it may lie below Minimum), as a 16-bit value.
-  int selectorMaximum() const { return m_maximum; }
+  /// Sets the maximum, a 16-bit value that may lie below Minimum.
   void setSelectorMaximum(int maximum);
 
  Q_SIGNALS:
   void positionChanged(int position);
 
  private:
-  int m_maximum = Minimum;
   bool m_applyingRange = false;
 };
 
