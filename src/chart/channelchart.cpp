@@ -50,27 +50,24 @@ ChannelChart::ChannelChart(QChar decimalSeparator, QWidget *parent)
   chart->legend()->hide();
   chart->setBackgroundRoundness(0);
   chart->setMargins(QMargins(4, 4, 4, 4));
-  // The theme set its own fonts; the axes use the window's, so no other face is loaded.
-  const QFont font = QApplication::font();
+  m_recordAxis = addAxis(Qt::AlignBottom, QStringLiteral("%d"), 1);
+  m_valueAxis = addAxis(Qt::AlignLeft, QStringLiteral("%g"), 0.2);
+}
 
-  m_recordAxis = new QValueAxis(chart);
-  m_recordAxis->setLabelFormat(QStringLiteral("%d"));
-  m_recordAxis->setTickType(QValueAxis::TicksDynamic);
-  m_recordAxis->setTickAnchor(0);
-  m_recordAxis->setTickInterval(1);
-  m_recordAxis->setRange(0, 1);
-  m_valueAxis = new QValueAxis(chart);
-  m_valueAxis->setLabelFormat(QStringLiteral("%g"));
-  m_valueAxis->setTickType(QValueAxis::TicksDynamic);
-  m_valueAxis->setTickAnchor(0);
-  m_valueAxis->setTickInterval(0.2);
-  m_valueAxis->setRange(0, 1);
-  for (QValueAxis *axis : {m_recordAxis, m_valueAxis}) {
-    axis->setLabelsFont(font);
-    axis->setTitleFont(font);
-  }
-  chart->addAxis(m_recordAxis, Qt::AlignBottom);
-  chart->addAxis(m_valueAxis, Qt::AlignLeft);
+QValueAxis *ChannelChart::addAxis(Qt::Alignment side, const QString &labelFormat,
+                                  double tickInterval) {
+  auto *axis = new QValueAxis(chart());
+  axis->setLabelFormat(labelFormat);
+  // Ticks at whole multiples of the interval, whatever the range: round labels.
+  axis->setTickType(QValueAxis::TicksDynamic);
+  axis->setTickAnchor(0);
+  axis->setTickInterval(tickInterval);
+  axis->setRange(0, 1);
+  // The theme set its own fonts; the axes use the window's, so no other face is loaded.
+  axis->setLabelsFont(QApplication::font());
+  axis->setTitleFont(QApplication::font());
+  chart()->addAxis(axis, side);
+  return axis;
 }
 
 void ChannelChart::plot(const QList<std::optional<double>> &values, const QString &unit) {

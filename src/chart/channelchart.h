@@ -32,6 +32,7 @@ class ChannelChart : public QChartView {
   void contextMenuEvent(QContextMenuEvent *event) override;
 
  private:
+  QValueAxis *addAxis(Qt::Alignment side, const QString &labelFormat, double tickInterval);
   void showSegments(const QList<QList<QPointF>> &segments);
   QLineSeries *addSegment();
   void showPointTip(const QPointF &point, bool hovering);
