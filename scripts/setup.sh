@@ -1,26 +1,32 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Shared by scripts/run and scripts/test: install what is missing, then configure and
-# build. Sourced, not run.
+# Shared by the scripts: install what is missing, then configure and build. Sourced, not
+# run. Each script installs the build's packages plus the ones only it needs, so that
+# every one of them works on a machine that has nothing but a base system.
 
-VARNOCK_PACKAGES=(
+# What configuring and building the program needs. Qt's Charts module needs the OpenGL
+# modules' development files, which Debian only recommends, and Qt's Gui module wants the
+# OpenGL headers. The fonts stand in for the original ones.
+VARNOCK_BUILD_PACKAGES=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-charts-dev qt6-svg-dev
-  libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
+  qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-svg-dev libgl-dev
   fonts-dejavu-core fonts-liberation2
 )
 
+# The tests: GoogleTest, and the validators the install test runs.
+VARNOCK_TEST_PACKAGES=(libgtest-dev libgmock-dev appstream desktop-file-utils)
+
 varnock_missing_packages() {
   local pkg
-  for pkg in "${VARNOCK_PACKAGES[@]}" "$@"; do
+  for pkg in "$@"; do
     dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || echo "$pkg"
   done
 }
 
-# Installs the packages the build needs, plus any named as arguments. No apt call at all
-# when everything is there.
+# Installs the build's packages plus any named as arguments. No apt call at all when
+# everything is there.
 varnock_install_packages() {
   local missing
-  missing=$(varnock_missing_packages "$@")
+  missing=$(varnock_missing_packages "${VARNOCK_BUILD_PACKAGES[@]}" "$@")
   [ -z "$missing" ] && return 0
   if ! command -v apt-get >/dev/null; then
     echo "varnock: these packages are missing and there is no apt-get to install them:" $missing >&2
@@ -38,10 +44,18 @@ varnock_install_packages() {
   "${sudo[@]}" apt-get install -y -q --no-install-recommends $missing
 }
 
-# varnock_build DIR [cmake options...]
+# varnock_build DIR [cmake options...] [-- targets...]
 varnock_build() {
   local dir=$1
   shift
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
-  cmake --build "$dir"
+  local options=() targets=()
+  while [ $# -gt 0 ] && [ "$1" != "--" ]; do options+=("$1"); shift; done
+  [ "${1:-}" = "--" ] && shift
+  targets=("$@")
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "${options[@]}" >/dev/null
+  if [ ${#targets[@]} -gt 0 ]; then
+    cmake --build "$dir" --target "${targets[@]}"
+  else
+    cmake --build "$dir"
+  fi
 }

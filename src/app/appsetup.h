@@ -13,4 +13,16 @@ void ConfigureApplication();
 /// The program's icon, from pictures at the usual sizes.
 QIcon ApplicationIcon();
 
+/// Made before the QApplication and dropped once it stands. In between, Qt's messages are
+/// held back: when the display cannot be reached, Qt would print several lines of advice
+/// about reinstalling and abort, and the program ends instead with one line that says what
+/// is wrong. Held messages go out as usual when the guard is dropped.
+class DisplayConnectionGuard {
+ public:
+  DisplayConnectionGuard();
+  ~DisplayConnectionGuard();
+  DisplayConnectionGuard(const DisplayConnectionGuard &) = delete;
+  DisplayConnectionGuard &operator=(const DisplayConnectionGuard &) = delete;
+};
+
 }  // namespace varnock

@@ -2,9 +2,11 @@
 #include "app/entryfield.h"
 
 #include <QFocusEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 
 #include <algorithm>
+#include <iterator>
 
 namespace varnock {
 
@@ -42,6 +44,22 @@ void EntryField::keyPressEvent(QKeyEvent *event) {
     }
   }
   QLineEdit::keyPressEvent(event);
+}
+
+void EntryField::inputMethodEvent(QInputMethodEvent *event) {
+  // Compose and dead keys, IBus and Fcitx commit text without a key press: each committed
+  // character is judged as a typed one. What is still being composed is only shown.
+  const QString committed = event->commitString();
+  if (!m_cutNumberFilter || std::all_of(committed.begin(), committed.end(), IsCutNumberCharacter)) {
+    QLineEdit::inputMethodEvent(event);
+    return;
+  }
+  QString kept;
+  std::copy_if(committed.begin(), committed.end(), std::back_inserter(kept), IsCutNumberCharacter);
+  QInputMethodEvent filtered(event->preeditString(), event->attributes());
+  filtered.setCommitString(kept, event->replacementStart(), event->replacementLength());
+  QLineEdit::inputMethodEvent(&filtered);
+  event->setAccepted(filtered.isAccepted());
 }
 
 void EntryField::focusInEvent(QFocusEvent *event) {

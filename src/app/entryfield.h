@@ -4,6 +4,7 @@
 #include <QLineEdit>
 
 class QFocusEvent;
+class QInputMethodEvent;
 class QKeyEvent;
 
 namespace varnock {
@@ -12,8 +13,9 @@ namespace varnock {
 /// letters A B D E N T U V in either case, full stop, underscore, Backspace, Tab and DEL.
 bool IsCutNumberCharacter(QChar c);
 
-/// One entry field of the code row. It can refuse keys that produce characters outside
-/// the cut-number set, and it reports when the user moves into it.
+/// One entry field of the code row. It can refuse characters outside the cut-number set,
+/// typed or committed by an input method (pasting stays free), and it reports when the
+/// user moves into it.
 class EntryField : public QLineEdit {
   Q_OBJECT
 
@@ -29,6 +31,7 @@ class EntryField : public QLineEdit {
 
  protected:
   void keyPressEvent(QKeyEvent *event) override;
+  void inputMethodEvent(QInputMethodEvent *event) override;
   void focusInEvent(QFocusEvent *event) override;
 
  private:

@@ -67,8 +67,13 @@ void Form1::createPasteArea(QWidget *client) {
 
   m_text3 = place(new QPlainTextEdit(client), QStringLiteral("Text3"), geometry::Text3);
   m_text3->setFont(ui::courierFont(9));
+  // A vertical scroll bar only: long lines wrap, since a horizontal bar would hide a
+  // third of a box this low. They wrap anywhere: a beacon line fits the width, and looking
+  // for word boundaries makes a pasted megabyte without line breaks take half a minute.
   m_text3->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  m_text3->setLineWrapMode(QPlainTextEdit::NoWrap);
+  m_text3->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  m_text3->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  m_text3->setWordWrapMode(QTextOption::WrapAnywhere);
   m_text3->setTabChangesFocus(true);  // Tab walks on, as everywhere else in the window
   m_text3->setToolTip(
       QStringLiteral("copy and paste the telemetry here - one record per line"));

@@ -28,7 +28,9 @@ void Form1::SaveReport() {
   }
 
   const QString path = QDir::current().absoluteFilePath(ReportFileName.toString());
-  const auto failure = WriteFileAtomically(path, EncodeReport(FormatReport(displayLines, values)));
+  // A report in a folder the user may not write to is still replaced, as users expect.
+  const auto failure = WriteFileAtomically(path, EncodeReport(FormatReport(displayLines, values)),
+                                           WhenNoTemporaryFile::WriteInPlace);
   if (failure) {
     QMessageBox::warning(this, QStringLiteral("Save"),
                          QStringLiteral("The report could not be written to\n%1\n\n%2")

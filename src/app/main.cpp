@@ -5,8 +5,38 @@
 #include <QApplication>
 #include <QScreen>
 
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+namespace {
+
+/// --version and --help are answered before the QApplication, which needs a display.
+std::optional<int> answerWithoutWindow(int argc, char *argv[]) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--version") == 0 || std::strcmp(argv[i], "-v") == 0) {
+      std::printf("varnock %s\n", VARNOCK_VERSION);
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::printf("Usage: varnock [Qt options]\n"
+                  "Decodes the XW-1 (BJ1SA) CW telemetry beacon in a window.\n\n"
+                  "  -h, --help     this text\n"
+                  "  -v, --version  the version\n\n"
+                  "varnock-decode decodes beacon logs without a window.\n");
+      return 0;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 int main(int argc, char *argv[]) {
+  if (const auto status = answerWithoutWindow(argc, argv)) return *status;
+  std::optional<varnock::DisplayConnectionGuard> guard(std::in_place);
   QApplication app(argc, argv);
+  guard.reset();
   QApplication::setApplicationVersion(QStringLiteral(VARNOCK_VERSION));
   varnock::ConfigureApplication();
 

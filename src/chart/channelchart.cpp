@@ -4,6 +4,7 @@
 #include "decoding/numbers.h"
 
 #include <QApplication>
+#include <QCategoryAxis>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFileDialog>
@@ -50,14 +51,18 @@ ChannelChart::ChannelChart(QChar decimalSeparator, QWidget *parent)
   chart->legend()->hide();
   chart->setBackgroundRoundness(0);
   chart->setMargins(QMargins(4, 4, 4, 4));
-  m_recordAxis = addAxis(Qt::AlignBottom, QStringLiteral("%d"), 1);
-  m_valueAxis = addAxis(Qt::AlignLeft, QStringLiteral("%g"), 0.2);
+  // Record numbers are whole, so Qt's own labels serve. The values are labelled by us:
+  // Qt Charts writes "%g" labels with a full stop, and its localised labels come out
+  // empty on Qt 6.4, while the panel writes the user's decimal separator.
+  m_recordAxis = addAxis(new QValueAxis(chart), Qt::AlignBottom, 1);
+  m_recordAxis->setLabelFormat(QStringLiteral("%d"));
+  m_valueAxis = addAxis(new QCategoryAxis(chart), Qt::AlignLeft, 0.2);
+  m_valueAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+  labelValueTicks(0, 1, 0.2);
 }
 
-QValueAxis *ChannelChart::addAxis(Qt::Alignment side, const QString &labelFormat,
-                                  double tickInterval) {
-  auto *axis = new QValueAxis(chart());
-  axis->setLabelFormat(labelFormat);
+template <typename Axis>
+Axis *ChannelChart::addAxis(Axis *axis, Qt::Alignment side, double tickInterval) {
   // Ticks at whole multiples of the interval, whatever the range: round labels.
   axis->setTickType(QValueAxis::TicksDynamic);
   axis->setTickAnchor(0);
@@ -68,6 +73,17 @@ QValueAxis *ChannelChart::addAxis(Qt::Alignment side, const QString &labelFormat
   axis->setTitleFont(QApplication::font());
   chart()->addAxis(axis, side);
   return axis;
+}
+
+void ChannelChart::labelValueTicks(double low, double high, double interval) {
+  // Each label stands on its tick value, and the grid lines with them.
+  for (const QString &label : m_valueAxis->categoriesLabels()) m_valueAxis->remove(label);
+  const double first = std::ceil(low / interval);
+  const double last = std::floor(high / interval);
+  m_valueAxis->setStartValue(first * interval);
+  for (double k = first; k <= last; ++k) {
+    m_valueAxis->append(NumberText(k * interval, m_decimalSeparator), k * interval);
+  }
 }
 
 void ChannelChart::plot(const QList<std::optional<double>> &values, const QString &unit) {
@@ -108,8 +124,10 @@ void ChannelChart::plot(const QList<std::optional<double>> &values, const QStrin
   // ticks stand at round values inside. Each change of an axis lays its labels out
   // again, and equal values change nothing.
   const double margin = (high - low) / 20;
-  m_valueAxis->setTickInterval(roundTickInterval(high - low));
+  const double interval = roundTickInterval(high - low);
+  m_valueAxis->setTickInterval(interval);
   m_valueAxis->setRange(low - margin, high + margin);
+  labelValueTicks(low - margin, high + margin, interval);
   if (m_valueAxis->titleText() != unit) m_valueAxis->setTitleText(unit);
 }
 

@@ -6,6 +6,7 @@
 
 #include <optional>
 
+class QCategoryAxis;
 class QContextMenuEvent;
 class QLineSeries;
 class QValueAxis;
@@ -19,7 +20,7 @@ class ChannelChart : public QChartView {
   Q_OBJECT
 
  public:
-  /// Numbers in tips are written with `decimalSeparator`.
+  /// Numbers in tips and on the value axis are written with `decimalSeparator`.
   explicit ChannelChart(QChar decimalSeparator, QWidget *parent = nullptr);
 
   /// Shows `values[i - 1]` for records 1..values.size(), with `unit` as the value axis title.
@@ -32,7 +33,9 @@ class ChannelChart : public QChartView {
   void contextMenuEvent(QContextMenuEvent *event) override;
 
  private:
-  QValueAxis *addAxis(Qt::Alignment side, const QString &labelFormat, double tickInterval);
+  template <typename Axis>
+  Axis *addAxis(Axis *axis, Qt::Alignment side, double tickInterval);
+  void labelValueTicks(double low, double high, double interval);
   void showSegments(const QList<QList<QPointF>> &segments);
   QLineSeries *addSegment();
   void showPointTip(const QPointF &point, bool hovering);
@@ -41,7 +44,7 @@ class ChannelChart : public QChartView {
   QChar m_decimalSeparator;
   QString m_unit;
   QValueAxis *m_recordAxis = nullptr;
-  QValueAxis *m_valueAxis = nullptr;
+  QCategoryAxis *m_valueAxis = nullptr;  // labels written with the user's separator
   QList<QLineSeries *> m_segments;  // owned by the chart
 };
 

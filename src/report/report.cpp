@@ -55,9 +55,11 @@ QByteArray EncodeReport(const QString &report) {
   return encoder.encode(report);
 }
 
-std::optional<QString> WriteFileAtomically(const QString &path, const QByteArray &contents) {
+std::optional<QString> WriteFileAtomically(const QString &path, const QByteArray &contents,
+                                           WhenNoTemporaryFile noTemporaryFile) {
   // QSaveFile writes beside the target and renames over it only once all is written.
   QSaveFile file(path);
+  file.setDirectWriteFallback(noTemporaryFile == WhenNoTemporaryFile::WriteInPlace);
   if (!file.open(QIODevice::WriteOnly)) return file.errorString();
   if (file.write(contents) != contents.size()) {
     const QString reason = file.errorString();

@@ -45,9 +45,16 @@ QString FormatReport(const QStringList &displayLines,
 /// The report in the system's 8-bit encoding (UTF-8 on most Linux systems).
 QByteArray EncodeReport(const QString &report);
 
+/// What WriteFileAtomically does where no temporary file can be made beside the target:
+/// a folder the user may not write to can still hold a report the user may rewrite.
+enum class WhenNoTemporaryFile { Fail, WriteInPlace };
+
 /// Writes `contents` to `path` so that the file afterwards holds either all of it or,
-/// when anything fails, exactly what it held before. Returns the system's reason on
-/// failure.
-std::optional<QString> WriteFileAtomically(const QString &path, const QByteArray &contents);
+/// when anything fails, exactly what it held before. With WriteInPlace, a folder that
+/// takes no temporary file gets the file rewritten in place instead, which a failure
+/// halfway can leave cut short. Returns the system's reason on failure.
+std::optional<QString> WriteFileAtomically(
+    const QString &path, const QByteArray &contents,
+    WhenNoTemporaryFile noTemporaryFile = WhenNoTemporaryFile::Fail);
 
 }  // namespace varnock

@@ -7,6 +7,7 @@
 #include <QChartView>
 #include <QGroupBox>
 #include <QLineSeries>
+#include <QCategoryAxis>
 #include <QValueAxis>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -107,6 +108,18 @@ class Form1ChartTest : public Form1Fixture {
     QCOMPARE(frameCaption(), QStringLiteral("Receiver Power Supply Curr"));
     QCOMPARE(base(valueBox(5)), rgb(ColorSelected));
     QCOMPARE(points().value(5), 25.0);  // still the temperature of the earlier paste
+  }
+
+  void theValueAxisReadsLikeThePanel() {
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    openWindow();
+    paste(fiveGoodLines());
+    QTest::mouseClick(selector(4), Qt::LeftButton);
+    QCOMPARE(valueBox(4)->text(), QStringLiteral("5,55"));
+    auto *axis = qobject_cast<QCategoryAxis *>(chartView()->chart()->axes(Qt::Vertical).first());
+    QVERIFY(axis);
+    QVERIFY2(axis->categoriesLabels().contains(QStringLiteral("5,5")),
+             qPrintable(axis->categoriesLabels().join(u' ')));
   }
 
   void steppingLeavesTheChartAlone() {

@@ -15,6 +15,8 @@
 #include <QToolTip>
 #include <QUrl>
 
+#include <unistd.h>
+
 using namespace varnock;
 using varnock::testing::fiveGoodLines;
 
@@ -45,6 +47,24 @@ QByteArray readAll(const QString &path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
+
+/// While it lives, a process running as root checks file access as "nobody", so that
+/// permissions count; anyone else stays who they are.
+class ActingAsNobody {
+ public:
+  ActingAsNobody() : m_wasRoot(geteuid() == 0) {
+    constexpr uid_t Nobody = 65534;
+    if (m_wasRoot && seteuid(Nobody) != 0) qFatal("cannot act as nobody");
+  }
+  ~ActingAsNobody() {
+    if (m_wasRoot && seteuid(0) != 0) qFatal("cannot act as root again");
+  }
+  ActingAsNobody(const ActingAsNobody &) = delete;
+  ActingAsNobody &operator=(const ActingAsNobody &) = delete;
+
+ private:
+  bool m_wasRoot;
+};
 
 /// Receives what the window hands to the desktop.
 class DesktopStandIn : public QObject {
@@ -114,6 +134,45 @@ class Form1ReportTest : public Form1Fixture {
              qPrintable(warning));
     QVERIFY(QFileInfo(other.filePath(QStringLiteral("varnock_telem.txt"))).isDir());
     QCOMPARE(QDir(other.path()).entryList(QDir::Files), QStringList());
+  }
+
+  // A folder the user may not write to can hold a report the user may: Save rewrites it
+  // in place, as no temporary file can stand beside it. Root may write anywhere, so as
+  // root the test acts as "nobody" while it saves.
+  void aReadOnlyFolderWithAWritableReportTakesTheNewReport() {
+    QTemporaryDir parent;
+    // Group and others alike: "nobody" keeps root's groups.
+    const auto readOnlyFolder = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    QVERIFY(QFile::setPermissions(parent.path(), readOnlyFolder | QFile::WriteOwner));
+    const QString folder = QDir(parent.path()).filePath(QStringLiteral("reports"));
+    QVERIFY(QDir().mkdir(folder));
+    const QString report = QDir(folder).filePath(QStringLiteral("varnock_telem.txt"));
+    QFile old(report);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("an old report\r\n");
+    old.close();
+    QVERIFY(QFile::setPermissions(report, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                              QFile::WriteGroup | QFile::ReadOther |
+                                              QFile::WriteOther));
+    QVERIFY(QFile::setPermissions(folder, readOnlyFolder));
+
+    QString warning;
+    QTimer::singleShot(0, this, [&warning] {
+      if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+        warning = box->text();
+        box->accept();
+      }
+    });
+    QVERIFY(QDir::setCurrent(folder));
+    {
+      const ActingAsNobody nobody;
+      clickSave();
+    }
+    QVERIFY(QDir::setCurrent(m_dir.path()));
+    QVERIFY2(warning.isEmpty(), qPrintable(warning));
+    QCOMPARE(readAll(report), Header + "\r\n" + valueLines({}));
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"varnock_telem.txt"});
   }
 
   void infoShowsOneAboutWindowWithItsVersion() {

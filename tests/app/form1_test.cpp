@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QGroupBox>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -152,6 +153,36 @@ class Form1Test : public Form1Fixture {
     QCOMPARE(base(field(channel)), rgb(valid ? ColorValid : ColorInvalid));
   }
 
+  // Compose and dead keys, IBus and Fcitx commit text without key presses; it passes the
+  // same filter as typing. Text still being composed is only shown.
+  void inputMethodTextIsFilteredAsTyping_data() {
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<QStringList>("commits");
+    QTest::addColumn<QString>("fieldText");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("digits and a letter refused") << 3 << QStringList{"19x"} << "" << "";
+    QTest::newRow("good characters kept") << 3 << QStringList{"a9U", "x", "v"} << "aUv" << "123";
+    QTest::newRow("accented letter refused") << 4 << QStringList{"E", "\u00c9", "EE"} << "EEE"
+                                             << "5.55";
+    QTest::newRow("field 12 unfiltered") << 12 << QStringList{"19x"} << "19x" << "0.19";
+  }
+  void inputMethodTextIsFilteredAsTyping() {
+    QFETCH(int, channel);
+    QFETCH(QStringList, commits);
+    QFETCH(QString, fieldText);
+    QFETCH(QString, value);
+    QTest::mouseClick(field(channel), Qt::LeftButton);
+    QInputMethodEvent composing(QStringLiteral("1"), {});
+    QApplication::sendEvent(field(channel), &composing);
+    for (const QString &commit : commits) {
+      QInputMethodEvent event;
+      event.setCommitString(commit);
+      QApplication::sendEvent(field(channel), &event);
+    }
+    QCOMPARE(field(channel)->text(), fieldText);
+    QCOMPARE(valueBox(channel)->text(), value);
+  }
+
   void tabbingIntoAFieldClearsIt() {
     field(5)->setText(QStringLiteral("AUV"));
     QCOMPARE(valueBox(5)->text(), QStringLiteral("123"));
@@ -197,6 +228,15 @@ class Form1Test : public Form1Fixture {
     field(3)->setText(QStringLiteral("AUV"));
     QTest::mouseClick(find<QPushButton>(QStringLiteral("Command1")), Qt::LeftButton);
     QVERIFY(pasteArea->toPlainText().isEmpty());
+  }
+
+  void longPasteLinesWrapWithoutAHorizontalBar() {
+    auto *pasteArea = find<QPlainTextEdit>(QStringLiteral("Text3"));
+    pasteArea->setPlainText(QStringLiteral("BJ1SA XW XW ").repeated(20));
+    QApplication::processEvents();
+    QCOMPARE(pasteArea->horizontalScrollBar()->maximum(), 0);
+    QVERIFY(!pasteArea->horizontalScrollBar()->isVisible());
+    QVERIFY(pasteArea->verticalScrollBar()->maximum() > 0);
   }
 
   void commaLocaleShowsCommas() {

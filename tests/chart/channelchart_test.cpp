@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "chart/channelchart.h"
 
+#include <QCategoryAxis>
 #include <QLineSeries>
 #include <QToolTip>
 #include <QValueAxis>
@@ -62,6 +63,27 @@ class ChannelChartTest : public QObject {
     const auto *records = static_cast<QValueAxis *>(chart.chart()->axes(Qt::Horizontal).first());
     QCOMPARE(records->min(), 0.5);
     QCOMPARE(records->max(), values.size() + 0.5);
+  }
+
+  // The labels stand on the round tick values and use the separator the panel uses.
+  void valueLabelsUseTheDecimalSeparator_data() {
+    QTest::addColumn<QChar>("separator");
+    QTest::addColumn<QStringList>("labels");
+    QTest::newRow("comma") << QChar(u',') << QStringList{"5,4", "5,5", "5,6", "5,7", "5,8"};
+    QTest::newRow("full stop") << QChar(u'.') << QStringList{"5.4", "5.5", "5.6", "5.7", "5.8"};
+  }
+  void valueLabelsUseTheDecimalSeparator() {
+    QFETCH(QChar, separator);
+    QFETCH(QStringList, labels);
+    ChannelChart chart(separator);
+    chart.plot({5.55, 5.4, 5.8}, QStringLiteral("V"));
+    auto *axis = qobject_cast<QCategoryAxis *>(chart.chart()->axes(Qt::Vertical).first());
+    QVERIFY(axis);
+    QCOMPARE(axis->labelsPosition(), QCategoryAxis::AxisLabelsPositionOnValue);
+    QCOMPARE(axis->categoriesLabels(), labels);
+    for (qsizetype i = 0; i < labels.size(); ++i) {
+      QCOMPARE(axis->endValue(labels[i]), 5.4 + 0.1 * double(i));
+    }
   }
 
   void hoveringAPointTellsItsRecordAndValue() {
