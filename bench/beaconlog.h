@@ -15,8 +15,19 @@ inline QString beaconLine(int n) {
     for (int divisor : {100, 10, 1}) text += QLatin1Char(cut[(value / divisor) % 10]);
     return text;
   };
-  QStringList codes = {"TTT", "TTA", code(100 + n % 40), code(120 + n % 7), "EEE", "AUE",
-                       "TAT", code(300 + n % 50), "AAA", "TTE", "AUV", "ETT", "T4V"};
+  QStringList codes = {"TTT",
+                       "TTA",
+                       code(100 + n % 40),
+                       code(120 + n % 7),
+                       "EEE",
+                       "AUE",
+                       "TAT",
+                       code(300 + n % 50),
+                       "AAA",
+                       "TTE",
+                       "AUV",
+                       "ETT",
+                       "T4V"};
   return QStringLiteral("BJ1SA XW XW ") + codes.join(u' ') + QStringLiteral(" XW XW");
 }
 

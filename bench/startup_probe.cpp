@@ -7,7 +7,7 @@
 // "window" is Varnock's main window; "floor" a bare QMainWindow of the same size holding
 // an empty QChartView, the toolkit's own cost. "paste" then pastes 100 beacon lines.
 #include "app/appsetup.h"
-#include "app/form1.h"
+#include "app/mainwindow.h"
 #include "beaconlog.h"
 
 #include <QApplication>
@@ -64,7 +64,7 @@ int main(int argc, char *argv[]) {
     window->setCentralWidget(new QChartView(window.get()));
     window->setFixedSize(561, 764);
   } else {
-    window = std::make_unique<varnock::Form1>();
+    window = std::make_unique<varnock::MainWindow>();
   }
   FirstFrame firstFrame(window.get());
   window->show();

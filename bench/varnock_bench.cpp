@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Varnock's speed and memory, each figure beside the reference it is judged against,
 // measured in one run so that the ratios hold on a busy machine. Ends with one table.
-#include "app/form1.h"
+#include "app/mainwindow.h"
 #include "beaconlog.h"
 #include "decoding/decodefield.h"
 #include "records/pastetext.h"
@@ -47,7 +47,10 @@ ProbeResult probe(const QStringList &arguments) {
 void startup(benchmark::State &state, const char *kind) {
   for (auto _ : state) state.SetIterationTime(probe({QString::fromLatin1(kind)}).seconds);
 }
-BENCHMARK_CAPTURE(startup, window, "window")->Name("startup/window")->UseManualTime()->Iterations(15);
+BENCHMARK_CAPTURE(startup, window, "window")
+    ->Name("startup/window")
+    ->UseManualTime()
+    ->Iterations(15);
 BENCHMARK_CAPTURE(startup, floor, "floor")->Name("startup/floor")->UseManualTime()->Iterations(15);
 
 void peakMemory(benchmark::State &state, const char *kind) {
@@ -59,19 +62,22 @@ void peakMemory(benchmark::State &state, const char *kind) {
   }
   state.counters["peak_KiB"] = peak;
 }
-BENCHMARK_CAPTURE(peakMemory, window, "window")->Name("memory/window_after_paste")->UseManualTime()->Iterations(3);
+BENCHMARK_CAPTURE(peakMemory, window, "window")
+    ->Name("memory/window_after_paste")
+    ->UseManualTime()
+    ->Iterations(3);
 BENCHMARK_CAPTURE(peakMemory, floor, "floor")->Name("memory/floor")->UseManualTime()->Iterations(3);
 
 // --- the real window, offscreen -------------------------------------------------------
 
-std::unique_ptr<varnock::Form1> openWindow() {
-  auto window = std::make_unique<varnock::Form1>();
+std::unique_ptr<varnock::MainWindow> openWindow() {
+  auto window = std::make_unique<varnock::MainWindow>();
   window->show();
   if (!QTest::qWaitForWindowExposed(window.get())) qFatal("the window did not show");
   return window;
 }
 
-QPlainTextEdit *pasteArea(varnock::Form1 &window) {
+QPlainTextEdit *pasteArea(varnock::MainWindow &window) {
   return window.findChild<QPlainTextEdit *>(QStringLiteral("Text3"));
 }
 
@@ -148,19 +154,27 @@ void runCommand(benchmark::State &state, const QString &program, const QStringLi
     process.waitForFinished(-1);
     state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
   }
-  state.counters["lines_per_s"] =
-      benchmark::Counter(double(MillionLines) * double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["lines_per_s"] = benchmark::Counter(
+      double(MillionLines) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void decodeMillionLines(benchmark::State &state) {
   runCommand(state, QStringLiteral(VARNOCK_DECODE), {"--format", "csv", millionLineLog()});
 }
-BENCHMARK(decodeMillionLines)->Name("decode1M/varnock-decode_csv")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(decodeMillionLines)
+    ->Name("decode1M/varnock-decode_csv")
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 void countMillionLines(benchmark::State &state) {
   runCommand(state, QStringLiteral("wc"), {"-l", millionLineLog()});
 }
-BENCHMARK(countMillionLines)->Name("decode1M/wc-l")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(countMillionLines)
+    ->Name("decode1M/wc-l")
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 // --- the table ------------------------------------------------------------------------
 
@@ -189,8 +203,8 @@ class CollectingReporter : public benchmark::ConsoleReporter {
 };
 
 /// One line of the table; figures left out by a filter are said to be so.
-void printRow(const char *figure, const QString &measured, const QString &reference,
-              double ratio, const char *target, bool met) {
+void printRow(const char *figure, const QString &measured, const QString &reference, double ratio,
+              const char *target, bool met) {
   if (!std::isfinite(ratio) || ratio <= 0) {
     std::printf("%-34s %14s\n", figure, "not run");
     return;
@@ -217,8 +231,8 @@ void printTable(const CollectingReporter &r) {
   const double decode = r.counter("decode1M/varnock-decode_csv", "lines_per_s");
   const double wc = r.counter("decode1M/wc-l", "lines_per_s");
   printRow("4 varnock-decode csv, 1M lines", QStringLiteral("%1 M/s").arg(decode / 1e6, 0, 'f', 2),
-           QStringLiteral("%1 M/s wc -l").arg(wc / 1e6, 0, 'f', 1), wc / decode,
-           ">= 1 M lines/s", decode >= 1e6);
+           QStringLiteral("%1 M/s wc -l").arg(wc / 1e6, 0, 'f', 1), wc / decode, ">= 1 M lines/s",
+           decode >= 1e6);
   const double memory = r.counter("memory/window_after_paste", "peak_KiB");
   const double bare = r.counter("memory/floor", "peak_KiB");
   printRow("5 peak memory after paste", QStringLiteral("%1 MiB").arg(memory / 1024, 0, 'f', 1),

@@ -22,8 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     display << formatted;
   }
-  const QString report =
-      FormatReport(display, DecodedValueLines(display.value(0), u','));
+  const QString report = FormatReport(display, DecodedValueLines(display.value(0), u','));
   fuzz::require(report.endsWith(QStringLiteral("\r\n")));
   fuzz::require(!EncodeReport(report).isEmpty());
   return 0;

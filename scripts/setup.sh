@@ -12,8 +12,9 @@ VARNOCK_BUILD_PACKAGES=(
   fonts-dejavu-core fonts-liberation2
 )
 
-# The tests: GoogleTest, and the validators the install test runs.
-VARNOCK_TEST_PACKAGES=(libgtest-dev libgmock-dev appstream desktop-file-utils)
+# The tests: GoogleTest, the validators the install test runs, and the formatter that
+# holds the sources to .clang-format.
+VARNOCK_TEST_PACKAGES=(libgtest-dev libgmock-dev appstream desktop-file-utils clang-format)
 
 varnock_missing_packages() {
   local pkg
@@ -58,4 +59,16 @@ varnock_build() {
   else
     cmake --build "$dir"
   fi
+}
+
+# Fails, naming the files, when a source file is not as .clang-format has it.
+varnock_check_format() {
+  local file unformatted=()
+  while IFS= read -r file; do
+    clang-format --dry-run --Werror "$file" >/dev/null 2>&1 || unformatted+=("$file")
+  done < <(find src tests bench fuzz \( -name '*.cpp' -o -name '*.h' \) | sort)
+  [ ${#unformatted[@]} -eq 0 ] && return 0
+  printf '  %s\n' "${unformatted[@]}" >&2
+  echo "varnock: these files differ from .clang-format; run clang-format -i on them" >&2
+  return 1
 }

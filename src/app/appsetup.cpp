@@ -49,7 +49,8 @@ QtMessageHandler previousHandler = nullptr;
 QString displayFailureLine(const QString &fatal) {
   if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
       qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-    return QStringLiteral("varnock: no display to open the window on (DISPLAY and WAYLAND_DISPLAY are unset)");
+    return QStringLiteral(
+        "varnock: no display to open the window on (DISPLAY and WAYLAND_DISPLAY are unset)");
   }
   QString reason = fatal;
   for (const HeldMessage &held : heldMessages) {

@@ -66,8 +66,8 @@ void EntryField::focusInEvent(QFocusEvent *event) {
   QLineEdit::focusInEvent(event);
   // Coming back from another window or from a context menu is not moving into the
   // field; clearing it then would also throw away what the menu just pasted.
-  const bool returning = event->reason() == Qt::ActiveWindowFocusReason ||
-                         event->reason() == Qt::PopupFocusReason;
+  const bool returning =
+      event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason;
   if (returning && m_focusedBefore) return;
   m_focusedBefore = true;
   Q_EMIT focusGained();

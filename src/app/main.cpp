@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/appsetup.h"
-#include "app/form1.h"
+#include "app/mainwindow.h"
+#include "version.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -15,15 +16,16 @@ namespace {
 std::optional<int> answerWithoutWindow(int argc, char *argv[]) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--version") == 0 || std::strcmp(argv[i], "-v") == 0) {
-      std::printf("varnock %s\n", VARNOCK_VERSION);
+      std::printf("varnock %s\n", varnock::Version);
       return 0;
     }
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      std::printf("Usage: varnock [Qt options]\n"
-                  "Decodes the XW-1 (BJ1SA) CW telemetry beacon in a window.\n\n"
-                  "  -h, --help     this text\n"
-                  "  -v, --version  the version\n\n"
-                  "varnock-decode decodes beacon logs without a window.\n");
+      std::printf(
+          "Usage: varnock [Qt options]\n"
+          "Decodes the XW-1 (BJ1SA) CW telemetry beacon in a window.\n\n"
+          "  -h, --help     this text\n"
+          "  -v, --version  the version\n\n"
+          "varnock-decode decodes beacon logs without a window.\n");
       return 0;
     }
   }
@@ -37,10 +39,10 @@ int main(int argc, char *argv[]) {
   std::optional<varnock::DisplayConnectionGuard> guard(std::in_place);
   QApplication app(argc, argv);
   guard.reset();
-  QApplication::setApplicationVersion(QStringLiteral(VARNOCK_VERSION));
+  QApplication::setApplicationVersion(QString::fromLatin1(varnock::Version));
   varnock::ConfigureApplication();
 
-  varnock::Form1 window;
+  varnock::MainWindow window;
   window.adjustSize();
   // The start-up window has no owner, so it opens centred on the screen.
   const QRect screen = window.screen()->availableGeometry();

@@ -35,4 +35,4 @@ namespace varnock {
 /// the same text, and a change handler has nothing to do then.
 void setTextIfChanged(QLineEdit *box, const QString &text);
 
-}  // namespace varnock::ui
+}  // namespace varnock

@@ -132,25 +132,30 @@ void ChannelChart::plot(const QList<std::optional<double>> &values, const QStrin
 }
 
 void ChannelChart::showSegments(const QList<QList<QPointF>> &segments) {
-  // Series are kept and refilled: making new ones each time lays the whole chart out anew.
+  // Series are kept and refilled: making new ones each time lays the whole chart out
+  // anew. Those not needed now leave the chart, which hands them back parentless, and
+  // wait as this view's children for a later plot with more gaps.
   while (m_segments.size() > segments.size()) {
     QLineSeries *spare = m_segments.takeLast();
     chart()->removeSeries(spare);
-    delete spare;
+    spare->setParent(this);
+    m_spareSegments.append(spare);
   }
-  while (m_segments.size() < segments.size()) m_segments.append(addSegment());
+  while (m_segments.size() < segments.size()) {
+    m_segments.append(m_spareSegments.isEmpty() ? newSegment() : m_spareSegments.takeLast());
+    chart()->addSeries(m_segments.last());
+    m_segments.last()->attachAxis(m_recordAxis);
+    m_segments.last()->attachAxis(m_valueAxis);
+  }
   for (qsizetype i = 0; i < segments.size(); ++i) m_segments[i]->replace(segments[i]);
 }
 
-QLineSeries *ChannelChart::addSegment() {
+QLineSeries *ChannelChart::newSegment() {
   auto *series = new QLineSeries(chart());
   series->setPointsVisible(true);
   series->setMarkerSize(5);
   series->setPen(QPen(LineColour, 1.5));
   series->setColor(LineColour);
-  chart()->addSeries(series);
-  series->attachAxis(m_recordAxis);
-  series->attachAxis(m_valueAxis);
   connect(series, &QLineSeries::hovered, this,
           [this](const QPointF &point, bool state) { showPointTip(point, state); });
   return series;
@@ -177,9 +182,9 @@ void ChannelChart::contextMenuEvent(QContextMenuEvent *event) {
 }
 
 void ChannelChart::saveImage() {
-  const QString path = QFileDialog::getSaveFileName(
-      this, QStringLiteral("Save Image"), QStringLiteral("varnock-chart.png"),
-      QStringLiteral("PNG images (*.png)"));
+  const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save Image"),
+                                                    QStringLiteral("varnock-chart.png"),
+                                                    QStringLiteral("PNG images (*.png)"));
   if (path.isEmpty()) return;
   if (!image().save(path, "PNG")) {
     QMessageBox::warning(this, QStringLiteral("Save Image"),

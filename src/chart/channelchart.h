@@ -37,7 +37,7 @@ class ChannelChart : public QChartView {
   Axis *addAxis(Axis *axis, Qt::Alignment side, double tickInterval);
   void labelValueTicks(double low, double high, double interval);
   void showSegments(const QList<QList<QPointF>> &segments);
-  QLineSeries *addSegment();
+  QLineSeries *newSegment();
   void showPointTip(const QPointF &point, bool hovering);
   void saveImage();
 
@@ -45,7 +45,8 @@ class ChannelChart : public QChartView {
   QString m_unit;
   QValueAxis *m_recordAxis = nullptr;
   QCategoryAxis *m_valueAxis = nullptr;  // labels written with the user's separator
-  QList<QLineSeries *> m_segments;  // owned by the chart
+  QList<QLineSeries *> m_segments;       // shown: the runs of present values
+  QList<QLineSeries *> m_spareSegments;  // out of the chart, for reuse; this view's children
 };
 
 }  // namespace varnock

@@ -32,7 +32,9 @@ QString nearMissReason(qsizetype length) {
   if (length > markers && (length - markers) % 3 == 0) {
     return QStringLiteral("%1 codes where 13 were expected").arg((length - markers) / 3);
   }
-  return QStringLiteral("%1 characters where %2 were expected").arg(length).arg(TelemetryLineLength);
+  return QStringLiteral("%1 characters where %2 were expected")
+      .arg(length)
+      .arg(TelemetryLineLength);
 }
 
 class Run {
@@ -46,7 +48,8 @@ class Run {
 
   int run() {
     m_pending += m_format->header();
-    const QStringList inputs = m_options.inputs.isEmpty() ? QStringList{"-"} : m_options.inputs;
+    const QStringList inputs =
+        m_options.inputs.isEmpty() ? QStringList{QStringLiteral("-")} : m_options.inputs;
     for (const QString &input : inputs) {
       decodeInput(input);
       if (stopRequested) break;
@@ -77,18 +80,18 @@ class Run {
         },
     });
     LineReader reader(file, {
-        [&](QStringView text) {
-          if (m_options.scan) {
-            scanner.feed(text, lineNumber);
-          } else {
-            line.append(text);
-          }
-        },
-        [&] {
-          if (!m_options.scan) finishLine(line, name, lineNumber);
-          ++lineNumber;
-        },
-    });
+                                [&](QStringView text) {
+                                  if (m_options.scan) {
+                                    scanner.feed(text, lineNumber);
+                                  } else {
+                                    line.append(text);
+                                  }
+                                },
+                                [&] {
+                                  if (!m_options.scan) finishLine(line, name, lineNumber);
+                                  ++lineNumber;
+                                },
+                            });
 
     for (;;) {
       const qint64 count = reader.readAvailable();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // varnock-decode: the XW-1 beacon decoder for logs, scripts and live passes.
 #include "cli/decoderun.h"
+#include "version.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -55,9 +56,9 @@ DecodeOptions parseOptions(const QCoreApplication &app) {
   const QCommandLineOption format(QStringLiteral("format"),
                                   QStringLiteral("Output: text, csv, json or report."),
                                   QStringLiteral("format"), QStringLiteral("text"));
-  const QCommandLineOption channel(QStringLiteral("channel"),
-                                   QStringLiteral("Only this channel's values (0..12), one a line."),
-                                   QStringLiteral("K"));
+  const QCommandLineOption channel(
+      QStringLiteral("channel"), QStringLiteral("Only this channel's values (0..12), one a line."),
+      QStringLiteral("K"));
   const QCommandLineOption record(QStringLiteral("record"),
                                   QStringLiteral("The record whose values end the report."),
                                   QStringLiteral("N"), QStringLiteral("1"));
@@ -105,7 +106,7 @@ DecodeOptions parseOptions(const QCoreApplication &app) {
 int main(int argc, char *argv[]) {
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("varnock-decode"));
-  QCoreApplication::setApplicationVersion(QStringLiteral(VARNOCK_VERSION));
+  QCoreApplication::setApplicationVersion(QString::fromLatin1(varnock::Version));
   const DecodeOptions options = parseOptions(app);
   if (options.follow) installStopHandlers();
   return RunDecoder(options, stdout, stderr);

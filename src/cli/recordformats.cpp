@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/recordformats.h"
 
-#include "decoding/colours.h"
 #include "decoding/decodefield.h"
 #include "decoding/numbers.h"
 #include "records/telemetryline.h"
@@ -54,7 +53,7 @@ class ChannelFormat : public RecordFormat {
  public:
   explicit ChannelFormat(ChannelIndex channel) : m_channel(channel) {}
   void record(qint64, const QString &normalizedLine, QByteArray &out) override {
-    AppendUtf8(out, decodeChannel(normalizedLine, m_channel, FullStop).valueText + u'\n');
+    AppendUtf8(out, decodeChannel(normalizedLine, m_channel, FullStop).text + u'\n');
   }
 
  private:
@@ -101,7 +100,6 @@ class CsvFormat : public RecordFormat {
     row.append(u'\n');
     AppendUtf8(out, QStringView(row.data(), row.size()));
   }
-
 };
 
 /// JSON Lines: one object per record.
@@ -111,16 +109,14 @@ class JsonFormat : public RecordFormat {
     QJsonArray channels;
     for (ChannelIndex k = 0; k < ChannelCount; ++k) {
       const FieldDecoding decoded = decodeChannel(normalizedLine, k, FullStop);
-      const auto number = k >= FirstNumericChannel ? NumberFromText(decoded.valueText, FullStop)
-                                                   : std::nullopt;
       const QString unit = ChannelUnit(k);
       channels.append(QJsonObject{
           {QStringLiteral("channel"), k},
           {QStringLiteral("name"), ChannelName(k)},
-          {QStringLiteral("value"), decoded.valueText},
-          {QStringLiteral("number"), number ? QJsonValue(*number) : QJsonValue()},
+          {QStringLiteral("value"), decoded.text},
+          {QStringLiteral("number"), decoded.number ? QJsonValue(*decoded.number) : QJsonValue()},
           {QStringLiteral("unit"), unit.isEmpty() ? QJsonValue() : QJsonValue(unit)},
-          {QStringLiteral("decodes"), decoded.colour == ColorValid},
+          {QStringLiteral("decodes"), decoded.decodes},
       });
     }
     const QJsonObject object{{QStringLiteral("record"), number},
@@ -141,7 +137,8 @@ class ReportFormat : public RecordFormat {
   }
   std::optional<QByteArray> footer(QString &problem) override {
     if (m_valuesOf > m_lines.size()) {
-      problem = QStringLiteral("record %1 not found: %2 records").arg(m_valuesOf).arg(m_lines.size());
+      problem =
+          QStringLiteral("record %1 not found: %2 records").arg(m_valuesOf).arg(m_lines.size());
       return std::nullopt;
     }
     const QString valuesLine = m_lines.value(m_valuesOf - 1);

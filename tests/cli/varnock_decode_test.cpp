@@ -61,8 +61,8 @@ class VarnockDecodeTest : public QObject {
   QByteArray mixedLog() const {
     QStringList lost = Codes;
     lost.removeAt(5);
-    return "CQ de BJ1SA\n" + beaconLine(Codes).toUtf8() + "\r\n" +
-           "  " + fiveGoodLines()[2].toLower().replace(u' ', QStringLiteral("   ")).toUtf8() + "\r" +
+    return "CQ de BJ1SA\n" + beaconLine(Codes).toUtf8() + "\r\n" + "  " +
+           fiveGoodLines()[2].toLower().replace(u' ', QStringLiteral("   ")).toUtf8() + "\r" +
            beaconLine(lost).toUtf8() + "\n" + fiveGoodLines()[4].toUtf8();
   }
 
@@ -94,16 +94,16 @@ class VarnockDecodeTest : public QObject {
   }
 
   void textUsesTheLocaleSeparatorAndQuietSilencesWarnings() {
-    const Result result = run({"--quiet", write("pass.log", mixedLog())}, {},
-                              QStringLiteral("de_DE.UTF-8"));
+    const Result result =
+        run({"--quiet", write("pass.log", mixedLog())}, {}, QStringLiteral("de_DE.UTF-8"));
     QVERIFY(result.out.contains("Beacon Power Supply Volts     : 5,55 V\n"));
     QVERIFY(result.err.isEmpty());
   }
 
   void csvHasAHeaderAndOneRowPerRecord() {
     QStringList odd = Codes;
-    odd[2] = "UTT";      // does not decode: an empty cell
-    odd[12] = "\"4,";    // a quote and a comma in a code
+    odd[2] = "UTT";    // does not decode: an empty cell
+    odd[12] = "\"4,";  // a quote and a comma in a code
     const Result result =
         run({"--format", "csv", "-"}, (beaconLine(Codes) + "\n" + beaconLine(odd)).toUtf8(),
             QStringLiteral("de_DE.UTF-8"));
@@ -117,7 +117,8 @@ class VarnockDecodeTest : public QObject {
                           ",PA1 Works (Transponder and Beacon),Beacon and Linear Transponder,"
                           "-13,123,5.55,125,0.1,2997,111,5,1.23,500,0.4\r");
     QVERIFY2(rows[2].contains(",Beacon and Linear Transponder,,123,5.55,"), rows[2].constData());
-    QVERIFY2(rows[2].contains("\"BJ1SA XW XW TTT TTA UTT AUV EEE AUE TAT NNN AAA TTE AUV ETT \"\"4, XW XW\""),
+    QVERIFY2(rows[2].contains(
+                 "\"BJ1SA XW XW TTT TTA UTT AUV EEE AUE TAT NNN AAA TTE AUV ETT \"\"4, XW XW\""),
              rows[2].constData());
     QVERIFY(rows[2].endsWith(",0\r"));  // a code that does not start with a number reads as 0
   }
@@ -161,10 +162,11 @@ class VarnockDecodeTest : public QObject {
         "Varnock   XW-1 telemetry, decoded by the Varnock developers\r\n"
         "==================================================\r\n\r\n";
     for (const QString &line : fiveGoodLines()) expected += line.toUtf8() + "\r\n";
-    expected += "\r\n"
-                "PA Output RF Switch Status    : PA1 Works (Transponder and Beacon)\r\n"
-                "Transponder Working Status    : Beacon and Linear Transponder\r\n"
-                "Transponder Temperature       : 23 C\r\n";
+    expected +=
+        "\r\n"
+        "PA Output RF Switch Status    : PA1 Works (Transponder and Beacon)\r\n"
+        "Transponder Working Status    : Beacon and Linear Transponder\r\n"
+        "Transponder Temperature       : 23 C\r\n";
     QVERIFY2(result.out.startsWith(expected), result.out.constData());
     QVERIFY(result.out.endsWith("FM Dig S/F Transponder Volts  : 0.43 V\r\n"));
 
@@ -217,12 +219,13 @@ class VarnockDecodeTest : public QObject {
     QByteArray sharpS = good;
     sharpS.replace(12, 1, "\xc3\x9f");  // ß, whose upper case is two letters
     QTest::newRow("nothing at all") << QByteArray() << QByteArray();
-    QTest::newRow("NUL characters") << QByteArray(100000, '\0') + "\n" + good << QByteArray("123\n");
-    QTest::newRow("lone surrogates") << QByteArray("\xed\xa0\x80\xed\xbf\xbf\n") + good
-                                     << QByteArray("123\n");
+    QTest::newRow("NUL characters")
+        << QByteArray(100000, '\0') + "\n" + good << QByteArray("123\n");
+    QTest::newRow("lone surrogates")
+        << QByteArray("\xed\xa0\x80\xed\xbf\xbf\n") + good << QByteArray("123\n");
     QTest::newRow("upper case longer") << sharpS << QByteArray("123\n");
-    QTest::newRow("one line of a megabyte") << "BJ1SA" + QByteArray(1 << 20, 'T') + "\n" + good
-                                            << QByteArray("123\n");
+    QTest::newRow("one line of a megabyte")
+        << "BJ1SA" + QByteArray(1 << 20, 'T') + "\n" + good << QByteArray("123\n");
     QTest::newRow("ten megabytes of noise") << QByteArray(10 << 20, 'x') << QByteArray();
   }
   void hostileInputEndsCleanly() {
@@ -245,8 +248,8 @@ class VarnockDecodeTest : public QObject {
                                   << QByteArray("cannot read /nonexistent/pass.log: No such file");
     QTest::newRow("a folder") << QStringList{"/"} << QByteArray() << 2
                               << QByteArray("cannot read /: ");
-    QTest::newRow("unknown option") << QStringList{"--bogus"} << QByteArray() << 2
-                                    << QByteArray("Unknown option 'bogus'");
+    QTest::newRow("unknown option")
+        << QStringList{"--bogus"} << QByteArray() << 2 << QByteArray("Unknown option 'bogus'");
     QTest::newRow("unknown format") << QStringList{"--format", "xml"} << QByteArray() << 2
                                     << QByteArray("unknown format 'xml'");
     QTest::newRow("channel out of range") << QStringList{"--channel", "13"} << QByteArray() << 2
