@@ -47,6 +47,10 @@ double roundTickInterval(double span) {
 ChannelChart::ChannelChart(QChar decimalSeparator, QWidget *parent)
     : QChartView(parent), m_decimalSeparator(decimalSeparator) {
   setRenderHint(QPainter::Antialiasing);
+  // Qt Charts draws the point markers beyond the line's bounding rectangle, so a repaint
+  // of just that rectangle left slivers of old markers behind (a short stroke left of the
+  // first point) and cut new ones. The chart is small: repaint all of it.
+  setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
   QChart *chart = this->chart();
   chart->legend()->hide();
   chart->setBackgroundRoundness(0);

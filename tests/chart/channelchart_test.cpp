@@ -3,6 +3,7 @@
 
 #include <QCategoryAxis>
 #include <QLineSeries>
+#include <QScreen>
 #include <QToolTip>
 #include <QValueAxis>
 #include <QtTest>
@@ -93,6 +94,24 @@ class ChannelChartTest : public QObject {
     chart.plot({-1.5, 2.0}, QStringLiteral("V"));
     Q_EMIT segments(chart).first()->hovered(QPointF(1, -1.5), true);
     QCOMPARE(QToolTip::text(), QStringLiteral("Record 1: -1,5 V"));
+  }
+
+  // What the screen shows after a new plot is what a fresh drawing of the chart shows:
+  // no sliver of an old point marker is left, and no new one is cut. The first point
+  // moves from the bottom to the top while the axes stay as they were.
+  void aNewPlotLeavesNothingOfTheOldOneOnScreen() {
+    ChannelChart chart(u'.');
+    chart.resize(529, 257);
+    chart.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&chart));
+    chart.plot({10.0, 20.0, 30.0, 40.0, 50.0, 60.0}, QStringLiteral("C"));
+    QTest::qWait(100);
+    chart.plot({60.0, 20.0, 30.0, 40.0, 50.0, 10.0}, QStringLiteral("C"));
+    QTest::qWait(100);
+    const QImage onScreen = chart.screen()->grabWindow(chart.winId()).toImage();
+    const QImage drawnAfresh = chart.grab().toImage();
+    QCOMPARE(onScreen.convertToFormat(QImage::Format_RGB32),
+             drawnAfresh.convertToFormat(QImage::Format_RGB32));
   }
 
   void theImageIsTheChart() {
