@@ -5,10 +5,12 @@
 
 # What configuring and building the program needs. Qt's Charts module needs the OpenGL
 # modules' development files, which Debian only recommends, and Qt's Gui module wants the
-# OpenGL headers. The fonts stand in for the original ones.
+# OpenGL headers. libsndfile reads recordings, libsoxr resamples them, FFTW takes their
+# spectra. The fonts stand in for the original ones.
 VARNOCK_BUILD_PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-svg-dev libgl-dev
+  libsndfile1-dev libsoxr-dev libfftw3-dev
   fonts-dejavu-core fonts-liberation2
 )
 

@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The signal mixed down at the tracked tone, kept as running sums.
+
+#include "audio/tonetracker.h"
+
+#include <complex>
+#include <deque>
+#include <span>
+#include <vector>
+
+namespace varnock::audio {
+
+/// Mixes the 8 kHz stream down to the tone and keeps the running sum of the result in
+/// 2 ms pieces ("chunks"): the coherent sum over any stretch, the detector's matched
+/// filter for a key-down run, is then one subtraction.
+///
+/// Two stages. A reference oscillator at the track's frequency, rounded and moved only
+/// when the tone has clearly gone elsewhere, mixes the samples down. The residual
+/// frequency (drift, and the track's own error) is then measured from the mixed-down
+/// signal itself: the phase turn over 10 ms, summed over the half second either side,
+/// which weighs key-down stretches by their power and lets noise average out. The
+/// chunks are turned back by that residual before they are summed.
+class Baseband {
+ public:
+  static constexpr int ChunkSamples = 16;  // 2 ms at 8 kHz
+  static constexpr double ChunkSeconds = double(ChunkSamples) / DecoderRateHz;
+
+  void addSamples(std::span<const float> samples);
+  void addTrackPoint(const TrackPoint &point);
+  /// At the end of the stream: mixes what is left with the last track point.
+  void finish();
+
+  /// Chunks mixed so far; prefix(m) is defined for m in [firstKept(), available()].
+  long long available() const { return m_firstChunk + (long long)m_prefix.size() - 1; }
+  long long firstKept() const { return m_firstChunk; }
+  /// The sum of the mixed-down samples of chunks [0, m).
+  std::complex<double> prefix(long long m) const { return m_prefix[std::size_t(m - m_firstChunk)]; }
+
+  /// What the track said about the time of chunk m.
+  const TrackPoint &trackAt(long long m) const;
+  /// The tone's frequency as last measured, Hz.
+  double frequencyHz() const { return m_reference + m_residualHz; }
+
+  /// Forgets chunks before m (they will not be asked for again).
+  void discardBefore(long long m);
+
+ private:
+  static constexpr int PairChunks = 5;   // 10 ms: the lag of the phase turn
+  static constexpr int PairWindow = 50;  // pairs each side: half a second
+
+  void mixUpTo(double sampleLimit);
+  void addCoarseChunk(std::complex<double> sum);
+  void refine(bool endOfStream);
+
+  std::deque<float> m_waiting;       // samples not yet mixed
+  long long m_nextSample = 0;        // index of m_waiting.front()
+  std::deque<TrackPoint> m_history;  // by block, for trackAt
+  double m_reference = 0;            // Hz, the mixing oscillator
+  int m_awayBlocks = 0;              // blocks the track has been far from it
+  double m_phase = 0;                // radians, of the reference oscillator
+  std::complex<double> m_chunkSum;
+  int m_inChunk = 0;
+
+  std::deque<std::complex<double>> m_coarse;    // mixed chunks waiting for refining
+  long long m_coarseFirst = 0;                  // index of m_coarse.front()
+  std::complex<double> m_pairSum;               // the 10 ms sum being built
+  std::deque<std::complex<double>> m_pairSums;  // 10 ms sums, for the next pair
+  std::deque<std::complex<double>> m_pairPrefix{std::complex<double>()};
+  long long m_pairFirst = 0;  // pair index of m_pairPrefix.front()
+  long long m_pairCount = 0;
+  double m_residualHz = 0;
+  double m_residualPhase = 0;
+
+  std::deque<std::complex<double>> m_prefix{std::complex<double>()};
+  long long m_firstChunk = 0;
+};
+
+}  // namespace varnock::audio

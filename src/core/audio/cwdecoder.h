@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The beacon decoder: sound in, block by block; characters, frames and measurements out
+// as they are heard. The same object serves a recording and the sound card.
+
+#include "audio/framedecoder.h"
+
+#include <QChar>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+
+namespace varnock::audio {
+
+/// What the decoder hears, a few times a second.
+struct DecoderStatus {
+  double seconds = 0;  ///< of sound heard so far (the time the figures are for)
+  bool tone = false;   ///< a tone is being followed
+  double pitchHz = 0;
+  double levelDbfs = -120;    ///< the tone's key-down power, dB below a full-scale sine
+  double snrDb = -99;         ///< key-down tone power over the noise in 2,500 Hz
+  std::optional<double> wpm;  ///< the speed, once measured (1.2 / unit seconds)
+};
+
+class CwDecoder {
+ public:
+  struct Sink {
+    /// A character as a plain reader hears it; a blank between words.
+    std::function<void(QChar character, double seconds)> heard;
+    /// A frame read with the frame's grammar, readable or not.
+    std::function<void(const HeardFrame &frame)> frame;
+    std::function<void(const DecoderStatus &status)> status;
+    /// The power spectrum every 10 ms: dB against a full-scale sine, 10 Hz a bin from
+    /// 0 to 4,000 Hz, and the time of the window's centre.
+    std::function<void(std::span<const float> powerDb, double seconds)> spectrum;
+  };
+  struct Settings {
+    /// How sure a group must be to be readable (to stand in a record).
+    double readableConfidence = 0.995;
+  };
+
+  CwDecoder(double inputRateHz, Sink sink);
+  CwDecoder(double inputRateHz, Sink sink, Settings settings);
+  ~CwDecoder();
+  CwDecoder(const CwDecoder &) = delete;
+  CwDecoder &operator=(const CwDecoder &) = delete;
+
+  /// The next samples, mono, −1..1, at the input rate. Blocks may have any size; the
+  /// result does not depend on it.
+  void feed(std::span<const float> samples);
+  /// At the end of the stream: everything still pending comes out.
+  void finish();
+
+  /// Listen near this pitch only (a click on the waterfall); none: anywhere.
+  void setListenFrequency(std::optional<double> frequencyHz);
+
+  /// Seconds of input taken so far.
+  double secondsFed() const;
+
+ private:
+  struct Pipeline;
+  std::unique_ptr<Pipeline> m_pipeline;
+};
+
+}  // namespace varnock::audio

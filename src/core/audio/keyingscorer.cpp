@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "audio/keyingscorer.h"
+
+#include "audio/hsmm.h"
+
+namespace varnock::audio {
+
+namespace {
+// Scores are taken as if the signal were at most this far above the noise in each
+// sample (SNR +5 dB in 2,500 Hz): beyond it every decision is plain anyway, and the
+// scores stay in the range a float adds up exactly.
+constexpr double MaxSampleSnr = 1.0;
+}  // namespace
+
+float KeyingScorer::keyDown(long long fromStep, long long toStep) const {
+  const long long first = chunkOfStep(fromStep);
+  const long long last = chunkOfStep(toStep);
+  // Before the stream began, or beyond what is kept, there is nothing to say either way.
+  if (last <= first || first < m_baseband.firstKept() || last > m_baseband.available()) return 0;
+  const long long steps = toStep - fromStep;
+  const long long pieces = std::max(1LL, (steps + m_stepsPerUnit / 2) / m_stepsPerUnit);
+  float score = 0;
+  long long from = first;
+  for (long long p = 1; p <= pieces; ++p) {
+    const long long to = chunkOfStep(fromStep + steps * p / pieces);
+    // Each piece with the level of its own time, so that a dah scores as its units do.
+    const TrackPoint &track = m_baseband.trackAt((from + to) / 2);
+    if (!track.tone || track.noiseVariance <= 0) {
+      from = to;
+      continue;
+    }
+    const double amplitudeSquared = track.toneAmplitudeSquared * m_amplitudeScale;
+    const double amplitude = std::sqrt(amplitudeSquared);
+    const double noise = std::max(track.noiseVariance, amplitudeSquared / MaxSampleSnr);
+    const double samples = double(to - from) * Baseband::ChunkSamples;
+    const double magnitude = std::abs(m_baseband.prefix(to) - m_baseband.prefix(from));
+    score += float(-samples * amplitudeSquared / noise) +
+             LogBesselI0(float(2 * amplitude * magnitude / noise));
+    from = to;
+  }
+  return score;
+}
+
+float KeyingScorer::expectedKeyDown(long long atStep, int steps) const {
+  const long long chunk = chunkOfStep(atStep);
+  const TrackPoint &track = m_baseband.trackAt(std::min(chunk, m_baseband.available()));
+  if (!track.tone || track.noiseVariance <= 0) return 0;
+  const int pieces = std::max(1, (steps + m_stepsPerUnit / 2) / m_stepsPerUnit);
+  const double samples = double(steps) / pieces * m_chunksPerStep * Baseband::ChunkSamples;
+  const double amplitudeSquared = track.toneAmplitudeSquared * m_amplitudeScale;
+  const double noise = std::max(track.noiseVariance, amplitudeSquared / MaxSampleSnr);
+  const double energy = samples * amplitudeSquared;
+  return float(pieces) * (float(-energy / noise) + LogBesselI0(float(2 * energy / noise)));
+}
+}  // namespace varnock::audio

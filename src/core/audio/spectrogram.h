@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// Short-time power spectra of the decoder's 8 kHz stream (FFTW).
+
+#include <array>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace varnock::audio {
+
+/// The rate everything after the resampler runs at. The beacon's tone lies between 300
+/// and 2,500 Hz, well inside its 4 kHz.
+inline constexpr int DecoderRateHz = 8000;
+
+/// Power spectra of 100 ms Hann windows, one every 10 ms, 10 Hz to a bin (0..4,000 Hz).
+class Spectrogram {
+ public:
+  static constexpr int WindowSamples = 800;
+  static constexpr int HopSamples = 80;
+  static constexpr int Bins = WindowSamples / 2 + 1;
+  static constexpr double BinHz = double(DecoderRateHz) / WindowSamples;
+
+  Spectrogram();
+  ~Spectrogram();
+  Spectrogram(const Spectrogram &) = delete;
+  Spectrogram &operator=(const Spectrogram &) = delete;
+
+  /// Takes the next samples; for every completed hop, `frame` gets its power spectrum
+  /// (|X|², Bins values) and the index of the hop (from 0; hop h ends at sample 80·(h+1)).
+  template <typename OnFrame>
+  void feed(std::span<const float> samples, OnFrame &&frame) {
+    for (float sample : samples) {
+      m_history[m_filled % WindowSamples] = sample;
+      ++m_filled;
+      if (m_filled % HopSamples == 0) {
+        transform();
+        frame(std::span<const float>(m_power), m_hop++);
+      }
+    }
+  }
+
+  /// Σ w[n] and Σ w[n]² of the window: a tone of amplitude A in bin k shows as
+  /// (A/2 · Σw)² and white noise of variance v as v · Σw².
+  double windowSum() const { return m_windowSum; }
+  double windowEnergy() const { return m_windowEnergy; }
+
+ private:
+  void transform();
+
+  struct Plan;
+  std::unique_ptr<Plan> m_plan;
+  std::array<float, WindowSamples> m_window{};
+  std::array<float, WindowSamples> m_history{};
+  std::vector<float> m_power = std::vector<float>(Bins);
+  long long m_filled = 0;
+  long long m_hop = 0;
+  double m_windowSum = 0;
+  double m_windowEnergy = 0;
+};
+
+}  // namespace varnock::audio

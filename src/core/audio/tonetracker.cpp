@@ -1,0 +1,284 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "audio/tonetracker.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace varnock::audio {
+
+namespace {
+
+constexpr int NoTone = ToneTracker::HighestBin - ToneTracker::LowestBin + 1;
+// A bin must stand this far above the noise floor, on average over a block, to be worth
+// following rather than "no tone".
+constexpr double BreakEven = 2.5;
+constexpr double StepPenalty = 1.0;  // moving two bins in one block (200 Hz/s)
+// Between a tone and no tone, each way: enough that the silence between words (a good
+// part of a second) does not lose the tone.
+constexpr double SwitchPenalty = 8.0;
+constexpr double ListenWidthHz = 60;
+// Hann's peak, averaged over where between bins a drifting tone falls, is this much
+// below the tone's true power.
+constexpr double ScallopLoss = 0.85;
+// The median of white noise's 100 ms block means, against their mean.
+constexpr double MedianOfMean = 0.854;
+// Noise and level follow changes over about a second and two seconds.
+constexpr double NoiseSmoothing = 0.1;
+constexpr double LevelSmoothing = 0.05;
+
+}  // namespace
+
+ToneTracker::ToneTracker(double windowSum, double windowEnergy)
+    : m_windowSum(windowSum), m_windowEnergy(windowEnergy), m_score(States + 1, 0.0) {}
+
+std::optional<TrackPoint> ToneTracker::addHop(std::span<const float> power) {
+  m_currentHops.emplace_back(power.begin(), power.end());
+  if (int(m_currentHops.size()) < HopsPerBlock) return std::nullopt;
+  closeBlock();
+  return emitSmoothed();
+}
+
+double ToneTracker::emission(const Block &block, int state) const {
+  if (state == NoTone) return 0;
+  const int bin = LowestBin + state;
+  const float peak = std::max({block.mean[std::size_t(bin - 1)], block.mean[std::size_t(bin)],
+                               block.mean[std::size_t(bin + 1)]});
+  const double z = peak / std::max(block.noiseFloor, 1e-30f);
+  // Capped only far above any real signal, so that the strongest bin stays the best.
+  // A block quieter than its own floor (digital silence) says nothing against the tone.
+  double score = std::min(std::log(std::max(z, 0.5)), 20.0) - std::log(BreakEven);
+  if (m_listen && std::abs(bin * Spectrogram::BinHz - *m_listen) > ListenWidthHz) score -= 5;
+  return score;
+}
+
+void ToneTracker::closeBlock() {
+  Block block;
+  block.index = m_nextBlock++;
+  block.mean.assign(Spectrogram::Bins, 0.0f);
+  for (const auto &hop : m_currentHops) {
+    for (int k = 0; k < Spectrogram::Bins; ++k) block.mean[std::size_t(k)] += hop[std::size_t(k)];
+  }
+  for (float &value : block.mean) value /= float(m_currentHops.size());
+  std::vector<float> band(block.mean.begin() + LowestBin, block.mean.begin() + HighestBin + 1);
+  std::nth_element(band.begin(), band.begin() + band.size() / 2, band.end());
+  // Digital silence would leave no floor at all: never take it below 60 dB under the
+  // strongest bin.
+  const float strongest = *std::max_element(band.begin(), band.end());
+  block.noiseFloor = std::max(band[band.size() / 2], 1e-6f * strongest + 1e-30f);
+  block.hops = std::move(m_currentHops);
+  m_currentHops.clear();
+
+  // One Viterbi step over the bins and "no tone".
+  std::vector<double> next(States + 1);
+  std::vector<short> from(States + 1);
+  double bestTone = -1e300;
+  int bestToneState = 0;
+  for (int s = 0; s < States; ++s) {
+    if (m_score[std::size_t(s)] > bestTone) {
+      bestTone = m_score[std::size_t(s)];
+      bestToneState = s;
+    }
+  }
+  for (int s = 0; s < States; ++s) {
+    double best = m_score[NoTone] - SwitchPenalty;
+    int arg = NoTone;
+    for (int d = -2; d <= 2; ++d) {
+      const int p = s + d;
+      if (p < 0 || p >= States) continue;
+      const double candidate = m_score[std::size_t(p)] - (std::abs(d) == 2 ? StepPenalty : 0.0);
+      if (candidate > best) {
+        best = candidate;
+        arg = p;
+      }
+    }
+    next[std::size_t(s)] = best + emission(block, s);
+    from[std::size_t(s)] = short(arg);
+  }
+  const bool stayQuiet = m_score[NoTone] >= bestTone - SwitchPenalty;
+  next[NoTone] = (stayQuiet ? m_score[NoTone] : bestTone - SwitchPenalty);
+  from[NoTone] = short(stayQuiet ? NoTone : bestToneState);
+  const double top = *std::max_element(next.begin(), next.end());
+  for (double &value : next) value -= top;
+  m_score = std::move(next);
+  m_backPointers.push_back(std::move(from));
+  m_blocks.push_back(std::move(block));
+
+  if (int(m_blocks.size()) > DecisionLag) {
+    // Trace the best path back to the oldest block and settle it.
+    int state = int(std::max_element(m_score.begin(), m_score.end()) - m_score.begin());
+    for (std::size_t j = m_backPointers.size() - 1; j > 0; --j) {
+      state = m_backPointers[j][std::size_t(state)];
+    }
+    decide(m_blocks.front(), state);
+    m_blocks.pop_front();
+    m_backPointers.pop_front();
+  }
+}
+
+void ToneTracker::decide(const Block &block, int state) {
+  Decided decided;
+  decided.block = block.index;
+  int bin = state == NoTone ? -1 : LowestBin + state;
+  if (bin >= 0) {
+    // Up the slope to the nearest peak of the block's mean.
+    for (int climb = 0; climb < 3; ++climb) {
+      const int left = std::max(bin - 1, 1);
+      const int right = std::min(bin + 1, Spectrogram::Bins - 2);
+      if (block.mean[std::size_t(left)] > block.mean[std::size_t(bin)])
+        bin = left;
+      else if (block.mean[std::size_t(right)] > block.mean[std::size_t(bin)])
+        bin = right;
+      else
+        break;
+    }
+    // The frequency from the loudest hop, the one most likely to lie wholly inside a
+    // key-down run: a parabola through the logarithms around its peak.
+    const std::vector<float> *loudest = &block.hops.front();
+    for (const auto &hop : block.hops) {
+      if (hop[std::size_t(bin)] > (*loudest)[std::size_t(bin)]) loudest = &hop;
+    }
+    const auto &hop = *loudest;
+    const double l = std::log(std::max(hop[std::size_t(bin - 1)], 1e-30f));
+    const double c = std::log(std::max(hop[std::size_t(bin)], 1e-30f));
+    const double r = std::log(std::max(hop[std::size_t(bin + 1)], 1e-30f));
+    const double curvature = l - 2 * c + r;
+    const double offset = curvature < 0 ? std::clamp(0.5 * (l - r) / curvature, -0.5, 0.5) : 0.0;
+    decided.bin = bin;
+    decided.rawFrequencyHz = (bin + offset) * Spectrogram::BinHz;
+    decided.weight = std::clamp(hop[std::size_t(bin)] / block.noiseFloor - 1.0, 0.0, 1000.0);
+  }
+  // The noise around the tone (or the whole band without one), clear of its skirts and
+  // of the keying's sidebands: the median of the bins 60 to 300 Hz away, which a few
+  // other signals among them cannot move.
+  std::vector<float> around;
+  const int centre = bin >= 0 ? bin : (LowestBin + HighestBin) / 2;
+  const int reach = bin >= 0 ? 30 : (HighestBin - LowestBin) / 2;
+  for (int k = centre - reach; k <= centre + reach; ++k) {
+    if (k < 1 || k >= Spectrogram::Bins - 1 || (bin >= 0 && std::abs(k - bin) < 6)) continue;
+    around.push_back(block.mean[std::size_t(k)]);
+  }
+  std::nth_element(around.begin(), around.begin() + long(around.size() / 2), around.end());
+  const double noise = around.empty() ? 0.0 : around[around.size() / 2] / MedianOfMean;
+  decided.noiseVariance = noise / m_windowEnergy;
+  if (bin >= 0) {
+    for (const auto &hop : block.hops) {
+      const float peak =
+          std::max({hop[std::size_t(bin - 1)], hop[std::size_t(bin)], hop[std::size_t(bin + 1)]});
+      decided.onPowers.push_back(float(std::max(0.0, peak - noise)));
+    }
+  }
+  m_decided.push_back(std::move(decided));
+}
+
+std::optional<TrackPoint> ToneTracker::emitSmoothed() {
+  if (m_decided.empty()) return std::nullopt;
+  const long long wanted = m_nextEmitted;
+  const long long lastDecided = m_decided.back().block;
+  if (lastDecided < wanted + SmoothingRadius) return std::nullopt;
+
+  auto at = std::find_if(m_decided.begin(), m_decided.end(),
+                         [wanted](const Decided &d) { return d.block == wanted; });
+  if (at == m_decided.end()) return std::nullopt;
+  const Decided &centre = *at;
+
+  TrackPoint point;
+  point.block = wanted;
+  point.centreSample = double(wanted) * HopsPerBlock * Spectrogram::HopSamples + 40;
+  m_noiseVariance =
+      m_noiseVariance > 0
+          ? m_noiseVariance + NoiseSmoothing * (centre.noiseVariance - m_noiseVariance)
+          : centre.noiseVariance;
+  point.noiseVariance = m_noiseVariance;
+  for (float power : centre.onPowers) m_recentOnPowers.push_back(power);
+  // The level is kept through a pause; after a long one the tone counts as gone.
+  m_silentBlocks = centre.bin < 0 ? m_silentBlocks + 1 : 0;
+  if (m_silentBlocks > 30) {
+    m_recentOnPowers.clear();
+    m_amplitudeSquared = 0;
+  }
+  while (m_recentOnPowers.size() > 300) m_recentOnPowers.pop_front();
+
+  if (centre.bin >= 0) {
+    // A weighted straight line through the raw frequencies of the blocks around that
+    // belong to the same track, read at the centre.
+    double sw = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (const Decided &d : m_decided) {
+      const long long dx = d.block - wanted;
+      if (d.bin < 0 || std::llabs(dx) > SmoothingRadius) continue;
+      if (std::abs(d.rawFrequencyHz - centre.rawFrequencyHz) > 30 + 10.0 * double(std::llabs(dx))) {
+        continue;
+      }
+      const double w = d.weight + 1e-3;
+      sw += w;
+      sx += w * double(dx);
+      sy += w * d.rawFrequencyHz;
+      sxx += w * double(dx) * double(dx);
+      sxy += w * double(dx) * d.rawFrequencyHz;
+    }
+    // The slope leans on the last one, so that a run of silent blocks on one side cannot
+    // tilt the line.
+    const double lean = 4 * sw;
+    sxx += lean;
+    sxy += lean * m_slope;
+    const double determinant = sw * sxx - sx * sx;
+    point.frequencyHz = (sy * sxx - sx * sxy) / determinant;
+    m_slope = (sw * sxy - sx * sy) / determinant;
+    point.tone = true;
+    // The key-down level: the loudest hops of the last few seconds are the ones inside
+    // dahs, where the 100 ms window sees the whole tone.
+    std::vector<float> powers(m_recentOnPowers.begin(), m_recentOnPowers.end());
+    const auto top = std::max<std::size_t>(1, powers.size() * 3 / 10);
+    std::nth_element(powers.begin(), powers.begin() + long(top), powers.end(), std::greater<>());
+    double level = 0;
+    for (std::size_t i = 0; i < top; ++i) level += powers[i];
+    level /= double(top);
+    const double amplitudeSquared = level / ScallopLoss / (m_windowSum * m_windowSum);
+    m_amplitudeSquared =
+        m_amplitudeSquared > 0
+            ? m_amplitudeSquared + LevelSmoothing * (amplitudeSquared - m_amplitudeSquared)
+            : amplitudeSquared;
+    point.toneAmplitudeSquared = m_amplitudeSquared;
+    // A recording with digital silence between the elements has no noise to speak of;
+    // a floor keeps the scores finite (as if at 40 dB).
+    point.noiseVariance = std::max({point.noiseVariance, 1e-4 * m_amplitudeSquared, 1e-14});
+  }
+
+  ++m_nextEmitted;
+  while (!m_decided.empty() && m_decided.front().block < m_nextEmitted - SmoothingRadius) {
+    m_decided.pop_front();
+  }
+  return point;
+}
+
+std::vector<TrackPoint> ToneTracker::finish() {
+  std::vector<TrackPoint> points;
+  if (!m_blocks.empty()) {
+    // Settle every waiting block along the best path to the last one.
+    std::vector<int> states(m_blocks.size());
+    int state = int(std::max_element(m_score.begin(), m_score.end()) - m_score.begin());
+    for (std::size_t j = m_blocks.size(); j-- > 0;) {
+      states[j] = state;
+      if (j > 0) state = m_backPointers[j][std::size_t(state)];
+    }
+    for (std::size_t j = 0; j < m_blocks.size(); ++j) decide(m_blocks[j], states[j]);
+    m_blocks.clear();
+    m_backPointers.clear();
+  }
+  // Smooth the last blocks with what there is.
+  const long long last = m_decided.empty() ? m_nextEmitted - 1 : m_decided.back().block;
+  for (long long k = 0; k < SmoothingRadius; ++k) {
+    Decided pad;
+    pad.block = last + 1 + k;
+    pad.noiseVariance = m_decided.empty() ? 0 : m_decided.back().noiseVariance;
+    m_decided.push_back(pad);
+  }
+  while (m_nextEmitted <= last) {
+    if (auto point = emitSmoothed())
+      points.push_back(*point);
+    else
+      break;
+  }
+  return points;
+}
+
+}  // namespace varnock::audio

@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// Finding the beacon's tone in the spectrum and following it as it drifts.
+
+#include "audio/spectrogram.h"
+
+#include <deque>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace varnock::audio {
+
+/// The tone as the tracker settled on it for one 100 ms block.
+struct TrackPoint {
+  long long block = 0;      ///< block b covers hops 10b..10b+9
+  double centreSample = 0;  ///< the block's centre, in samples of the 8 kHz stream
+  bool tone = false;        ///< a tone is being followed
+  double frequencyHz = 0;   ///< smoothed; meaningful only with a tone
+  /// Per-sample noise variance near the tone (the sum of L samples of the mixed-down
+  /// noise has variance L·noiseVariance).
+  double noiseVariance = 0;
+  /// The tone's key-down amplitude in the mixed-down signal (half its real amplitude),
+  /// squared; 0 without a tone.
+  double toneAmplitudeSquared = 0;
+};
+
+/// Follows the strongest keyed tone between 280 and 2,550 Hz. Every 100 ms block of
+/// spectra goes through a Viterbi search over 10 Hz bins that lets the tone move by up
+/// to a bin a block (100 Hz/s) and jump only at a price; the decision about a block is
+/// taken a few blocks later, and its frequency is smoothed by a weighted straight-line
+/// fit over the blocks around it. Each decided block comes out as a TrackPoint, about
+/// 0.9 s after its spectra went in.
+class ToneTracker {
+ public:
+  static constexpr int HopsPerBlock = 10;
+  static constexpr int LowestBin = 28;    // 280 Hz
+  static constexpr int HighestBin = 255;  // 2,550 Hz
+
+  ToneTracker(double windowSum, double windowEnergy);
+
+  /// Takes one hop's power spectrum; returns the blocks decided by it (zero or one).
+  std::optional<TrackPoint> addHop(std::span<const float> power);
+
+  /// At the end of the stream: the blocks still waiting for a decision.
+  std::vector<TrackPoint> finish();
+
+  /// Listens only within ±60 Hz of `frequencyHz` (a click on the waterfall); none: anywhere.
+  void setListenFrequency(std::optional<double> frequencyHz) { m_listen = frequencyHz; }
+
+ private:
+  static constexpr int States = HighestBin - LowestBin + 1;  // plus "no tone"
+  static constexpr int DecisionLag = 5;                      // blocks
+  static constexpr int SmoothingRadius = 2;                  // blocks each side
+
+  struct Block {
+    long long index = 0;
+    std::vector<float> mean;               // mean power per bin over the block's hops
+    std::vector<float> hopPeak;            // per hop, filled once the bin is decided
+    std::vector<std::vector<float>> hops;  // the block's hop spectra, kept until decided
+    float noiseFloor = 0;                  // median of the means over the search band
+  };
+  struct Decided {
+    long long block = 0;
+    int bin = -1;  // -1: no tone
+    double rawFrequencyHz = 0;
+    double weight = 0;
+    double noiseVariance = 0;
+    std::vector<float> onPowers;  // the tone's power in each hop, noise removed
+  };
+
+  void closeBlock();
+  void decide(const Block &block, int state);
+  std::optional<TrackPoint> emitSmoothed();
+  double emission(const Block &block, int state) const;
+
+  double m_windowSum;
+  double m_windowEnergy;
+  std::optional<double> m_listen;
+
+  std::vector<std::vector<float>> m_currentHops;
+  std::deque<Block> m_blocks;                     // the last DecisionLag+1 blocks
+  std::vector<double> m_score;                    // per state
+  std::deque<std::vector<short>> m_backPointers;  // per block, per state
+  long long m_nextBlock = 0;
+
+  std::deque<Decided> m_decided;  // waiting for smoothing
+  long long m_nextEmitted = 0;
+  std::deque<float> m_recentOnPowers;  // the last few seconds, for the level
+  double m_slope = 0;                  // Hz a block, of the last smoothing
+  double m_noiseVariance = 0;          // smoothed
+  double m_amplitudeSquared = 0;       // smoothed
+  int m_silentBlocks = 0;
+};
+
+}  // namespace varnock::audio

@@ -1,0 +1,236 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// varnock-synth: a synthesised pass of the beacon, written as a recording, with the truth
+// on standard output for scripts that check what a decoder made of it.
+#include "beaconsynth.h"
+#include "recordingwriter.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+using namespace varnock::synth;
+
+namespace {
+
+[[noreturn]] void usageError(const QString &message) {
+  std::fprintf(stderr, "varnock-synth: %s\nTry 'varnock-synth --help'.\n", qPrintable(message));
+  std::exit(2);
+}
+
+double number(const QCommandLineParser &parser, const QCommandLineOption &option) {
+  bool ok = false;
+  const double value = parser.value(option).toDouble(&ok);
+  if (!ok || !std::isfinite(value)) {
+    usageError(QStringLiteral("--%1 takes a number, not '%2'")
+                   .arg(option.names().constLast(), parser.value(option)));
+  }
+  return value;
+}
+
+std::optional<RecordingFormat> formatNamed(const QString &name) {
+  const QString lower = name.toLower();
+  if (lower == u"wav" || lower == u"wav16") return RecordingFormat::Wav16;
+  if (lower == u"wav24") return RecordingFormat::Wav24;
+  if (lower == u"wav32") return RecordingFormat::Wav32;
+  if (lower == u"wavfloat") return RecordingFormat::WavFloat;
+  if (lower == u"flac") return RecordingFormat::Flac;
+  if (lower == u"ogg" || lower == u"oga") return RecordingFormat::OggVorbis;
+  if (lower == u"opus") return RecordingFormat::OggOpus;
+  if (lower == u"mp3") return RecordingFormat::Mp3;
+  return std::nullopt;
+}
+
+/// Thirteen groups of three cut-number characters, as the beacon sends them.
+QStringList codesFrom(const QString &text) {
+  const QStringList codes =
+      text.toUpper().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+  static const QRegularExpression Code(QStringLiteral("^[AUVEBDNT46]{3}$"));
+  bool ok = codes.size() == 13;
+  for (const QString &code : codes) ok = ok && Code.match(code).hasMatch();
+  if (!ok) {
+    usageError(QStringLiteral("--codes takes 13 groups of three of A U V E B D N T 4 6, not '%1'")
+                   .arg(text));
+  }
+  return codes;
+}
+
+Interferer interfererFrom(const QString &text) {
+  const QStringList parts = text.split(u':');
+  Interferer interferer;
+  bool frequencyOk = false, levelOk = false;
+  if (parts.size() >= 2) {
+    interferer.frequencyHz = parts[0].toDouble(&frequencyOk);
+    interferer.levelDb = parts[1].toDouble(&levelOk);
+  }
+  interferer.keyed = parts.size() == 3 && parts[2] == u"keyed";
+  if (!frequencyOk || !levelOk || parts.size() > 3 || (parts.size() == 3 && !interferer.keyed)) {
+    usageError(QStringLiteral("--interferer takes HZ:DB or HZ:DB:keyed, not '%1'").arg(text));
+  }
+  return interferer;
+}
+
+}  // namespace
+
+int main(int argc, char *argv[]) {
+  QCoreApplication app(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("varnock-synth"));
+
+  QCommandLineParser parser;
+  parser.setApplicationDescription(
+      QStringLiteral("Writes a synthesised pass of the XW-1 (BJ1SA) CW beacon as a recording."));
+  parser.addHelpOption();
+  auto option = [&parser](const QString &name, const QString &help, const QString &value = {},
+                          const QString &defaultValue = {}) {
+    QCommandLineOption made(name, help, value, defaultValue);
+    parser.addOption(made);
+    return made;
+  };
+  const auto frames =
+      option(QStringLiteral("frames"), QStringLiteral("Frames of random codes (3)."),
+             QStringLiteral("N"), QStringLiteral("3"));
+  const auto codes = option(QStringLiteral("codes"),
+                            QStringLiteral("One frame's 13 codes, instead of random ones; give it "
+                                           "again for each further frame."),
+                            QStringLiteral("CODES"));
+  const auto wpm =
+      option(QStringLiteral("wpm"), QStringLiteral("Keying speed in words a minute (15)."),
+             QStringLiteral("WPM"), QStringLiteral("15"));
+  const auto spacing =
+      option(QStringLiteral("spacing"),
+             QStringLiteral("Gaps between characters and words: wide (5 and 9 "
+                            "units, as the beacon is heard; the default) or standard (3, 7)."),
+             QStringLiteral("wide|standard"), QStringLiteral("wide"));
+  const auto pitch =
+      option(QStringLiteral("pitch"), QStringLiteral("The tone at the start, Hz (800)."),
+             QStringLiteral("HZ"), QStringLiteral("800"));
+  const auto drift = option(QStringLiteral("drift"), QStringLiteral("How fast the tone moves (0)."),
+                            QStringLiteral("HZ_PER_S"), QStringLiteral("0"));
+  const auto snr = option(QStringLiteral("snr"),
+                          QStringLiteral("Key-down tone power over the noise in 2500 Hz, dB; "
+                                         "without it, no noise."),
+                          QStringLiteral("DB"));
+  const auto fading =
+      option(QStringLiteral("fading"), QStringLiteral("Slow fading at most this deep, dB."),
+             QStringLiteral("DB"), QStringLiteral("0"));
+  const auto agc = option(QStringLiteral("agc"), QStringLiteral("A receiver AGC on everything."));
+  const auto clicks = option(QStringLiteral("clicks"), QStringLiteral("Clicks a second."),
+                             QStringLiteral("PER_S"), QStringLiteral("0"));
+  const auto hum = option(QStringLiteral("hum"),
+                          QStringLiteral("50 Hz hum with harmonics, power over the tone's, dB."),
+                          QStringLiteral("DB"));
+  const auto interferers = option(QStringLiteral("interferer"),
+                                  QStringLiteral("Another carrier, power over the tone's; "
+                                                 "\"keyed\" sends random Morse. Repeatable."),
+                                  QStringLiteral("HZ:DB[:keyed]"));
+  const auto rate = option(QStringLiteral("rate"), QStringLiteral("Sample rate, Hz (48000)."),
+                           QStringLiteral("HZ"), QStringLiteral("48000"));
+  const auto channels =
+      option(QStringLiteral("channels"), QStringLiteral("1, or 2 for the same sound on both."),
+             QStringLiteral("1|2"), QStringLiteral("1"));
+  const auto format = option(
+      QStringLiteral("format"),
+      QStringLiteral("wav16, wav24, wav32, wavfloat, flac, ogg, opus or mp3; by default from "
+                     "the file name's ending, else wav16."),
+      QStringLiteral("FORMAT"));
+  const auto seed =
+      option(QStringLiteral("seed"), QStringLiteral("Seed of every random choice (1)."),
+             QStringLiteral("N"), QStringLiteral("1"));
+  const auto leadIn =
+      option(QStringLiteral("lead-in"), QStringLiteral("Seconds before the first frame (2)."),
+             QStringLiteral("S"), QStringLiteral("2"));
+  const auto leadOut =
+      option(QStringLiteral("lead-out"), QStringLiteral("Seconds after the last frame (2)."),
+             QStringLiteral("S"), QStringLiteral("2"));
+  const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
+                                  QStringLiteral("The recording to write."),
+                                  QStringLiteral("FILE"));
+  parser.addOption(output);
+  const auto truth = option(QStringLiteral("truth"),
+                            QStringLiteral("Print each frame's start in seconds and its beacon "
+                                           "line, one a line."));
+
+  if (!parser.parse(app.arguments())) usageError(parser.errorText());
+  if (parser.isSet(QStringLiteral("help"))) parser.showHelp(0);
+  if (!parser.positionalArguments().isEmpty()) {
+    usageError(QStringLiteral("unexpected '%1'").arg(parser.positionalArguments().constFirst()));
+  }
+  const QString path = parser.value(output);
+  if (path.isEmpty()) usageError(QStringLiteral("-o FILE is required"));
+
+  PassSettings settings;
+  settings.sampleRateHz = number(parser, rate);
+  settings.wpm = number(parser, wpm);
+  if (settings.sampleRateHz < 1000 || settings.wpm <= 0) {
+    usageError(QStringLiteral("--rate takes 1000 Hz or more and --wpm more than 0"));
+  }
+  const QString spacingName = parser.value(spacing);
+  if (spacingName != u"wide" && spacingName != u"standard") {
+    usageError(QStringLiteral("--spacing takes wide or standard"));
+  }
+  settings.spacing = spacingName == u"wide" ? Spacing::Wide : Spacing::Standard;
+  settings.pitchHz = number(parser, pitch);
+  settings.driftHzPerSecond = number(parser, drift);
+  if (parser.isSet(snr)) settings.snrDb = number(parser, snr);
+  settings.fadingDepthDb = number(parser, fading);
+  settings.agc = parser.isSet(agc);
+  settings.clicksPerSecond = number(parser, clicks);
+  if (parser.isSet(hum)) settings.humDb = number(parser, hum);
+  for (const QString &text : parser.values(interferers)) {
+    settings.interferers.push_back(interfererFrom(text));
+  }
+  settings.leadInSeconds = number(parser, leadIn);
+  settings.leadOutSeconds = number(parser, leadOut);
+  bool ok = false;
+  settings.seed = parser.value(seed).toULongLong(&ok);
+  if (!ok) usageError(QStringLiteral("--seed takes a whole number"));
+
+  const int channelCount = parser.value(channels).toInt(&ok);
+  if (!ok || (channelCount != 1 && channelCount != 2)) {
+    usageError(QStringLiteral("--channels takes 1 or 2"));
+  }
+  RecordingFormat recordingFormat = RecordingFormat::Wav16;
+  if (parser.isSet(format)) {
+    const auto named = formatNamed(parser.value(format));
+    if (!named) usageError(QStringLiteral("unknown format '%1'").arg(parser.value(format)));
+    recordingFormat = *named;
+  } else {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    for (RecordingFormat byName : {RecordingFormat::Flac, RecordingFormat::OggVorbis,
+                                   RecordingFormat::OggOpus, RecordingFormat::Mp3}) {
+      if (suffix == FileSuffix(byName) ||
+          (suffix == u"oga" && byName == RecordingFormat::OggVorbis)) {
+        recordingFormat = byName;
+      }
+    }
+  }
+
+  std::vector<QStringList> frameCodes;
+  for (const QString &text : parser.values(codes)) frameCodes.push_back(codesFrom(text));
+  if (frameCodes.empty()) {
+    const int count = parser.value(frames).toInt(&ok);
+    if (!ok || count < 0) usageError(QStringLiteral("--frames takes 0 or more"));
+    std::mt19937_64 random(settings.seed);
+    for (int i = 0; i < count; ++i) frameCodes.push_back(RandomCodes(random));
+  }
+
+  const Pass pass = RenderPass(frameCodes, settings);
+  QString error;
+  if (!WriteRecording(path, pass.samples, settings.sampleRateHz, recordingFormat, channelCount,
+                      error)) {
+    std::fprintf(stderr, "varnock-synth: %s: %s\n", qPrintable(path), qPrintable(error));
+    return 1;
+  }
+  if (parser.isSet(truth)) {
+    for (const SentFrame &frame : pass.frames) {
+      const QString line =
+          QStringLiteral("BJ1SA XW XW ") + frame.codes.join(u' ') + QStringLiteral(" XW XW");
+      std::printf("%.3f %s\n", frame.startSeconds, qPrintable(line));
+    }
+  }
+  return 0;
+}
