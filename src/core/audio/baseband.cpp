@@ -9,8 +9,9 @@ namespace varnock::audio {
 
 namespace {
 constexpr double TwoPi = 2 * std::numbers::pi;
-// The reference moves when the track has been this far away for this many blocks.
-constexpr double ReferenceTolerance = 20;
+// The reference moves when the track has been this far away for this many blocks: it
+// need not follow closely, the residual (up to ±50 Hz) is measured.
+constexpr double ReferenceTolerance = 15;
 constexpr int ReferencePatience = 3;
 }  // namespace
 
@@ -21,11 +22,9 @@ void Baseband::addSamples(std::span<const float> samples) {
 void Baseband::addTrackPoint(const TrackPoint &point) {
   m_history.push_back(point);
   if (point.tone) {
-    if (m_reference == 0) {
-      m_reference = std::round(point.frequencyHz);
-    } else if (std::abs(point.frequencyHz - m_reference) > ReferenceTolerance) {
-      if (++m_awayBlocks >= ReferencePatience) {
-        m_reference = std::round(point.frequencyHz);
+    if (m_target == 0 || std::abs(point.frequencyHz - m_target) > ReferenceTolerance) {
+      if (m_target == 0 || ++m_awayBlocks >= ReferencePatience) {
+        m_target = std::round(point.frequencyHz);
         m_awayBlocks = 0;
       }
     } else {
@@ -42,10 +41,16 @@ void Baseband::finish() {
 }
 
 void Baseband::mixUpTo(double sampleLimit) {
-  const double turn = TwoPi * m_reference / DecoderRateHz;
-  const std::complex<double> step(std::cos(turn), -std::sin(turn));
   std::complex<double> oscillator(std::cos(m_phase), -std::sin(m_phase));
+  double turn = TwoPi * m_reference / DecoderRateHz;
+  std::complex<double> step(std::cos(turn), -std::sin(turn));
   while (!m_waiting.empty() && double(m_nextSample) < sampleLimit) {
+    // The reference moves only between two 10 ms sums, so that each sum has one.
+    if (m_inChunk == 0 && m_coarseCount % PairChunks == 0 && m_reference != m_target) {
+      m_reference = m_target;
+      turn = TwoPi * m_reference / DecoderRateHz;
+      step = {std::cos(turn), -std::sin(turn)};
+    }
     m_chunkSum += double(m_waiting.front()) * oscillator;
     m_waiting.pop_front();
     ++m_nextSample;
@@ -63,26 +68,38 @@ void Baseband::mixUpTo(double sampleLimit) {
 
 void Baseband::addCoarseChunk(std::complex<double> sum) {
   m_coarse.push_back(sum);
+  m_coarseReference.push_back(m_reference);
+  ++m_coarseCount;
   m_pairSum += sum;
-  if ((m_coarseFirst + (long long)m_coarse.size()) % PairChunks != 0) return;
-  // A new 10 ms sum, and its phase turn from the one before.
-  if (!m_pairSums.empty()) {
-    m_pairPrefix.push_back(m_pairPrefix.back() + m_pairSum * std::conj(m_pairSums.back()));
-  } else {
+  if (m_coarseCount % PairChunks != 0) return;
+  // A new 10 ms sum, and its phase turn from the one before. The turn is told against
+  // the absolute frequency (the references of the two sums added back), so that a move
+  // of the reference in between does not disturb it: its angle is then the tone's
+  // frequency modulo 100 Hz.
+  if (m_pairSums.empty()) {
     m_pairPrefix.push_back(m_pairPrefix.back());
+  } else {
+    const double middle = (m_pairReference + m_reference) / 2;
+    const double back = TwoPi * middle * PairChunks * ChunkSeconds;
+    m_pairPrefix.push_back(m_pairPrefix.back() +
+                           m_pairSum * std::conj(m_pairSums.back()) *
+                               std::complex<double>(std::cos(back), std::sin(back)));
   }
   m_pairSums.push_back(m_pairSum);
   if (m_pairSums.size() > 2) m_pairSums.pop_front();
+  m_pairReference = m_reference;
   m_pairSum = {};
   ++m_pairCount;
 }
 
 void Baseband::refine(bool endOfStream) {
-  const long long pairsKnown = m_pairCount;  // pair p covers chunks 5p..5p+4
+  const long long pairsKnown = m_pairCount;                   // pair p covers chunks 5p..5p+4
+  constexpr double Wrap = 1.0 / (PairChunks * ChunkSeconds);  // 100 Hz
   while (!m_coarse.empty()) {
     const long long chunk = m_coarseFirst;
     const long long pair = chunk / PairChunks;
     if (!endOfStream && pair + PairWindow >= pairsKnown) break;
+    const double reference = m_coarseReference.front();
     if (chunk % PairChunks == 0) {
       const long long from = std::max(pair - PairWindow, m_pairFirst);
       const long long to = std::min(pair + PairWindow, pairsKnown);
@@ -90,14 +107,19 @@ void Baseband::refine(bool endOfStream) {
         const std::complex<double> turn = m_pairPrefix[std::size_t(to - m_pairFirst)] -
                                           m_pairPrefix[std::size_t(from - m_pairFirst)];
         if (std::abs(turn) > 0) {
-          m_residualHz = std::arg(turn) / (TwoPi * PairChunks * ChunkSeconds);
+          // The tone modulo 100 Hz, against this chunk's reference: within ±50 Hz of it.
+          const double modulo = std::arg(turn) / TwoPi * Wrap;
+          m_residualHz = modulo - reference;
+          m_residualHz -= Wrap * std::round(m_residualHz / Wrap);
         }
       }
     }
     const std::complex<double> back(std::cos(m_residualPhase), -std::sin(m_residualPhase));
     m_prefix.push_back(m_prefix.back() + m_coarse.front() * back);
     m_residualPhase = std::fmod(m_residualPhase + TwoPi * m_residualHz * ChunkSeconds, TwoPi);
+    m_frequencyHz = reference + m_residualHz;
     m_coarse.pop_front();
+    m_coarseReference.pop_front();
     ++m_coarseFirst;
   }
   // Pair sums no window will reach again.

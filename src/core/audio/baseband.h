@@ -41,7 +41,7 @@ class Baseband {
   /// What the track said about the time of chunk m.
   const TrackPoint &trackAt(long long m) const;
   /// The tone's frequency as last measured, Hz.
-  double frequencyHz() const { return m_reference + m_residualHz; }
+  double frequencyHz() const { return m_frequencyHz; }
 
   /// Forgets chunks before m (they will not be asked for again).
   void discardBefore(long long m);
@@ -58,20 +58,25 @@ class Baseband {
   long long m_nextSample = 0;        // index of m_waiting.front()
   std::deque<TrackPoint> m_history;  // by block, for trackAt
   double m_reference = 0;            // Hz, the mixing oscillator
-  int m_awayBlocks = 0;              // blocks the track has been far from it
+  double m_target = 0;               // Hz, where it moves at the next 10 ms boundary
+  int m_awayBlocks = 0;              // blocks the track has been far from the target
   double m_phase = 0;                // radians, of the reference oscillator
   std::complex<double> m_chunkSum;
   int m_inChunk = 0;
 
   std::deque<std::complex<double>> m_coarse;    // mixed chunks waiting for refining
+  std::deque<double> m_coarseReference;         // the reference each was mixed with
   long long m_coarseFirst = 0;                  // index of m_coarse.front()
+  long long m_coarseCount = 0;                  // chunks mixed in all
   std::complex<double> m_pairSum;               // the 10 ms sum being built
   std::deque<std::complex<double>> m_pairSums;  // 10 ms sums, for the next pair
+  double m_pairReference = 0;                   // the reference of the last one
   std::deque<std::complex<double>> m_pairPrefix{std::complex<double>()};
   long long m_pairFirst = 0;  // pair index of m_pairPrefix.front()
   long long m_pairCount = 0;
   double m_residualHz = 0;
   double m_residualPhase = 0;
+  double m_frequencyHz = 0;
 
   std::deque<std::complex<double>> m_prefix{std::complex<double>()};
   long long m_firstChunk = 0;

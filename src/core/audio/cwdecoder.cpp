@@ -85,7 +85,8 @@ struct CwDecoder::Pipeline {
         settings(settings),
         inputRateHz(inputRateHz),
         tracker(spectrogram.windowSum(), spectrogram.windowEnergy()),
-        runs(baseband) {
+        runs(baseband),
+        units(baseband) {
     if (std::abs(inputRateHz - DecoderRateHz) > 1e-6) {
       resampler = std::make_unique<Resampler>(inputRateHz, DecoderRateHz);
     }
@@ -154,17 +155,16 @@ struct CwDecoder::Pipeline {
   }
 
   void keying(bool endOfStream) {
-    const std::optional<double> unit = units.unitSeconds();
+    units.advance();
+    const std::optional<double> unit = frameUnitSeconds ? frameUnitSeconds : units.unitSeconds();
     for (const KeyingRun &run : runs.advance()) {
-      units.add(run);
       if (unit) emitHeard(reader.add(run, *unit, wordGapUnits));
     }
     if (unit) emitHeard(reader.look(runs.openRun(), *unit, wordGapUnits));
 
-    // The speed a decoded frame measured beats the plain reader's estimate.
-    const std::optional<double> searchUnit = frameUnitSeconds ? frameUnitSeconds : unit;
-    if (searchUnit) {
-      const double unitChunks = *searchUnit / Baseband::ChunkSeconds;
+    // The speed a decoded frame measured beats the estimate from the keying's timing.
+    if (unit) {
+      const double unitChunks = *unit / Baseband::ChunkSeconds;
       if (searches.empty() ||
           std::abs(searches.front().unitChunks() - unitChunks) > UnitTolerance * unitChunks) {
         // A new search looks through all the sound still kept, so that the frames heard
@@ -192,7 +192,9 @@ struct CwDecoder::Pipeline {
 
   void takeHeader(const HeaderSearch::Detection &header) {
     // Inside a frame already read: a ghost of its header, or noise.
-    if (header.startChunk < lastFrameEndChunk) return;
+    for (const auto &[start, end] : framesRead) {
+      if (header.startChunk > start - 4 * header.unitChunks && header.startChunk < end) return;
+    }
     for (auto &decoder : frames) {
       const HeaderSearch::Detection &other = decoder->header();
       if (std::abs(other.startChunk - header.startChunk) < 4 * header.unitChunks) {
@@ -206,7 +208,9 @@ struct CwDecoder::Pipeline {
   }
 
   void takeFrame(const HeardFrame &frame, const FrameDecoder &decoder) {
-    lastFrameEndChunk = frame.endSeconds / Baseband::ChunkSeconds - 2 * decoder.header().unitChunks;
+    framesRead.emplace_back(
+        frame.startSeconds / Baseband::ChunkSeconds,
+        frame.endSeconds / Baseband::ChunkSeconds - 2 * decoder.header().unitChunks);
     wordGapUnits = frame.wordGapUnits;
     if (frame.confidence > 0.5) frameUnitSeconds = frame.unitSeconds;
     if (sink.frame) {
@@ -228,6 +232,9 @@ struct CwDecoder::Pipeline {
     // The plain reader looks 40 ms back.
     keepFrom = std::min(keepFrom, double(baseband.available()) - 64);
     if (keepFrom > double(baseband.firstKept())) baseband.discardBefore((long long)keepFrom);
+    while (!framesRead.empty() && framesRead.front().second < double(baseband.firstKept())) {
+      framesRead.pop_front();
+    }
   }
 
   Sink sink;
@@ -248,7 +255,7 @@ struct CwDecoder::Pipeline {
   std::optional<double> frameUnitSeconds;
   std::list<HeaderSearch> searches;
   std::list<std::unique_ptr<FrameDecoder>> frames;
-  double lastFrameEndChunk = -1e300;
+  std::deque<std::pair<double, double>> framesRead;  // chunks, while still kept
 };
 
 CwDecoder::CwDecoder(double inputRateHz, Sink sink)

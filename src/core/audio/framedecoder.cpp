@@ -44,12 +44,13 @@ int patternUnits(MorsePattern pattern) {
   return units;
 }
 
-/// The key-down scores of runs ending at boundary `step`, for lengths 1..count-1.
+/// The key-down scores of runs ending at boundary `step`, for the lengths a dit or a dah
+/// may have (the others are never read).
 void scoreRunsEndingAt(const KeyingScorer &scorer, long long step, std::vector<float> &scores) {
-  scores[0] = 0;
-  for (std::size_t d = 1; d < scores.size(); ++d) {
-    scores[d] = step - (long long)d >= 0 ? scorer.keyDown(step - (long long)d, step)
-                                         : RunDecoder::Impossible;
+  static const std::vector<int> lengths = KeyDownLengths(StepsPerUnit);
+  for (int d : lengths) {
+    scores[std::size_t(d)] =
+        step - d >= 0 ? scorer.keyDown(step - d, step) : RunDecoder::Impossible;
   }
 }
 

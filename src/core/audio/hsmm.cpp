@@ -20,6 +20,21 @@ int key(MorsePattern pattern) { return pattern.length << 8 | pattern.bits; }
 
 }  // namespace
 
+namespace {
+// Dits and dahs may be this many steps longer or shorter than a whole one or three units.
+int ditTolerance(int k) { return std::max(1, k / 6); }
+int dahTolerance(int k) { return std::max(2, k / 3); }
+// How far behind the best a path may fall before a decoder with a fixed start drops it.
+constexpr float Beam = 150;
+}  // namespace
+
+std::vector<int> KeyDownLengths(int k) {
+  std::vector<int> lengths;
+  for (int d = k - ditTolerance(k); d <= k + ditTolerance(k); ++d) lengths.push_back(d);
+  for (int d = 3 * k - dahTolerance(k); d <= 3 * k + dahTolerance(k); ++d) lengths.push_back(d);
+  return lengths;
+}
+
 float LogBesselI0(float x) {
   if (x < 3.75f) {
     // The power series, enough terms for three decimals of the logarithm.
@@ -38,8 +53,8 @@ KeyingGrammar::KeyingGrammar(std::span<const CharSlot> slots, const RunTiming &t
   const auto window = [](int nominal, int tolerance) {
     return std::pair{std::max(1, nominal - tolerance), nominal + tolerance};
   };
-  const auto [ditMin, ditMax] = window(k, std::max(1, k / 6));
-  const auto [dahMin, dahMax] = window(3 * k, std::max(2, k / 3));
+  const auto [ditMin, ditMax] = window(k, ditTolerance(k));
+  const auto [dahMin, dahMax] = window(3 * k, dahTolerance(k));
 
   const auto keyDownState = [&](bool dah, int slot) {
     State state;
@@ -165,14 +180,33 @@ RunDecoder::RunDecoder(const KeyingGrammar &grammar, bool freeStart, int firstSt
       m_firstStart(firstStart),
       m_lastStart(lastStart),
       m_keepHistory(keepHistory) {
-  const std::size_t cells = grammar.states().size() * Ring;
-  m_value.assign(cells, Impossible);
-  m_pattern.assign(cells, MorsePattern());
-  m_charStart.assign(cells, -1);
-  m_pathStart.assign(cells, -1);
+  int ring = 1;
+  while (ring < grammar.longestRun() + 2) ring *= 2;
+  m_ringMask = ring - 1;
+  for (const KeyingGrammar::State &state : grammar.states()) {
+    Flat flat{state.minSteps,        state.maxSteps,
+              state.nominalSteps,    state.slot,
+              state.keyDown,         state.dah,
+              state.completesChar,   state.wildcard,
+              state.completionPrior, {}};
+    if (state.predecessors.size() == 1 && state.predecessors.front() < 0) {
+      flat.source = {0, Source::FromSlotEnd};
+    } else if (state.predecessors.size() == 1) {
+      flat.source = {state.predecessors.front(), Source::FromState};
+    } else {
+      flat.source = {int(m_mergeInputs.size()), Source::FromMerge};
+      m_mergeInputs.push_back(state.predecessors);
+    }
+    m_states.push_back(flat);
+  }
+  m_cells.assign(m_states.size() * std::size_t(ring), Cell());
+  m_mergeCells.assign(m_mergeInputs.size() * std::size_t(ring), Cell());
   m_slotEnds.resize(std::size_t(grammar.slotCount()));
+  m_endsHere.resize(std::size_t(grammar.slotCount()));
+  m_slotActive.assign(std::size_t(grammar.slotCount()), 0);
+  m_slotBest.assign(std::size_t(grammar.slotCount()), Impossible);
   if (!keepHistory) {
-    for (auto &ends : m_slotEnds) ends.assign(Ring, SlotEnd());
+    for (auto &ends : m_slotEnds) ends.assign(std::size_t(ring), SlotEnd());
   }
 }
 
@@ -181,89 +215,111 @@ const RunDecoder::SlotEnd &RunDecoder::slotEnd(int slot, int step) const {
   if (step < 0 || step >= m_step) return none;
   const auto &ends = m_slotEnds[std::size_t(slot)];
   if (m_keepHistory) return ends[std::size_t(step)];
-  if (m_step - step > Ring) return none;
-  return ends[std::size_t(step % Ring)];
+  if (m_step - step > m_ringMask + 1) return none;
+  return ends[std::size_t(step & m_ringMask)];
 }
 
 void RunDecoder::advance(std::span<const float> keyDownScore) {
   const int i = m_step;
-  const int here = i % Ring;
-  const auto &states = m_grammar.states();
+  const int ring = m_ringMask + 1;
   const float penalty = m_grammar.timing().deviationPenalty;
+  const int here = i & m_ringMask;
 
-  for (std::size_t s = 0; s < states.size(); ++s) {
-    const KeyingGrammar::State &state = states[s];
-    float best = Impossible;
-    MorsePattern pattern;
-    std::int32_t charStart = -1;
-    std::int32_t pathStart = -1;
-    for (int d = state.minSteps; d <= state.maxSteps; ++d) {
-      const int j = i - d;
-      if (j < 0) break;
+  // A slot is followed while it, or the slot before it (which it may start from), has
+  // been within the beam during the last longest run.
+  const int reach = m_ringMask;
+  const bool prune = !m_freeStart;
+  std::fill(m_slotBest.begin(), m_slotBest.end(), Impossible);
+  for (std::size_t s = 0; s < m_states.size(); ++s) {
+    const Flat &state = m_states[s];
+    Cell best;
+    if (prune && i - m_slotActive[std::size_t(state.slot)] > reach &&
+        (state.slot == 0 || i - m_slotActive[std::size_t(state.slot - 1)] > reach) &&
+        !(state.slot == 0 && i <= m_lastStart + state.maxSteps)) {
+      m_cells[s * ring + std::size_t(here)] = best;
+      continue;
+    }
+    const int lowest = std::max(0, i - state.maxSteps);
+    for (int j = i - state.minSteps; j >= lowest; --j) {
+      const int d = i - j;
       const float gain = (state.keyDown ? keyDownScore[std::size_t(d)] : 0.0f) -
                          penalty * float(std::abs(d - state.nominalSteps));
-      const int at = j % Ring;
-      for (int p : state.predecessors) {
-        float before;
-        if (p >= 0) {
-          before = m_value[std::size_t(p) * Ring + std::size_t(at)];
-          if (before + gain > best) {
-            best = before + gain;
-            pattern = m_pattern[std::size_t(p) * Ring + std::size_t(at)];
-            charStart = m_charStart[std::size_t(p) * Ring + std::size_t(at)];
-            pathStart = m_pathStart[std::size_t(p) * Ring + std::size_t(at)];
+      const int at = j & m_ringMask;
+      switch (state.source.kind) {
+        case Source::FromState: {
+          const Cell &before = m_cells[std::size_t(state.source.index) * ring + std::size_t(at)];
+          if (before.value + gain > best.value) {
+            best = before;
+            best.value += gain;
           }
-        } else if (state.slot == 0) {
-          const bool allowed = m_freeStart || (j >= m_firstStart && j <= m_lastStart);
-          before = allowed ? 0.0f : Impossible;
-          if (before + gain > best) {
-            best = before + gain;
-            pattern = MorsePattern();
-            charStart = j;
-            pathStart = j;
+          break;
+        }
+        case Source::FromMerge: {
+          const Cell &before =
+              m_mergeCells[std::size_t(state.source.index) * ring + std::size_t(at)];
+          if (before.value + gain > best.value) {
+            best = before;
+            best.value += gain;
           }
-        } else {
-          const SlotEnd &previous = slotEnd(state.slot - 1, j);
-          if (previous.score + gain > best) {
-            best = previous.score + gain;
-            pattern = MorsePattern();
-            charStart = j;
-            pathStart = previous.pathStart;
+          break;
+        }
+        case Source::FromSlotEnd: {
+          if (state.slot == 0) {
+            const bool allowed = m_freeStart || (j >= m_firstStart && j <= m_lastStart);
+            if (allowed && gain > best.value) best = {gain, MorsePattern(), j, j};
+          } else {
+            const SlotEnd &previous = slotEnd(state.slot - 1, j);
+            if (previous.score + gain > best.value) {
+              best = {previous.score + gain, MorsePattern(), j, previous.pathStart};
+            }
           }
+          break;
         }
       }
     }
-    if (state.keyDown && best > Impossible) {
-      if (pattern.length < 8) {
-        pattern.bits = std::uint8_t(pattern.bits | (state.dah ? 1u << pattern.length : 0u));
-        ++pattern.length;
-      }
+    if (state.keyDown && best.value > Impossible && best.pattern.length < 8) {
+      best.pattern.bits =
+          std::uint8_t(best.pattern.bits | (state.dah ? 1u << best.pattern.length : 0u));
+      ++best.pattern.length;
     }
-    const std::size_t cell = s * Ring + std::size_t(here);
-    m_value[cell] = best;
-    m_pattern[cell] = pattern;
-    m_charStart[cell] = charStart;
-    m_pathStart[cell] = pathStart;
+    m_cells[s * ring + std::size_t(here)] = best;
+    m_slotBest[std::size_t(state.slot)] = std::max(m_slotBest[std::size_t(state.slot)], best.value);
+  }
+  if (prune) {
+    const float top = *std::max_element(m_slotBest.begin(), m_slotBest.end());
+    m_best = std::max(m_best == Impossible ? top : m_best, top);
+    for (std::size_t slot = 0; slot < m_slotBest.size(); ++slot) {
+      if (m_slotBest[slot] > Impossible && m_slotBest[slot] >= top - Beam) m_slotActive[slot] = i;
+    }
+  }
+
+  // The merges at this step, for the states that read them later.
+  for (std::size_t m = 0; m < m_mergeInputs.size(); ++m) {
+    Cell best;
+    for (int p : m_mergeInputs[m]) {
+      const Cell &cell = m_cells[std::size_t(p) * ring + std::size_t(here)];
+      if (cell.value > best.value) best = cell;
+    }
+    m_mergeCells[m * ring + std::size_t(here)] = best;
   }
 
   // The ends of the slots at this step.
-  std::vector<SlotEnd> ends(std::size_t(m_grammar.slotCount()));
-  for (std::size_t s = 0; s < states.size(); ++s) {
-    const KeyingGrammar::State &state = states[s];
+  std::fill(m_endsHere.begin(), m_endsHere.end(), SlotEnd());
+  for (std::size_t s = 0; s < m_states.size(); ++s) {
+    const Flat &state = m_states[s];
     if (!state.completesChar) continue;
-    const std::size_t cell = s * Ring + std::size_t(here);
-    if (state.wildcard && !m_grammar.wildcardMayBe(state.slot, m_pattern[cell])) continue;
-    const float score = m_value[cell] + state.completionPrior;
-    SlotEnd &end = ends[std::size_t(state.slot)];
-    if (score > end.score) {
-      end = {score, m_pattern[cell], m_charStart[cell], m_pathStart[cell]};
-    }
+    const Cell &cell = m_cells[s * ring + std::size_t(here)];
+    if (cell.value == Impossible) continue;
+    if (state.wildcard && !m_grammar.wildcardMayBe(state.slot, cell.pattern)) continue;
+    const float score = cell.value + state.completionPrior;
+    SlotEnd &end = m_endsHere[std::size_t(state.slot)];
+    if (score > end.score) end = {score, cell.pattern, cell.charStart, cell.pathStart};
   }
-  for (std::size_t slot = 0; slot < ends.size(); ++slot) {
+  for (std::size_t slot = 0; slot < m_endsHere.size(); ++slot) {
     if (m_keepHistory) {
-      m_slotEnds[slot].push_back(ends[slot]);
+      m_slotEnds[slot].push_back(m_endsHere[slot]);
     } else {
-      m_slotEnds[slot][std::size_t(here)] = ends[slot];
+      m_slotEnds[slot][std::size_t(here)] = m_endsHere[slot];
     }
   }
   ++m_step;
@@ -271,11 +327,10 @@ void RunDecoder::advance(std::span<const float> keyDownScore) {
 
 GenericKeying::GenericKeying(int stepsPerUnit) : m_stepsPerUnit(stepsPerUnit) {
   const int k = stepsPerUnit;
-  const int tolerance = std::max(1, k / 6);
-  m_ditMin = k - tolerance;
-  m_ditMax = k + tolerance;
-  m_dahMin = 3 * k - std::max(2, k / 3);
-  m_dahMax = 3 * k + std::max(2, k / 3);
+  m_ditMin = k - ditTolerance(k);
+  m_ditMax = k + ditTolerance(k);
+  m_dahMin = 3 * k - dahTolerance(k);
+  m_dahMax = 3 * k + dahTolerance(k);
   m_intraMin = m_ditMin;
   m_intraMax = m_ditMax;
   // Gaps between characters from standard Morse's three units to the beacon's five and

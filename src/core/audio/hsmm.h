@@ -41,6 +41,10 @@ struct CharSlot {
 
 /// The runs a sequence of character slots may be sent as: states of a hidden
 /// semi-Markov model, each a key-down or key-up run with a window of lengths.
+/// The run lengths, in steps, that a dit or a dah may have with `stepsPerUnit` steps to a
+/// unit: the only key-down scores the decoders read.
+std::vector<int> KeyDownLengths(int stepsPerUnit);
+
 class KeyingGrammar {
  public:
   struct State {
@@ -99,7 +103,8 @@ class RunDecoder {
              bool keepHistory);
 
   /// Advances to the next step. `keyDownScore[d]` is the log-likelihood ratio that the
-  /// `d` steps ending at this one were a key-down run (d up to longestKeyDown()).
+  /// `d` steps ending at this one were a key-down run (d up to longestKeyDown(), only
+  /// the lengths a dit or a dah may have are read).
   void advance(std::span<const float> keyDownScore);
 
   /// The step just decided (the first advance decides step 0).
@@ -118,7 +123,24 @@ class RunDecoder {
   std::vector<TracedChar> trace(int endStep) const;
 
  private:
-  static constexpr int Ring = 256;
+  // A state with several predecessors reads them through a merge: the best of them at
+  // each step, worked out once when the step is done, instead of once per run length.
+  struct Source {
+    int index = 0;  ///< a state, a merge (Merges + m), or the previous slot's end
+    enum Kind { FromState, FromMerge, FromSlotEnd } kind = FromState;
+  };
+  struct Flat {
+    int minSteps, maxSteps, nominalSteps, slot;
+    bool keyDown, dah, completesChar, wildcard;
+    float completionPrior;
+    Source source;
+  };
+  struct Cell {
+    float value = Impossible;
+    MorsePattern pattern;
+    std::int32_t charStart = -1;
+    std::int32_t pathStart = -1;
+  };
 
   const KeyingGrammar &m_grammar;
   bool m_freeStart;
@@ -126,14 +148,21 @@ class RunDecoder {
   int m_lastStart;
   bool m_keepHistory;
   int m_step = 0;
+  int m_ringMask = 0;
 
-  // Per state, a ring of the last Ring steps.
-  std::vector<float> m_value;
-  std::vector<MorsePattern> m_pattern;
-  std::vector<std::int32_t> m_charStart;
-  std::vector<std::int32_t> m_pathStart;
+  std::vector<Flat> m_states;
+  std::vector<std::vector<int>> m_mergeInputs;  // per merge, the states it takes the best of
+  // Rings of the last steps: per state, then per merge.
+  std::vector<Cell> m_cells;
+  std::vector<Cell> m_mergeCells;
   // Per slot: all steps (history) or a ring.
   std::vector<std::vector<SlotEnd>> m_slotEnds;
+  std::vector<SlotEnd> m_endsHere;
+  // Pruning, for a decoder with a fixed start: slots whose best path falls this far
+  // behind the best of all are not followed further.
+  std::vector<int> m_slotActive;  // the last step each slot was within the beam
+  std::vector<float> m_slotBest;  // at this step
+  float m_best = Impossible;      // of all, at the last step
 };
 
 /// The best fit of the keying to Morse in general: any characters, any gaps, silence of

@@ -3,7 +3,12 @@
 
 #include "audio/morse.h"
 
+#include <QMutex>
+
+#include <algorithm>
 #include <cmath>
+
+#include <fftw3.h>
 #include <numbers>
 
 namespace varnock::audio {
@@ -23,7 +28,10 @@ std::vector<KeyingRun> RunLengths::advance() {
       }
       const double at = (double(m_nextEnd) - WindowChunks / 2.0) * Baseband::ChunkSeconds;
       if (down != m_keyDown) {
-        runs.push_back({m_keyDown, at - m_runStart, at});
+        // With the hysteresis, a key-down run crosses into "down" late and out of it
+        // late: it measures a fifth of the window longer, the key-up runs as much shorter.
+        const double bias = (m_keyDown ? -0.2 : 0.2) * WindowChunks * Baseband::ChunkSeconds;
+        runs.push_back({m_keyDown, at - m_runStart + bias, at});
         m_keyDown = down;
         m_runStart = at;
       }
@@ -38,32 +46,102 @@ KeyingRun RunLengths::openRun() const {
   return {m_keyDown, m_lastDecision - m_runStart, m_lastDecision};
 }
 
-void UnitEstimator::add(const KeyingRun &run) {
-  // Runs shorter than the quickest dit are noise.
-  if (run.seconds < 0.03 || run.seconds > 1.5) return;
-  m_durations.push_back(run.seconds);
-  if (m_durations.size() > 500) m_durations.pop_front();
-  if (++m_sinceEstimate >= 25 && m_durations.size() >= 40) estimate();
+namespace {
+constexpr int ChangeHalfChunks = 10;          // 20 ms either side of the moment
+constexpr int SpectrumChunks = 1 << 15;       // 65 s at 2 ms
+constexpr long long EstimateEvery = 2500;     // 5 s
+constexpr long long FirstEstimate = 10000;    // after 20 s
+constexpr double LowestUnitSeconds = 0.040;   // 30 WPM
+constexpr double HighestUnitSeconds = 0.130;  // 9 WPM
+// The chosen line must stand this far above the spectrum's typical level, and a lower
+// line counts as the fundamental if it has half the strongest one's height.
+constexpr double Significance = 12;
+constexpr double FundamentalShare = 0.4;
+
+QMutex &plannerLock() {
+  static QMutex lock;
+  return lock;
+}
+}  // namespace
+
+struct UnitEstimator::Plan {
+  float *input = nullptr;
+  fftwf_complex *output = nullptr;
+  fftwf_plan plan = nullptr;
+  Plan() {
+    const QMutexLocker locker(&plannerLock());
+    input = fftwf_alloc_real(SpectrumChunks);
+    output = fftwf_alloc_complex(SpectrumChunks / 2 + 1);
+    plan = fftwf_plan_dft_r2c_1d(SpectrumChunks, input, output, FFTW_ESTIMATE);
+  }
+  ~Plan() {
+    const QMutexLocker locker(&plannerLock());
+    fftwf_destroy_plan(plan);
+    fftwf_free(input);
+    fftwf_free(output);
+  }
+};
+
+UnitEstimator::UnitEstimator(const Baseband &baseband) : m_baseband(baseband) {}
+
+UnitEstimator::~UnitEstimator() = default;
+
+void UnitEstimator::advance() {
+  if (m_next < m_baseband.firstKept() + ChangeHalfChunks)
+    m_next = m_baseband.firstKept() + ChangeHalfChunks;
+  while (m_next + ChangeHalfChunks <= m_baseband.available()) {
+    const double before =
+        std::abs(m_baseband.prefix(m_next) - m_baseband.prefix(m_next - ChangeHalfChunks));
+    const double after =
+        std::abs(m_baseband.prefix(m_next + ChangeHalfChunks) - m_baseband.prefix(m_next));
+    m_change.push_back(float((after - before) * (after - before)));
+    if (m_change.size() > SpectrumChunks) m_change.pop_front();
+    ++m_next;
+    if (++m_sinceEstimate >= EstimateEvery && (long long)m_change.size() >= FirstEstimate) {
+      m_sinceEstimate = 0;
+      estimate();
+    }
+  }
 }
 
 void UnitEstimator::estimate() {
-  m_sinceEstimate = 0;
-  constexpr double Lowest = 0.040;   // 30 WPM
-  constexpr double Highest = 0.130;  // 9 WPM
-  constexpr double Step = 0.00025;
-  std::vector<double> fit;
-  for (double unit = Lowest; unit <= Highest; unit += Step) {
-    double sum = 0;
-    for (double d : m_durations) sum += std::cos(2 * std::numbers::pi * d / unit);
-    fit.push_back(sum / double(m_durations.size()));
+  if (!m_plan) m_plan = std::make_unique<Plan>();
+  // The mean removed, zero beyond what there is.
+  double mean = 0;
+  for (float c : m_change) mean += c;
+  mean /= double(m_change.size());
+  std::size_t n = 0;
+  for (float c : m_change) m_plan->input[n++] = float(c - mean);
+  for (; n < SpectrumChunks; ++n) m_plan->input[n] = 0;
+  fftwf_execute(m_plan->plan);
+
+  const double binHz = 1.0 / (SpectrumChunks * Baseband::ChunkSeconds);
+  const int low = int(std::floor(1.0 / HighestUnitSeconds / binHz));
+  const int high = int(std::ceil(1.0 / LowestUnitSeconds / binHz));
+  std::vector<double> power;
+  for (int k = low - 2; k <= high + 2; ++k) {
+    const double re = m_plan->output[k][0];
+    const double im = m_plan->output[k][1];
+    power.push_back(re * re + im * im);
   }
-  const double best = *std::max_element(fit.begin(), fit.end());
-  if (best < 0.3) return;  // no regular keying
-  for (std::size_t i = fit.size(); i-- > 0;) {
-    if (fit[i] >= 0.8 * best) {
-      m_unitSeconds = Lowest + double(i) * Step;
-      return;
-    }
+  const auto at = [&](int k) { return power[std::size_t(k - low + 2)]; };
+  std::vector<double> sorted(power.begin(), power.end());
+  std::nth_element(sorted.begin(), sorted.begin() + long(sorted.size() / 2), sorted.end());
+  const double typical = sorted[sorted.size() / 2];
+  double strongest = 0;
+  for (int k = low; k <= high; ++k) strongest = std::max(strongest, at(k));
+  if (strongest < Significance * typical) return;
+  for (int k = low; k <= high; ++k) {
+    const bool peak = at(k) >= at(k - 1) && at(k) >= at(k + 1) &&
+                      at(k) >= std::max(FundamentalShare * strongest, Significance * typical);
+    if (!peak) continue;
+    // Between the bins, by a parabola through the logarithms.
+    const double l = std::log(at(k - 1) + 1e-30), c = std::log(at(k) + 1e-30),
+                 r = std::log(at(k + 1) + 1e-30);
+    const double curvature = l - 2 * c + r;
+    const double offset = curvature < 0 ? std::clamp(0.5 * (l - r) / curvature, -0.5, 0.5) : 0.0;
+    m_unitSeconds = 1.0 / ((k + offset) * binHz);
+    return;
   }
 }
 

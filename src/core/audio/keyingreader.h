@@ -9,6 +9,7 @@
 #include <QChar>
 
 #include <deque>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -43,19 +44,33 @@ class RunLengths {
   double m_lastDecision = 0;
 };
 
-/// The unit (a dit's length) from the runs of the last minutes: every run is a whole
-/// number of units, so the right unit puts them all near whole multiples. The largest
-/// unit that fits nearly as well as the best is taken, since half a unit fits as well.
+/// The unit (a dit's length) from the timing of the keying. A beacon is keyed by a
+/// machine: every change of the key, key-down or key-up, falls on one grid of units. The
+/// strength of change at each moment (the difference of the tone's magnitude just after
+/// and just before it) then carries a spectral line at one over the unit, and a minute of
+/// it sums coherently into a sharp peak long before single dits can be told from noise.
+/// The lowest strong line in the range of speeds is the unit; its multiples are lines too.
 class UnitEstimator {
  public:
-  void add(const KeyingRun &run);
+  explicit UnitEstimator(const Baseband &baseband);
+  ~UnitEstimator();
+  UnitEstimator(const UnitEstimator &) = delete;
+  UnitEstimator &operator=(const UnitEstimator &) = delete;
+
+  /// Takes the chunks mixed since the last call.
+  void advance();
   std::optional<double> unitSeconds() const { return m_unitSeconds; }
 
  private:
   void estimate();
-  std::deque<double> m_durations;
-  int m_sinceEstimate = 0;
+
+  const Baseband &m_baseband;
+  long long m_next = 0;        // the next chunk to take a change strength at
+  std::deque<float> m_change;  // one every chunk, the last minute or so
+  long long m_sinceEstimate = 0;
   std::optional<double> m_unitSeconds;
+  struct Plan;
+  std::unique_ptr<Plan> m_plan;
 };
 
 /// Characters from the runs with a plain reader: a key-down run of two units or more is
