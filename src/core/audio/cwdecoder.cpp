@@ -156,6 +156,7 @@ struct CwDecoder::Pipeline {
 
   void keying(bool endOfStream) {
     units.advance();
+    if (endOfStream) units.finish();
     const std::optional<double> unit = frameUnitSeconds ? frameUnitSeconds : units.unitSeconds();
     for (const KeyingRun &run : runs.advance()) {
       if (unit) emitHeard(reader.add(run, *unit, wordGapUnits));

@@ -10,6 +10,9 @@ namespace varnock::audio {
 namespace {
 
 constexpr int StepsPerUnit = 6;
+/// The header search works on a coarser grid: it only has to find the header, the frame
+/// decoder then reads it on the fine one.
+constexpr int SearchStepsPerUnit = 4;
 constexpr int GroupCount = 13;
 constexpr int FirstGroupSlot = 9;
 constexpr int FrameSlots = 52;
@@ -20,6 +23,10 @@ constexpr float WeakestHeader = 150;
 /// How long the end of a frame must stay the best end before it is taken.
 constexpr double SettleSeconds = 0.7;
 constexpr int LongestFrameUnits = 1000;
+/// How much of what any Morse explains a frame may leave unexplained at its true end.
+constexpr float EndShortfall = 0.03f;
+/// The time over which a frame's level is averaged: short against a fade.
+constexpr double LevelSeconds = 1.5;
 
 CharSlot fixedSlot(QChar character, CharSlot::GapAfter gap) {
   CharSlot slot;
@@ -46,8 +53,11 @@ int patternUnits(MorsePattern pattern) {
 
 /// The key-down scores of runs ending at boundary `step`, for the lengths a dit or a dah
 /// may have (the others are never read).
-void scoreRunsEndingAt(const KeyingScorer &scorer, long long step, std::vector<float> &scores) {
-  static const std::vector<int> lengths = KeyDownLengths(StepsPerUnit);
+void scoreRunsEndingAt(const KeyingScorer &scorer, long long step, std::vector<float> &scores,
+                       int stepsPerUnit = StepsPerUnit) {
+  static const std::vector<int> fine = KeyDownLengths(StepsPerUnit);
+  static const std::vector<int> coarse = KeyDownLengths(SearchStepsPerUnit);
+  const std::vector<int> &lengths = stepsPerUnit == StepsPerUnit ? fine : coarse;
   for (int d : lengths) {
     scores[std::size_t(d)] =
         step - d >= 0 ? scorer.keyDown(step - d, step) : RunDecoder::Impossible;
@@ -113,9 +123,9 @@ std::vector<CharSlot> BeaconSlots(bool headerOnly) {
 // --- the header -----------------------------------------------------------------------
 
 namespace {
-RunTiming timingFor(double charGapUnits, double wordGapUnits) {
+RunTiming timingFor(double charGapUnits, double wordGapUnits, int stepsPerUnit = StepsPerUnit) {
   RunTiming timing;
-  timing.stepsPerUnit = StepsPerUnit;
+  timing.stepsPerUnit = stepsPerUnit;
   timing.charGapUnits = charGapUnits;
   timing.wordGapUnits = wordGapUnits;
   return timing;
@@ -126,11 +136,11 @@ HeaderSearch::HeaderSearch(const Baseband &baseband, double originChunk, double 
                            double charGapUnits, double wordGapUnits)
     : m_baseband(baseband),
       m_unitChunks(unitChunks),
-      m_timing(timingFor(charGapUnits, wordGapUnits)),
+      m_timing(timingFor(charGapUnits, wordGapUnits, SearchStepsPerUnit)),
       m_grammar(BeaconSlots(true), m_timing),
-      m_scorer(baseband, originChunk, unitChunks / StepsPerUnit, StepsPerUnit),
+      m_scorer(baseband, originChunk, unitChunks / SearchStepsPerUnit, SearchStepsPerUnit),
       m_decoder(m_grammar, true, 0, 0, false),
-      m_generic(StepsPerUnit),
+      m_generic(SearchStepsPerUnit),
       m_keyDown(std::size_t(std::max(m_grammar.longestKeyDown(), m_generic.longestKeyDown()) + 1)) {
   m_nextStep = 0;
 }
@@ -138,10 +148,10 @@ HeaderSearch::HeaderSearch(const Baseband &baseband, double originChunk, double 
 std::vector<HeaderSearch::Detection> HeaderSearch::advance() {
   std::vector<Detection> found;
   const int lastSlot = m_grammar.slotCount() - 1;
-  const int hold = 2 * StepsPerUnit;
+  const int hold = 2 * SearchStepsPerUnit;
   while (m_scorer.available(m_nextStep)) {
     const int step = int(m_nextStep++);
-    scoreRunsEndingAt(m_scorer, step, m_keyDown);
+    scoreRunsEndingAt(m_scorer, step, m_keyDown, SearchStepsPerUnit);
     m_decoder.advance(m_keyDown);
     m_generic.advance(m_keyDown);
     const RunDecoder::SlotEnd &end = m_decoder.slotEnd(lastSlot, step);
@@ -153,7 +163,8 @@ std::vector<HeaderSearch::Detection> HeaderSearch::advance() {
         for (const CharSlot &slot : BeaconSlots(true)) {
           const MorsePattern pattern = slot.candidates.front();
           for (int e = 0; e < pattern.length; ++e) {
-            perfect += m_scorer.expectedKeyDown(step, (pattern.isDah(e) ? 3 : 1) * StepsPerUnit);
+            perfect +=
+                m_scorer.expectedKeyDown(step, (pattern.isDah(e) ? 3 : 1) * SearchStepsPerUnit);
           }
         }
         if (perfect >= WeakestHeader && end.score >= HeaderShare * perfect && lead >= 0) {
@@ -212,10 +223,12 @@ bool FrameDecoder::advance(bool endOfStream) {
     scoreRunsEndingAt(*m_scorer, step, m_keyDown);
     m_decoder->advance(m_keyDown);
     m_generic->advance(m_keyDown);
-    // An end counts only where the frame explains the signal about as well as any Morse
-    // would: a frame squeezed to end early leaves much of it unexplained.
+    // An end counts only where the frame explains the signal nearly as well as any Morse
+    // would: a frame squeezed to end early leaves a good part of it unexplained, while a
+    // true one falls short only by what drift and fading cost its stricter timing.
     const RunDecoder::SlotEnd &end = m_decoder->slotEnd(lastSlot, step);
-    const float lead = end.score - (m_generic->bestUpTo(step) - m_generic->bestUpTo(end.pathStart));
+    const float explained = m_generic->bestUpTo(step) - m_generic->bestUpTo(end.pathStart);
+    const float lead = end.score - (1 - EndShortfall) * explained;
     if (end.score > m_bestEndScore && lead >= 0) {
       m_bestEndScore = end.score;
       m_bestEndStep = step;
@@ -286,28 +299,46 @@ void FrameDecoder::finalize(int endStep) {
     wordGap = std::clamp(wordSum / wordCount, 6.0, 11.0);
   }
 
-  // The tone's level, measured on the elements just read.
-  double magnitude = 0;
-  double samples = 0;
-  double trackedEnergy = 0;
+  // The tone's level along the frame, measured on the elements just read: each
+  // element's coherent sum, the noise's share taken out, averaged over the elements of
+  // the seconds around. It follows fading far closer than the spectrum's level.
+  struct Element {
+    double chunk;
+    double samples;
+    double amplitudeSquared;  // noise removed; may be below zero for one element
+  };
+  std::vector<Element> elements;
   for (int c = 0; c < FrameSlots; ++c) {
     const MorsePattern pattern = first[std::size_t(c)].pattern;
     double offset = 0;
     for (int e = 0; e < pattern.length; ++e) {
       const double length = pattern.isDah(e) ? 3 : 1;
-      const auto from = std::llround(startChunk[std::size_t(c)] + offset * unit);
-      const auto to = std::llround(startChunk[std::size_t(c)] + (offset + length) * unit);
-      if (from >= m_baseband.firstKept() && to <= m_baseband.available() && to > from) {
-        magnitude += std::abs(m_baseband.prefix(to) - m_baseband.prefix(from));
-        samples += double(to - from) * Baseband::ChunkSamples;
-        trackedEnergy += double(to - from) * Baseband::ChunkSamples *
-                         std::sqrt(m_baseband.trackAt((from + to) / 2).toneAmplitudeSquared);
+      for (double piece = 0; piece < length; ++piece) {
+        const auto from = std::llround(startChunk[std::size_t(c)] + (offset + piece) * unit);
+        const auto to = std::llround(startChunk[std::size_t(c)] + (offset + piece + 1) * unit);
+        if (from < m_baseband.firstKept() || to > m_baseband.available() || to <= from) continue;
+        const double samples = double(to - from) * Baseband::ChunkSamples;
+        const double noise = m_baseband.trackAt((from + to) / 2).noiseVariance;
+        const double power = std::norm(m_baseband.prefix(to) - m_baseband.prefix(from));
+        elements.push_back(
+            {double(from + to) / 2, samples, (power - samples * noise) / (samples * samples)});
       }
       offset += length + 1;
     }
   }
-  const double amplitudeScale =
-      trackedEnergy > 0 ? std::clamp(std::pow(magnitude / trackedEnergy, 2.0), 0.25, 4.0) : 1.0;
+  std::vector<std::pair<double, double>> profile;
+  const double spread = LevelSeconds / Baseband::ChunkSeconds;
+  for (std::size_t e = 0; e < elements.size(); e += 4) {
+    double weight = 0, sum = 0;
+    for (const Element &other : elements) {
+      const double distance = (other.chunk - elements[e].chunk) / spread;
+      if (std::abs(distance) > 3) continue;
+      const double w = other.samples * std::exp(-0.5 * distance * distance);
+      weight += w;
+      sum += w * other.amplitudeSquared;
+    }
+    if (weight > 0) profile.emplace_back(elements[e].chunk, std::max(sum / weight, 0.0));
+  }
 
   // Read the frame again on the measured grid.
   const double stepChunks = unit / StepsPerUnit;
@@ -315,7 +346,7 @@ void FrameDecoder::finalize(int endStep) {
   const RunTiming timing = timingFor(charGap, wordGap);
   const KeyingGrammar grammar(m_slots, timing);
   KeyingScorer scorer(m_baseband, secondOrigin, stepChunks, StepsPerUnit);
-  scorer.setAmplitudeScale(amplitudeScale);
+  scorer.setAmplitudeProfile(std::move(profile));
   RunDecoder decoder(grammar, false, 0, 4, true);
   std::vector<float> keyDown(std::size_t(grammar.longestKeyDown() + 1));
   const double firstEndChunk = m_origin + endStep * chunksPerStep;
@@ -346,63 +377,75 @@ void FrameDecoder::finalize(int endStep) {
   frame.wordGapUnits = wordGap;
   frame.confidence = 1;
 
-  // Each group: how the reading as decoded compares with every reading that differs in
-  // one character, the rest of the group free, between the same two boundaries.
+  // Each group: how the reading as decoded compares with the best reading that differs
+  // in each of its characters. The groups either side are free too, between fixed
+  // boundaries a group away, so that a reading that draws a group's boundary elsewhere
+  // is weighed as well.
   std::vector<float> scoresHere(keyDown.size());
   for (int g = 0; g < GroupCount; ++g) {
-    const int firstSlot = FirstGroupSlot + 3 * g;
+    const int groupSlot = FirstGroupSlot + 3 * g;
+    const int firstSlot = groupSlot - 3;
+    const int lastSlot = std::min(groupSlot + 5, FrameSlots - 1);
     const int from = chars[std::size_t(firstSlot)].startStep;
-    const int to = chars[std::size_t(firstSlot + 2)].endStep;
+    const int to = chars[std::size_t(lastSlot)].endStep;
     std::vector<std::vector<float>> scores;
     for (int step = from; step <= to; ++step) {
       scoreRunsEndingAt(scorer, step, scoresHere);
-      // Runs may not reach back before the group's first boundary.
+      // Runs may not reach back before the segment's first boundary.
       for (std::size_t d = 0; d < scoresHere.size(); ++d) {
         if (step - (int)d < from) scoresHere[d] = RunDecoder::Impossible;
       }
       scores.push_back(scoresHere);
     }
-    std::vector<CharSlot> slots(m_slots.begin() + firstSlot, m_slots.begin() + firstSlot + 3);
+    const std::vector<CharSlot> slots(m_slots.begin() + firstSlot, m_slots.begin() + lastSlot + 1);
+    const int first = groupSlot - firstSlot;  // the group's first slot within the segment
     std::array<MorsePattern, 3> decoded;
     GroupReading &reading = frame.groups[std::size_t(g)];
     bool characters = true;
     for (int p = 0; p < 3; ++p) {
-      decoded[std::size_t(p)] = chars[std::size_t(firstSlot + p)].pattern;
+      decoded[std::size_t(p)] = chars[std::size_t(groupSlot + p)].pattern;
       const auto character = CharacterOf(decoded[std::size_t(p)]);
       characters = characters && character.has_value();
       reading.text += character.value_or(u'?');
     }
-    // The decoded reading itself.
+    const std::vector<MorsePattern> &alphabet = slots[std::size_t(first)].candidates;
+    const auto inAlphabet = [&](MorsePattern pattern) {
+      return std::find(alphabet.begin(), alphabet.end(), pattern) != alphabet.end();
+    };
+    // The reading as decoded.
     std::vector<CharSlot> constrained = slots;
     for (int p = 0; p < 3; ++p) {
-      CharSlot &slot = constrained[std::size_t(p)];
-      const bool inAlphabet = std::find(slot.candidates.begin(), slot.candidates.end(),
-                                        decoded[std::size_t(p)]) != slot.candidates.end();
-      slot.candidates = inAlphabet ? std::vector<MorsePattern>{decoded[std::size_t(p)]}
-                                   : std::vector<MorsePattern>{};
-      slot.wildcard = !inAlphabet;
+      CharSlot &slot = constrained[std::size_t(first + p)];
+      const MorsePattern pattern = decoded[std::size_t(p)];
+      slot.candidates =
+          inAlphabet(pattern) ? std::vector<MorsePattern>{pattern} : std::vector<MorsePattern>{};
+      slot.wildcard = !inAlphabet(pattern);
+      if (slot.wildcard) {
+        // Only this odd pattern: everything else is another reading.
+        std::vector<MorsePattern> others = alphabet;
+        for (int length = 1; length <= 6; ++length) {
+          for (int bits = 0; bits < (1 << length); ++bits) {
+            const MorsePattern any{std::uint8_t(bits), std::uint8_t(length)};
+            if (!(any == pattern)) others.push_back(any);
+          }
+        }
+        slot.wildcardExcludes = others;
+      }
     }
     const float own = segmentScore(timing, constrained, from, to, scores);
-    // Every reading with one character different.
+    // For each character, the best reading with anything else there.
     double others = 0;
     for (int p = 0; p < 3; ++p) {
       std::vector<CharSlot> alternative = slots;
-      CharSlot &slot = alternative[std::size_t(p)];
-      const std::vector<MorsePattern> alphabet = slot.candidates;
-      for (MorsePattern candidate : alphabet) {
-        if (candidate == decoded[std::size_t(p)]) continue;
-        slot.candidates = {candidate};
-        slot.wildcard = false;
-        others += std::exp(double(segmentScore(timing, alternative, from, to, scores) - own));
-      }
-      const bool decodedInAlphabet =
-          std::find(alphabet.begin(), alphabet.end(), decoded[std::size_t(p)]) != alphabet.end();
-      if (decodedInAlphabet) {
-        slot.candidates.clear();
-        slot.wildcard = true;
-        slot.wildcardExcludes = alphabet;
-        others += std::exp(double(segmentScore(timing, alternative, from, to, scores) - own));
-      }
+      CharSlot &slot = alternative[std::size_t(first + p)];
+      const MorsePattern pattern = decoded[std::size_t(p)];
+      slot.candidates.erase(std::remove(slot.candidates.begin(), slot.candidates.end(), pattern),
+                            slot.candidates.end());
+      slot.wildcard = true;
+      std::vector<MorsePattern> excluded = alphabet;
+      if (!inAlphabet(pattern)) excluded.push_back(pattern);
+      slot.wildcardExcludes = excluded;
+      others += std::exp(double(segmentScore(timing, alternative, from, to, scores) - own));
     }
     reading.confidence = own == RunDecoder::Impossible ? 0.0 : 1.0 / (1.0 + others);
     reading.readable = characters && reading.confidence >= m_readableConfidence;

@@ -104,6 +104,10 @@ void UnitEstimator::advance() {
   }
 }
 
+void UnitEstimator::finish() {
+  if (!m_unitSeconds && (long long)m_change.size() >= 2500) estimate();
+}
+
 void UnitEstimator::estimate() {
   if (!m_plan) m_plan = std::make_unique<Plan>();
   // The mean removed, zero beyond what there is.

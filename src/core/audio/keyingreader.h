@@ -59,6 +59,8 @@ class UnitEstimator {
 
   /// Takes the chunks mixed since the last call.
   void advance();
+  /// At the end of the stream: a short recording gets its estimate from what there is.
+  void finish();
   std::optional<double> unitSeconds() const { return m_unitSeconds; }
 
  private:

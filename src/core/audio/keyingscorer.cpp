@@ -3,6 +3,8 @@
 
 #include "audio/hsmm.h"
 
+#include <algorithm>
+
 namespace varnock::audio {
 
 namespace {
@@ -11,6 +13,17 @@ namespace {
 // scores stay in the range a float adds up exactly.
 constexpr double MaxSampleSnr = 1.0;
 }  // namespace
+
+double KeyingScorer::amplitudeSquaredAt(double chunk, const TrackPoint &track) const {
+  if (m_profile.empty()) return track.toneAmplitudeSquared * m_amplitudeScale;
+  const auto after = std::lower_bound(m_profile.begin(), m_profile.end(), chunk,
+                                      [](const auto &point, double c) { return point.first < c; });
+  if (after == m_profile.begin()) return after->second;
+  if (after == m_profile.end()) return m_profile.back().second;
+  const auto before = after - 1;
+  const double t = (chunk - before->first) / (after->first - before->first);
+  return before->second + t * (after->second - before->second);
+}
 
 float KeyingScorer::keyDown(long long fromStep, long long toStep) const {
   const long long first = chunkOfStep(fromStep);
@@ -29,7 +42,7 @@ float KeyingScorer::keyDown(long long fromStep, long long toStep) const {
       from = to;
       continue;
     }
-    const double amplitudeSquared = track.toneAmplitudeSquared * m_amplitudeScale;
+    const double amplitudeSquared = amplitudeSquaredAt(double(from + to) / 2, track);
     const double amplitude = std::sqrt(amplitudeSquared);
     const double noise = std::max(track.noiseVariance, amplitudeSquared / MaxSampleSnr);
     const double samples = double(to - from) * Baseband::ChunkSamples;
@@ -47,7 +60,7 @@ float KeyingScorer::expectedKeyDown(long long atStep, int steps) const {
   if (!track.tone || track.noiseVariance <= 0) return 0;
   const int pieces = std::max(1, (steps + m_stepsPerUnit / 2) / m_stepsPerUnit);
   const double samples = double(steps) / pieces * m_chunksPerStep * Baseband::ChunkSamples;
-  const double amplitudeSquared = track.toneAmplitudeSquared * m_amplitudeScale;
+  const double amplitudeSquared = amplitudeSquaredAt(double(chunk), track);
   const double noise = std::max(track.noiseVariance, amplitudeSquared / MaxSampleSnr);
   const double energy = samples * amplitudeSquared;
   return float(pieces) * (float(-energy / noise) + LogBesselI0(float(2 * energy / noise)));

@@ -6,6 +6,8 @@
 #include "audio/baseband.h"
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace varnock::audio {
 
@@ -42,6 +44,13 @@ class KeyingScorer {
   /// Multiplies the tone's squared amplitude from the tracker, once a decoded frame has
   /// measured it better.
   void setAmplitudeScale(double scale) { m_amplitudeScale = scale; }
+
+  /// The tone's squared amplitude along the way, as (chunk, value) in the order of the
+  /// chunks, instead of the tracker's: measured on a frame already read. Between the
+  /// points it is interpolated, beyond them held.
+  void setAmplitudeProfile(std::vector<std::pair<double, double>> profile) {
+    m_profile = std::move(profile);
+  }
   double originChunk() const { return m_origin; }
   double chunksPerStep() const { return m_chunksPerStep; }
 
@@ -51,6 +60,9 @@ class KeyingScorer {
   double m_chunksPerStep;
   int m_stepsPerUnit;
   double m_amplitudeScale = 1;
+  std::vector<std::pair<double, double>> m_profile;
+
+  double amplitudeSquaredAt(double chunk, const TrackPoint &track) const;
 };
 
 }  // namespace varnock::audio
