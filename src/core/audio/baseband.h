@@ -50,6 +50,30 @@ class Baseband {
   static constexpr int PairChunks = 5;   // 10 ms: the lag of the phase turn
   static constexpr int PairWindow = 50;  // pairs each side: half a second
 
+  /// A weighted straight line through the recent frequency measurements, each placed
+  /// where its turns lie: it carries the tone on through fades and gaps, and tells which
+  /// of the candidates 100 Hz apart the next measurement is.
+  class FrequencyLine {
+   public:
+    /// Adds a measurement and forgets those from before `oldest` (chunks).
+    void add(double chunk, double hz, double weight, double oldest);
+    void clear() {
+      m_points.clear();
+      m_slope = 0;
+    }
+    double at(double chunk) const { return m_value + m_slope * (chunk - m_origin); }
+
+   private:
+    struct Point {
+      double chunk, hz, weight;
+    };
+    std::deque<Point> m_points;
+    double m_origin = 0, m_value = 0, m_slope = 0;  // Hz and Hz a chunk, about m_origin
+  };
+  static constexpr long long FitChunks = 1500;  // 3 s of measurements
+  static constexpr double ShortestFit = 250;    // chunks: half a second
+  static constexpr double SteepestDrift = 100;  // Hz/s
+
   void mixUpTo(double sampleLimit);
   void addCoarseChunk(std::complex<double> sum);
   void refine(bool endOfStream);
@@ -59,8 +83,13 @@ class Baseband {
   std::deque<TrackPoint> m_history;  // by block, for trackAt
   double m_reference = 0;            // Hz, the mixing oscillator
   double m_target = 0;               // Hz, where it moves at the next 10 ms boundary
-  int m_awayBlocks = 0;              // blocks the track has been far from the target
-  double m_phase = 0;                // radians, of the reference oscillator
+  int m_awayBlocks = 0;              // strong blocks in a row far from the measured tone
+  int m_agreeing = 0;                // strong blocks in a row near m_candidateHz
+  double m_candidateHz = 0;
+  long long m_targetChunk = 0;     // the first chunk mixed with the latest target
+  long long m_measuredChunk = -1;  // the chunk the frequency was last measured at
+  int m_disagreeing = 0;           // measurements in a row the coarse value disputed
+  double m_phase = 0;              // radians, of the reference oscillator
   std::complex<double> m_chunkSum;
   int m_inChunk = 0;
 
@@ -71,12 +100,24 @@ class Baseband {
   std::complex<double> m_pairSum;               // the 10 ms sum being built
   std::deque<std::complex<double>> m_pairSums;  // 10 ms sums, for the next pair
   double m_pairReference = 0;                   // the reference of the last one
-  std::deque<std::complex<double>> m_pairPrefix{std::complex<double>()};
+  // Running sum of the 2 ms phase turns, from chunk m_shortFirst on.
+  std::deque<std::complex<double>> m_shortPrefix{std::complex<double>()};
+  long long m_shortFirst = 0;
+  // Running sums of the 10 ms phase turns, of their magnitudes, and of the magnitudes
+  // times the pair's index (where in the window the turns lie).
+  struct TurnSums {
+    std::complex<double> turn;
+    double weight = 0;
+    double weightedPair = 0;
+  };
+  std::deque<TurnSums> m_pairPrefix{TurnSums{}};
   long long m_pairFirst = 0;  // pair index of m_pairPrefix.front()
   long long m_pairCount = 0;
   double m_residualHz = 0;
   double m_residualPhase = 0;
   double m_frequencyHz = 0;
+  FrequencyLine m_line;
+  bool m_locked = false;  // the frequency has been measured
 
   std::deque<std::complex<double>> m_prefix{std::complex<double>()};
   long long m_firstChunk = 0;

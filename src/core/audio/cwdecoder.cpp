@@ -2,6 +2,7 @@
 #include "audio/cwdecoder.h"
 
 #include "audio/baseband.h"
+#include "audio/decoderlog.h"
 #include "audio/keyingreader.h"
 #include "audio/resampler.h"
 #include "audio/spectrogram.h"
@@ -11,6 +12,8 @@
 #include <cmath>
 #include <deque>
 #include <list>
+
+Q_LOGGING_CATEGORY(decoderLog, "varnock.decoder", QtWarningMsg)
 
 namespace varnock::audio {
 
@@ -170,6 +173,9 @@ struct CwDecoder::Pipeline {
           std::abs(searches.front().unitChunks() - unitChunks) > UnitTolerance * unitChunks) {
         // A new search looks through all the sound still kept, so that the frames heard
         // before the speed was known are read too.
+        qCDebug(decoderLog, "%.2f s: searching for headers at a unit of %.1f ms from %.2f s",
+                double(baseband.available()) * Baseband::ChunkSeconds, *unit * 1000,
+                double(baseband.firstKept()) * Baseband::ChunkSeconds);
         searches.clear();
         for (const auto &[charGap, wordGap] : GapChoices) {
           searches.emplace_back(baseband, double(baseband.firstKept()), unitChunks, charGap,
@@ -182,7 +188,12 @@ struct CwDecoder::Pipeline {
     }
     for (auto it = frames.begin(); it != frames.end();) {
       if ((*it)->advance(endOfStream)) {
-        if (const auto &frame = (*it)->result()) takeFrame(*frame, **it);
+        if (const auto &frame = (*it)->result()) {
+          takeFrame(*frame, **it);
+        } else {
+          qCDebug(decoderLog, "frame from the header at %.2f s: no end found",
+                  (*it)->header().startChunk * Baseband::ChunkSeconds);
+        }
         it = frames.erase(it);
       } else {
         ++it;
@@ -192,6 +203,10 @@ struct CwDecoder::Pipeline {
   }
 
   void takeHeader(const HeaderSearch::Detection &header) {
+    qCDebug(decoderLog, "header at %.2f s: score %.0f of %.0f, lead %.1f, gaps %.0f/%.0f",
+            header.startChunk * Baseband::ChunkSeconds, double(header.score),
+            double(header.perfectScore), double(header.lead), header.charGapUnits,
+            header.wordGapUnits);
     // Inside a frame already read: a ghost of its header, or noise.
     for (const auto &[start, end] : framesRead) {
       if (header.startChunk > start - 4 * header.unitChunks && header.startChunk < end) return;
@@ -209,6 +224,8 @@ struct CwDecoder::Pipeline {
   }
 
   void takeFrame(const HeardFrame &frame, const FrameDecoder &decoder) {
+    qCDebug(decoderLog, "frame %.2f-%.2f s, confidence %.4f: %s", frame.startSeconds,
+            frame.endSeconds, frame.confidence, qPrintable(frame.displayText()));
     framesRead.emplace_back(
         frame.startSeconds / Baseband::ChunkSeconds,
         frame.endSeconds / Baseband::ChunkSeconds - 2 * decoder.header().unitChunks);

@@ -20,11 +20,20 @@ constexpr int FrameSlots = 52;
 constexpr float HeaderShare = 0.35f;
 /// Below this a perfect header would be too weak to tell from noise at all.
 constexpr float WeakestHeader = 150;
+/// How much of what any Morse explains a header may leave unexplained: its strict timing
+/// costs it a little under drift and fading, while keying forced into its shape (groups,
+/// another station) costs far more.
+constexpr float HeaderShortfall = 0.05f;
 /// How long the end of a frame must stay the best end before it is taken.
 constexpr double SettleSeconds = 0.7;
 constexpr int LongestFrameUnits = 1000;
 /// How much of what any Morse explains a frame may leave unexplained at its true end.
 constexpr float EndShortfall = 0.03f;
+/// And over its last two groups and the trailer: a little more, and a little more still
+/// for the characters' prices, since the stretch is short.
+constexpr int TailSlots = 10;
+constexpr float TailShortfall = 0.08f;
+constexpr float TailAllowance = 10;
 /// The time over which a frame's level is averaged: short against a fade.
 constexpr double LevelSeconds = 1.5;
 
@@ -156,7 +165,8 @@ std::vector<HeaderSearch::Detection> HeaderSearch::advance() {
     m_generic.advance(m_keyDown);
     const RunDecoder::SlotEnd &end = m_decoder.slotEnd(lastSlot, step);
     if (end.score > 0) {
-      const float lead = end.score - (m_generic.bestUpTo(step) - m_generic.bestUpTo(end.pathStart));
+      const float explained = m_generic.bestUpTo(step) - m_generic.bestUpTo(end.pathStart);
+      const float lead = end.score - (1 - HeaderShortfall) * explained;
       if (!m_candidate || lead > m_candidate->lead) {
         // What a perfect header would score here: its key-down runs, each at the level.
         float perfect = 0;
@@ -234,20 +244,38 @@ bool FrameDecoder::advance(bool endOfStream) {
       m_bestEndStep = step;
     }
     if (m_bestEndStep >= 0 && m_bestEndScore > 0 && step - m_bestEndStep >= m_lagSteps) {
-      finalize(m_bestEndStep);
-      return m_done = true;
+      if (explainsItsTail(m_bestEndStep)) {
+        finalize(m_bestEndStep);
+        return m_done = true;
+      }
+      // A frame squeezed to end early: wait for a later end.
+      m_bestEndStep = -1;
+      m_bestEndScore = RunDecoder::Impossible;
     }
     if (step >= m_maxSteps) return m_done = true;
   }
   if (endOfStream) {
     // Only a frame that ended a while before the recording did.
     if (m_bestEndStep >= 0 && m_bestEndScore > 0 &&
-        m_nextStep - 1 - m_bestEndStep >= m_lagSteps / 2) {
+        m_nextStep - 1 - m_bestEndStep >= m_lagSteps / 2 && explainsItsTail(m_bestEndStep)) {
       finalize(m_bestEndStep);
     }
     return m_done = true;
   }
   return false;
+}
+
+bool FrameDecoder::explainsItsTail(int endStep) const {
+  // Over the whole frame a squeezed end may still fall only a little short; over its
+  // last groups and the trailer, where the squeezing is, it falls well short.
+  const std::vector<RunDecoder::TracedChar> chars = m_decoder->trace(endStep);
+  if (int(chars.size()) != FrameSlots) return false;
+  const int tailSlot = FrameSlots - TailSlots;
+  const int from = chars[std::size_t(tailSlot)].startStep;
+  const float frame = m_decoder->slotEnd(FrameSlots - 1, endStep).score -
+                      m_decoder->slotEnd(tailSlot - 1, from).score;
+  const float any = m_generic->bestUpTo(endStep) - m_generic->bestUpTo(from);
+  return frame >= (1 - TailShortfall) * any - TailAllowance;
 }
 
 void FrameDecoder::finalize(int endStep) {
@@ -370,7 +398,8 @@ void FrameDecoder::finalize(int endStep) {
   if (int(chars.size()) != FrameSlots) return;
 
   HeardFrame frame;
-  frame.startSeconds = scorer.chunkOfStep(chars.front().startStep) * Baseband::ChunkSeconds;
+  // The start from the fit over all the characters' starts, finer than the grid.
+  frame.startSeconds = origin * Baseband::ChunkSeconds;
   frame.endSeconds = scorer.chunkOfStep(chars.back().endStep) * Baseband::ChunkSeconds;
   frame.unitSeconds = unit * Baseband::ChunkSeconds;
   frame.charGapUnits = charGap;

@@ -106,6 +106,9 @@ class FrameDecoder {
   double firstChunkNeeded() const { return m_origin; }
 
  private:
+  /// Whether the path ending at `endStep` explains its last groups and trailer nearly
+  /// as well as any Morse would.
+  bool explainsItsTail(int endStep) const;
   void finalize(int endStep);
 
   const Baseband &m_baseband;

@@ -25,6 +25,8 @@ constexpr double MedianOfMean = 0.854;
 // Noise and level follow changes over about a second and two seconds.
 constexpr double NoiseSmoothing = 0.1;
 constexpr double LevelSmoothing = 0.05;
+// A block whose loudest hop stands this far above the noise (8 dB) shows the tone clearly.
+constexpr double ClearTone = 5;
 
 }  // namespace
 
@@ -184,10 +186,10 @@ std::optional<TrackPoint> ToneTracker::emitSmoothed() {
   TrackPoint point;
   point.block = wanted;
   point.centreSample = double(wanted) * HopsPerBlock * Spectrogram::HopSamples + 40;
-  m_noiseVariance =
-      m_noiseVariance > 0
-          ? m_noiseVariance + NoiseSmoothing * (centre.noiseVariance - m_noiseVariance)
-          : centre.noiseVariance;
+  // A running mean at first, so that the start does not lean on one block.
+  ++m_noiseBlocks;
+  m_noiseVariance += std::max(NoiseSmoothing, 1.0 / double(m_noiseBlocks)) *
+                     (centre.noiseVariance - m_noiseVariance);
   point.noiseVariance = m_noiseVariance;
   for (float power : centre.onPowers) m_recentOnPowers.push_back(power);
   // The level is kept through a pause; after a long one the tone counts as gone.
@@ -195,9 +197,11 @@ std::optional<TrackPoint> ToneTracker::emitSmoothed() {
   if (m_silentBlocks > 30) {
     m_recentOnPowers.clear();
     m_amplitudeSquared = 0;
+    m_levelBlocks = 0;
   }
   while (m_recentOnPowers.size() > 300) m_recentOnPowers.pop_front();
 
+  if (centre.bin < 0) m_lastFrequencyHz = 0;
   if (centre.bin >= 0) {
     // A weighted straight line through the raw frequencies of the blocks around that
     // belong to the same track, read at the centre.
@@ -216,14 +220,20 @@ std::optional<TrackPoint> ToneTracker::emitSmoothed() {
       sxy += w * double(dx) * d.rawFrequencyHz;
     }
     // The slope leans on the last one, so that a run of silent blocks on one side cannot
-    // tilt the line.
+    // tilt the line; a new track (after a silence or a jump) starts level.
+    const bool continues =
+        m_lastFrequencyHz > 0 && std::abs(centre.rawFrequencyHz - m_lastFrequencyHz) <= 30;
+    if (!continues) m_slope = 0;
     const double lean = 4 * sw;
     sxx += lean;
     sxy += lean * m_slope;
     const double determinant = sw * sxx - sx * sx;
     point.frequencyHz = (sy * sxx - sx * sxy) / determinant;
-    m_slope = (sw * sxy - sx * sy) / determinant;
+    // Only a block with a clear tone says how it moves; a weak one keeps the slope.
+    if (centre.weight >= ClearTone) m_slope = (sw * sxy - sx * sy) / determinant;
+    m_lastFrequencyHz = point.frequencyHz;
     point.tone = true;
+    point.strength = centre.weight;
     // The key-down level: the loudest hops of the last few seconds are the ones inside
     // dahs, where the 100 ms window sees the whole tone.
     std::vector<float> powers(m_recentOnPowers.begin(), m_recentOnPowers.end());
@@ -233,10 +243,9 @@ std::optional<TrackPoint> ToneTracker::emitSmoothed() {
     for (std::size_t i = 0; i < top; ++i) level += powers[i];
     level /= double(top);
     const double amplitudeSquared = level / ScallopLoss / (m_windowSum * m_windowSum);
-    m_amplitudeSquared =
-        m_amplitudeSquared > 0
-            ? m_amplitudeSquared + LevelSmoothing * (amplitudeSquared - m_amplitudeSquared)
-            : amplitudeSquared;
+    ++m_levelBlocks;
+    m_amplitudeSquared += std::max(LevelSmoothing, 1.0 / double(m_levelBlocks)) *
+                          (amplitudeSquared - m_amplitudeSquared);
     point.toneAmplitudeSquared = m_amplitudeSquared;
     // A recording with digital silence between the elements has no noise to speak of;
     // a floor keeps the scores finite (as if at 40 dB).

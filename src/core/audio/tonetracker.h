@@ -18,6 +18,7 @@ struct TrackPoint {
   double centreSample = 0;  ///< the block's centre, in samples of the 8 kHz stream
   bool tone = false;        ///< a tone is being followed
   double frequencyHz = 0;   ///< smoothed; meaningful only with a tone
+  double strength = 0;      ///< the loudest hop of the block over the noise, less one
   /// Per-sample noise variance near the tone (the sum of L samples of the mixed-down
   /// noise has variance L·noiseVariance).
   double noiseVariance = 0;
@@ -89,9 +90,12 @@ class ToneTracker {
   long long m_nextEmitted = 0;
   std::deque<float> m_recentOnPowers;  // the last few seconds, for the level
   double m_slope = 0;                  // Hz a block, of the last smoothing
+  double m_lastFrequencyHz = 0;        // of the last block with a tone; 0 after a silence
   double m_noiseVariance = 0;          // smoothed
   double m_amplitudeSquared = 0;       // smoothed
   int m_silentBlocks = 0;
+  long long m_noiseBlocks = 0;  // blocks averaged so far, up to the smoothing's reach
+  long long m_levelBlocks = 0;
 };
 
 }  // namespace varnock::audio
