@@ -3,6 +3,7 @@
 
 #include "cli/recordformats.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -12,7 +13,11 @@
 namespace varnock::cli {
 
 struct DecodeOptions {
-  QStringList inputs;  ///< file names; "-" is standard input
+  QStringList inputs;                 ///< file names; "-" is standard input
+  bool audio = false;                 ///< every input is a recording, standard input too
+  bool heard = false;                 ///< what a recording sounds like in Morse, to standard error
+  std::optional<QDateTime> startUtc;  ///< when the recordings began, over what they say
+  std::optional<double> pitchHz;      ///< where to listen for the beacon
   bool scan = false;
   bool follow = false;
   bool quiet = false;
@@ -25,6 +30,10 @@ struct DecodeOptions {
 
 /// Exit statuses.
 enum ExitStatus { Decoded = 0, NoneDecoded = 1, UsageOrInputError = 2 };
+
+/// Whether `input` is read as a recording: when told so, or when its first bytes are a
+/// recording's. Standard input is a log unless told.
+bool ReadsAsRecording(const DecodeOptions &options, const QString &input);
 
 /// Decodes every input in turn; writes records to `out` (or the output file) and
 /// diagnostics to `err`. Returns the exit status.

@@ -1,18 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// varnock-decode: the XW-1 beacon decoder for logs, scripts and live passes.
+// varnock-decode: the XW-1 beacon decoder for logs, recordings, scripts and live passes.
 #include "cli/decoderun.h"
 #include "version.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QLocale>
+#include <QRegularExpression>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 
 using namespace varnock::cli;
 
 namespace {
+
+/// The tones a receiver's CW filter lets through, with room either side.
+constexpr double MinPitchHz = 200;
+constexpr double MaxPitchHz = 3000;
 
 void stopOnSignal(int) { RequestStop(); }
 
@@ -30,6 +37,17 @@ void installStopHandlers() {
   std::exit(UsageOrInputError);
 }
 
+/// An ISO 8601 date and time that names its zone; a time without one could be anywhere.
+std::optional<QDateTime> instantFrom(const QString &text) {
+  static const QRegularExpression WithZone(QStringLiteral(
+      "^\\d{4}-\\d\\d-\\d\\d[T ]\\d\\d:\\d\\d(:\\d\\d([.,]\\d+)?)?(Z|[+-]\\d\\d(:?\\d\\d)?)$"));
+  const QString trimmed = text.trimmed();
+  if (!WithZone.match(trimmed).hasMatch()) return std::nullopt;
+  const QDateTime parsed = QDateTime::fromString(trimmed, Qt::ISODateWithMs);
+  if (!parsed.isValid()) return std::nullopt;
+  return parsed.toUTC();
+}
+
 std::optional<FormatKind> formatNamed(const QString &name) {
   if (name == u"text") return FormatKind::Text;
   if (name == u"csv") return FormatKind::Csv;
@@ -41,18 +59,43 @@ std::optional<FormatKind> formatNamed(const QString &name) {
 DecodeOptions parseOptions(const QCoreApplication &app) {
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral(
-      "Decodes XW-1 (BJ1SA) CW telemetry beacon lines from files or standard input."));
+      "Decodes XW-1 (BJ1SA) CW telemetry beacon lines from logs, and the beacon itself from\n"
+      "recordings of a pass (WAV, FLAC, Ogg Vorbis, Opus, MP3, AIFF): a file that is a\n"
+      "recording is read as one, without being told. Records from a recording say when\n"
+      "their frame began; frames with groups too doubtful to stand in a record are\n"
+      "reported on standard error."));
   parser.addHelpOption();
   parser.addVersionOption();
-  parser.addPositionalArgument(QStringLiteral("files"),
-                               QStringLiteral("Logs to read; none or \"-\" reads standard input."),
-                               QStringLiteral("[files...]"));
+  parser.addPositionalArgument(
+      QStringLiteral("files"),
+      QStringLiteral("Logs or recordings to read; none or \"-\" reads standard input (a log, "
+                     "unless --audio)."),
+      QStringLiteral("[files...]"));
+  const QCommandLineOption audio(
+      QStringLiteral("audio"),
+      QStringLiteral("Read every input as a recording, standard input too."));
+  const QCommandLineOption start(
+      QStringLiteral("start"),
+      QStringLiteral("When the recording began, ISO 8601 with its zone "
+                     "(2014-10-17T20:14:00Z): records get their UTC time. Without it, the "
+                     "time the recording itself holds, if any."),
+      QStringLiteral("TIME"));
+  const QCommandLineOption pitch(
+      QStringLiteral("pitch"),
+      QStringLiteral("Listen for the beacon near this tone only (200..3000 Hz), when "
+                     "another signal is stronger."),
+      QStringLiteral("HZ"));
+  const QCommandLineOption heard(
+      QStringLiteral("heard"),
+      QStringLiteral("Write the characters heard in a recording to standard error, with their "
+                     "time in seconds."));
   const QCommandLineOption scan(QStringLiteral("scan"),
                                 QStringLiteral("Find beacon frames anywhere in running text."));
   const QCommandLineOption follow({QStringLiteral("f"), QStringLiteral("follow")},
-                                  QStringLiteral("Keep reading a growing file until Ctrl+C."));
-  const QCommandLineOption quiet({QStringLiteral("q"), QStringLiteral("quiet")},
-                                 QStringLiteral("No warnings about near-miss lines."));
+                                  QStringLiteral("Keep reading a growing log until Ctrl+C."));
+  const QCommandLineOption quiet(
+      {QStringLiteral("q"), QStringLiteral("quiet")},
+      QStringLiteral("No warnings about near-miss lines and frames, no progress line."));
   const QCommandLineOption format(QStringLiteral("format"),
                                   QStringLiteral("Output: text, csv, json or report."),
                                   QStringLiteral("format"), QStringLiteral("text"));
@@ -65,7 +108,8 @@ DecodeOptions parseOptions(const QCoreApplication &app) {
   const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
                                   QStringLiteral("Write the report to FILE, replacing it whole."),
                                   QStringLiteral("FILE"));
-  parser.addOptions({scan, follow, quiet, format, channel, record, output});
+  parser.addOptions(
+      {audio, start, pitch, heard, scan, follow, quiet, format, channel, record, output});
 
   if (!parser.parse(app.arguments())) usageError(parser.errorText());
   if (parser.isSet(QStringLiteral("help"))) parser.showHelp(0);
@@ -73,6 +117,8 @@ DecodeOptions parseOptions(const QCoreApplication &app) {
 
   DecodeOptions options;
   options.inputs = parser.positionalArguments();
+  options.audio = parser.isSet(audio);
+  options.heard = parser.isSet(heard);
   options.scan = parser.isSet(scan);
   options.follow = parser.isSet(follow);
   options.quiet = parser.isSet(quiet);
@@ -97,6 +143,27 @@ DecodeOptions parseOptions(const QCoreApplication &app) {
   }
   if (options.follow && options.inputs.size() > 1) {
     usageError(QStringLiteral("--follow reads one file"));
+  }
+  if (options.follow && (options.audio || std::any_of(options.inputs.begin(), options.inputs.end(),
+                                                      [&](const QString &input) {
+                                                        return ReadsAsRecording(options, input);
+                                                      }))) {
+    usageError(QStringLiteral("--follow reads text logs"));
+  }
+  if (parser.isSet(start)) {
+    options.startUtc = instantFrom(parser.value(start));
+    if (!options.startUtc) {
+      usageError(QStringLiteral("--start takes a date and time with its zone, such as "
+                                "2014-10-17T20:14:00Z, not '%1'")
+                     .arg(parser.value(start)));
+    }
+  }
+  if (parser.isSet(pitch)) {
+    const double hz = parser.value(pitch).toDouble(&ok);
+    if (!ok || !(hz >= MinPitchHz && hz <= MaxPitchHz)) {
+      usageError(QStringLiteral("--pitch takes %1..%2 Hz").arg(MinPitchHz).arg(MaxPitchHz));
+    }
+    options.pitchHz = hz;
   }
   return options;
 }

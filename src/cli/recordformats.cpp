@@ -12,6 +12,8 @@
 #include <QStringEncoder>
 #include <QVarLengthArray>
 
+#include <cmath>
+
 namespace varnock::cli {
 
 namespace {
@@ -26,17 +28,28 @@ bool needsQuotes(QStringView text) {
   return false;
 }
 
+/// Seconds into a recording as csv and json give them: a millisecond is finer than the
+/// decoder can place a frame.
+double roundedToMilliseconds(double seconds) { return std::round(seconds * 1000) / 1000; }
+
+/// "2014-10-17T20:16:03.456Z"
+QString isoUtc(const QDateTime &utc) { return utc.toUTC().toString(Qt::ISODateWithMs); }
+
 FieldDecoding decodeChannel(const QString &normalizedLine, ChannelIndex k, QChar separator) {
   return DecodeField(k, TelemetryFieldCode(normalizedLine, k), separator);
 }
 
 /// As the window's panel shows a record: number and display line, then name, value, unit.
+/// A record from a recording says when it was heard between the two.
 class TextFormat : public RecordFormat {
  public:
   explicit TextFormat(QChar separator) : m_separator(separator) {}
-  void record(qint64 number, const QString &normalizedLine, QByteArray &out) override {
+  void record(qint64 number, const QString &normalizedLine, const std::optional<FromSound> &sound,
+              QByteArray &out) override {
     const QString display = FormatRecordLine(normalizedLine);
-    QString text = QStringLiteral("#%1  %2\n").arg(number).arg(display);
+    QString text = QStringLiteral("#%1  ").arg(number);
+    if (sound) text += heardAt(*sound) + QStringLiteral("  ");
+    text += display + u'\n';
     for (const ReportValueLine &line : DecodedValueLines(display, m_separator)) {
       text += QStringLiteral("    ") + FormatValueLine(line) + u'\n';
     }
@@ -45,6 +58,19 @@ class TextFormat : public RecordFormat {
   }
 
  private:
+  QString heardAt(const FromSound &sound) const {
+    QString seconds = QString::number(sound.seconds, 'f', 1);
+    seconds.replace(FullStop, m_separator);
+    QString text = QStringLiteral("at %1 s").arg(seconds);
+    if (sound.utc) {
+      // To the nearest second, as the tenths beside it are rounded too.
+      const QDateTime rounded = sound.utc->toUTC().addMSecs(500);
+      text +=
+          QStringLiteral(" (%1 UTC)").arg(rounded.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    }
+    return text;
+  }
+
   QChar m_separator;
 };
 
@@ -52,7 +78,8 @@ class TextFormat : public RecordFormat {
 class ChannelFormat : public RecordFormat {
  public:
   explicit ChannelFormat(ChannelIndex channel) : m_channel(channel) {}
-  void record(qint64, const QString &normalizedLine, QByteArray &out) override {
+  void record(qint64, const QString &normalizedLine, const std::optional<FromSound> &,
+              QByteArray &out) override {
     AppendUtf8(out, decodeChannel(normalizedLine, m_channel, FullStop).text + u'\n');
   }
 
@@ -62,8 +89,11 @@ class ChannelFormat : public RecordFormat {
 
 class CsvFormat : public RecordFormat {
  public:
+  explicit CsvFormat(bool timeColumns) : m_timeColumns(timeColumns) {}
   QByteArray header() override {
-    QStringList cells = {QStringLiteral("record"), QStringLiteral("line")};
+    QStringList cells = {QStringLiteral("record")};
+    if (m_timeColumns) cells << QStringLiteral("time (s)") << QStringLiteral("utc");
+    cells << QStringLiteral("line");
     for (ChannelIndex k = 0; k < ChannelCount; ++k) {
       const QString unit = ChannelUnit(k);
       const QString name = ChannelName(k).trimmed();
@@ -71,7 +101,8 @@ class CsvFormat : public RecordFormat {
     }
     return (cells.join(u',') + QStringLiteral("\r\n")).toUtf8();
   }
-  void record(qint64 number, const QString &normalizedLine, QByteArray &out) override {
+  void record(qint64 number, const QString &normalizedLine, const std::optional<FromSound> &sound,
+              QByteArray &out) override {
     // Built on the stack, value by value: a log has a million of these rows.
     QVarLengthArray<QChar, 512> row;
     auto add = [&row](QStringView text) { row.append(text.data(), text.size()); };
@@ -79,6 +110,13 @@ class CsvFormat : public RecordFormat {
     AppendNumberText(recordNumber, double(number), FullStop);
     add(recordNumber.view());
     row.append(u',');
+    if (m_timeColumns) {
+      // A record from a log has no time: empty cells, as for a value that does not decode.
+      if (sound) add(QString::number(sound->seconds, 'f', 3));
+      row.append(u',');
+      if (sound && sound->utc) add(isoUtc(*sound->utc));
+      row.append(u',');
+    }
     const qsizetype displayStart = row.size();
     row.resize(displayStart + DisplayLineLength);
     WriteRecordLine(normalizedLine, row.data() + displayStart);
@@ -100,12 +138,17 @@ class CsvFormat : public RecordFormat {
     row.append(u'\n');
     AppendUtf8(out, QStringView(row.data(), row.size()));
   }
+
+ private:
+  bool m_timeColumns;
 };
 
-/// JSON Lines: one object per record.
+/// JSON Lines: one object per record; one from a recording also says when it was heard and
+/// how sure the decoder is of it.
 class JsonFormat : public RecordFormat {
  public:
-  void record(qint64 number, const QString &normalizedLine, QByteArray &out) override {
+  void record(qint64 number, const QString &normalizedLine, const std::optional<FromSound> &sound,
+              QByteArray &out) override {
     QJsonArray channels;
     for (ChannelIndex k = 0; k < ChannelCount; ++k) {
       const FieldDecoding decoded = decodeChannel(normalizedLine, k, FullStop);
@@ -119,9 +162,15 @@ class JsonFormat : public RecordFormat {
           {QStringLiteral("decodes"), decoded.decodes},
       });
     }
-    const QJsonObject object{{QStringLiteral("record"), number},
-                             {QStringLiteral("line"), FormatRecordLine(normalizedLine)},
-                             {QStringLiteral("channels"), channels}};
+    QJsonObject object{{QStringLiteral("record"), number},
+                       {QStringLiteral("line"), FormatRecordLine(normalizedLine)},
+                       {QStringLiteral("channels"), channels}};
+    if (sound) {
+      object.insert(QStringLiteral("time"), roundedToMilliseconds(sound->seconds));
+      if (sound->utc) object.insert(QStringLiteral("utc"), isoUtc(*sound->utc));
+      // Four decimals tell a sure frame from a doubtful one without a tail of digits.
+      object.insert(QStringLiteral("confidence"), std::round(sound->confidence * 1e4) / 1e4);
+    }
     out += QJsonDocument(object).toJson(QJsonDocument::Compact);
     out += '\n';
   }
@@ -132,7 +181,8 @@ class JsonFormat : public RecordFormat {
 class ReportFormat : public RecordFormat {
  public:
   ReportFormat(QChar separator, qint64 valuesOf) : m_separator(separator), m_valuesOf(valuesOf) {}
-  void record(qint64, const QString &normalizedLine, QByteArray &) override {
+  void record(qint64, const QString &normalizedLine, const std::optional<FromSound> &,
+              QByteArray &) override {
     m_lines << FormatRecordLine(normalizedLine);
   }
   std::optional<QByteArray> footer(QString &problem) override {
@@ -168,11 +218,11 @@ QString CsvField(const QString &text) {
 
 std::unique_ptr<RecordFormat> MakeRecordFormat(FormatKind kind, QChar localeSeparator,
                                                std::optional<ChannelIndex> channel,
-                                               qint64 reportRecord) {
+                                               qint64 reportRecord, bool timeColumns) {
   if (channel) return std::make_unique<ChannelFormat>(*channel);
   switch (kind) {
     case FormatKind::Text: return std::make_unique<TextFormat>(localeSeparator);
-    case FormatKind::Csv: return std::make_unique<CsvFormat>();
+    case FormatKind::Csv: return std::make_unique<CsvFormat>(timeColumns);
     case FormatKind::Json: return std::make_unique<JsonFormat>();
     case FormatKind::Report: return std::make_unique<ReportFormat>(localeSeparator, reportRecord);
   }

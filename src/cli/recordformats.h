@@ -7,6 +7,7 @@
 #include "decoding/channels.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -17,14 +18,22 @@ namespace varnock::cli {
 
 enum class FormatKind { Text, Csv, Json, Report };
 
+/// What a record read from a recording has that one from a log has not.
+struct FromSound {
+  double seconds = 0;            ///< from the start of the recording to the frame's first element
+  std::optional<QDateTime> utc;  ///< the same instant, where the recording's start is known
+  double confidence = 0;         ///< that every group is right, 0..1
+};
+
 class RecordFormat {
  public:
   virtual ~RecordFormat() = default;
   /// Bytes before the first record.
   virtual QByteArray header() { return {}; }
-  /// Appends one record to `out`, given its number (from 1) and its normalised
-  /// 52-character line.
-  virtual void record(qint64 number, const QString &normalizedLine, QByteArray &out) = 0;
+  /// Appends one record to `out`, given its number (from 1), its normalised 52-character
+  /// line and, for a record heard in a recording, when it was heard.
+  virtual void record(qint64 number, const QString &normalizedLine,
+                      const std::optional<FromSound> &sound, QByteArray &out) = 0;
   /// Bytes after the last record; nothing when the output cannot be completed, with the
   /// reason in `problem`.
   virtual std::optional<QByteArray> footer(QString &problem) {
@@ -35,10 +44,11 @@ class RecordFormat {
 
 /// `text` writes numbers with `localeSeparator`; csv, json and a single channel always
 /// with a full stop. `channel` limits the output to that channel's values, one a line.
-/// `reportRecord` names the record whose values end the report.
+/// `reportRecord` names the record whose values end the report. `timeColumns` gives csv
+/// the columns for the time a record was heard, decided before the header is written.
 std::unique_ptr<RecordFormat> MakeRecordFormat(FormatKind kind, QChar localeSeparator,
                                                std::optional<ChannelIndex> channel,
-                                               qint64 reportRecord);
+                                               qint64 reportRecord, bool timeColumns);
 
 /// A CSV field, quoted when it holds a comma, a quote or a line break (RFC 4180).
 QString CsvField(const QString &text);

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// varnock-decode run as a user runs it: files, standard input, a growing log.
+// varnock-decode run as a user runs it: files, standard input, a growing log, and
+// recordings of a synthesised pass whose every frame is known.
 #include "beaconlines.h"
+#include "beaconsynth.h"
+#include "recordingwriter.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -8,13 +11,17 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cmath>
 #include <csignal>
+#include <random>
 
 using varnock::testing::beaconLine;
 using varnock::testing::fiveGoodLines;
+using namespace varnock::synth;
 
 namespace {
 
@@ -27,12 +34,60 @@ struct Result {
 const QStringList Codes = {"TTT", "TTA", "TAV", "AUV", "EEE", "AUE", "TAT",
                            "NNN", "AAA", "TTE", "AUV", "ETT", "T4T"};
 
+/// A frame as the synthesiser sent it.
+struct Sent {
+  double seconds;  ///< its first element begins
+  QString line;    ///< as the receiver prints it
+};
+
+/// The records of JSON Lines output.
+QList<QJsonObject> jsonRecords(const QByteArray &out) {
+  QList<QJsonObject> records;
+  for (const QByteArray &line : out.split('\n')) {
+    if (!line.isEmpty()) records << QJsonDocument::fromJson(line).object();
+  }
+  return records;
+}
+
+QStringList recordLines(const QByteArray &jsonOut) {
+  QStringList lines;
+  for (const QJsonObject &record : jsonRecords(jsonOut)) lines << record["line"].toString();
+  return lines;
+}
+
+/// Dits and dahs in Morse text without blanks, for finding one element of a frame.
+qsizetype elementsIn(const QString &text) {
+  static const QHash<QChar, int> Elements = {{u'A', 2}, {u'B', 4}, {u'D', 3}, {u'E', 1}, {u'J', 4},
+                                             {u'N', 2}, {u'S', 3}, {u'T', 1}, {u'U', 3}, {u'V', 4},
+                                             {u'W', 3}, {u'X', 4}, {u'1', 5}, {u'4', 5}, {u'6', 5}};
+  qsizetype count = 0;
+  for (QChar c : text) count += Elements.value(c);
+  return count;
+}
+
+/// A pass as a listener records it: clear, at the slowest rate recorders offer, quick
+/// enough to keep the tests short.
+PassSettings clearPass() {
+  PassSettings settings;
+  settings.sampleRateHz = 8000;
+  settings.wpm = 20;
+  settings.snrDb = 10;
+  settings.leadInSeconds = 1;
+  settings.leadOutSeconds = 1;
+  return settings;
+}
+
 }  // namespace
 
 class VarnockDecodeTest : public QObject {
   Q_OBJECT
 
   QTemporaryDir m_dir;
+  Pass m_pass;         ///< two frames of random codes
+  QList<Sent> m_sent;  ///< its frames
+  QString m_wav;       ///< the pass in three formats
+  QString m_flac;
+  QString m_mp3;
 
   QString write(const QString &name, const QByteArray &contents) {
     const QString path = m_dir.filePath(name);
@@ -40,6 +95,29 @@ class VarnockDecodeTest : public QObject {
     if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(path));
     file.write(contents);
     return path;
+  }
+
+  QString record(const QString &name, const std::vector<float> &samples,
+                 RecordingFormat format = RecordingFormat::Wav16) {
+    const QString path = m_dir.filePath(name);
+    QString error;
+    if (!WriteRecording(path, samples, 8000, format, 1, error)) {
+      qFatal("cannot write %s: %s", qPrintable(path), qPrintable(error));
+    }
+    return path;
+  }
+
+  static QByteArray contentsOf(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) qFatal("cannot read %s", qPrintable(path));
+    return file.readAll();
+  }
+
+  /// The frames sent, as a log of their lines: what a recording's records must match.
+  QByteArray sentLog() const {
+    QByteArray log;
+    for (const Sent &frame : m_sent) log += frame.line.toUtf8() + "\n";
+    return log;
   }
 
   static Result run(const QStringList &arguments, const QByteArray &input = {},
@@ -67,6 +145,17 @@ class VarnockDecodeTest : public QObject {
   }
 
  private Q_SLOTS:
+  void initTestCase() {
+    QVERIFY(m_dir.isValid());
+    std::mt19937_64 random(3);
+    m_pass = RenderPass({RandomCodes(random), RandomCodes(random)}, clearPass());
+    for (const SentFrame &frame : m_pass.frames)
+      m_sent << Sent{frame.startSeconds, beaconLine(frame.codes)};
+    m_wav = record("pass.wav", m_pass.samples);
+    m_flac = record("pass.flac", m_pass.samples, RecordingFormat::Flac);
+    m_mp3 = record("pass.mp3", m_pass.samples, RecordingFormat::Mp3);
+  }
+
   void textShowsWhatThePanelShows() {
     const Result result = run({write("pass.log", mixedLog())});
     QCOMPARE(result.exitCode, 0);
@@ -256,6 +345,18 @@ class VarnockDecodeTest : public QObject {
                                           << QByteArray("--channel takes 0..12");
     QTest::newRow("output without report") << QStringList{"-o", "x.csv"} << QByteArray() << 2
                                            << QByteArray("-o goes with --format report");
+    QTest::newRow("start without a zone")
+        << QStringList{"--start", "2014-10-17T20:14:00", m_wav} << QByteArray() << 2
+        << QByteArray("--start takes a date and time with its zone");
+    QTest::newRow("start that is no time")
+        << QStringList{"--start", "2014-10-17T25:14:00Z", m_wav} << QByteArray() << 2
+        << QByteArray("--start takes a date and time with its zone");
+    QTest::newRow("pitch out of range") << QStringList{"--pitch", "100", m_wav} << QByteArray() << 2
+                                        << QByteArray("--pitch takes 200..3000 Hz");
+    QTest::newRow("follow a recording") << QStringList{"--follow", m_wav} << QByteArray() << 2
+                                        << QByteArray("--follow reads text logs");
+    QTest::newRow("follow with --audio") << QStringList{"--follow", "--audio"} << QByteArray() << 2
+                                         << QByteArray("--follow reads text logs");
   }
   void exitStatusTellsWhatHappened() {
     QFETCH(QStringList, arguments);
@@ -305,6 +406,253 @@ class VarnockDecodeTest : public QObject {
     QCOMPARE(process.exitCode(), 0);
     QCOMPARE(process.readAllStandardOutput(), QByteArray("123\n"));
     QVERIFY(process.readAllStandardError().contains("was removed"));
+  }
+
+  // Each frame becomes a record with the line sent, the time it began and how sure the
+  // decoder is; the time of day only where the start is known.
+  void recordingsDecodeToWhatWasSent_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("start");
+    QTest::newRow("WAV, 16-bit") << m_wav << QString();
+    QTest::newRow("FLAC, start in another zone") << m_flac << "2014-10-17T22:14:00.500+02:00";
+    QTest::newRow("MP3") << m_mp3 << QString();
+  }
+  void recordingsDecodeToWhatWasSent() {
+    QFETCH(QString, path);
+    QFETCH(QString, start);
+    QStringList arguments = {"--format", "json", path};
+    if (!start.isEmpty()) arguments << "--start" << start;
+    const Result result = run(arguments);
+    QCOMPARE(result.exitCode, 0);
+    // Nothing else: no near miss, and no progress line where no one watches a terminal.
+    QCOMPARE(result.err, QByteArray());
+    const QList<QJsonObject> records = jsonRecords(result.out);
+    QCOMPARE(records.size(), m_sent.size());
+    const QDateTime startUtc = QDateTime(QDate(2014, 10, 17), QTime(20, 14, 0, 500), Qt::UTC);
+    for (qsizetype i = 0; i < records.size(); ++i) {
+      const QJsonObject &record = records[i];
+      QCOMPARE(record["record"].toInt(), i + 1);
+      QCOMPARE(record["line"].toString(), m_sent[i].line);
+      const double time = record["time"].toDouble();
+      QVERIFY2(std::abs(time - m_sent[i].seconds) < 0.05, qPrintable(QString::number(time)));
+      const double confidence = record["confidence"].toDouble(-1);
+      QVERIFY2(confidence > 0.5 && confidence <= 1, qPrintable(QString::number(confidence)));
+      if (start.isEmpty()) {
+        QVERIFY(!record.contains("utc"));
+      } else {
+        QCOMPARE(record["utc"].toString(),
+                 startUtc.addMSecs(qRound64(time * 1000)).toString(Qt::ISODateWithMs));
+      }
+      // The values are the same as those of the line in a log.
+      QCOMPARE(
+          record["channels"],
+          jsonRecords(run({"--format", "json", "-"}, m_sent[i].line.toUtf8()).out)[0]["channels"]);
+    }
+  }
+
+  void textSaysWhenEachFrameWasHeard() {
+    const QString locale = QStringLiteral("de_DE.UTF-8");
+    const Result result = run({"--start", "2014-10-17T20:14:00Z", m_wav}, {}, locale);
+    QCOMPARE(result.exitCode, 0);
+    const QString out = QString::fromUtf8(result.out);
+    static const QRegularExpression Heard(
+        "^#(\\d+)  at (\\d+),(\\d) s \\((\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d) UTC\\)  (.*)$",
+        QRegularExpression::MultilineOption);
+    QList<QRegularExpressionMatch> matches;
+    for (const QRegularExpressionMatch &match : Heard.globalMatch(out)) matches << match;
+    QCOMPARE(matches.size(), m_sent.size());
+    for (qsizetype i = 0; i < matches.size(); ++i) {
+      QCOMPARE(matches[i].captured(1).toInt(), i + 1);
+      const double seconds = (matches[i].captured(2) + '.' + matches[i].captured(3)).toDouble();
+      QVERIFY(std::abs(seconds - m_sent[i].seconds) < 0.1);
+      const QDateTime utc = QDateTime::fromString(matches[i].captured(4), "yyyy-MM-dd HH:mm:ss");
+      const QDateTime expected =
+          QDateTime(QDate(2014, 10, 17), QTime(20, 14), Qt::UTC).addMSecs(qRound64(seconds * 1000));
+      QVERIFY2(std::abs(QDateTime(utc.date(), utc.time(), Qt::UTC).secsTo(expected)) <= 1,
+               qPrintable(matches[i].captured(4)));
+      QCOMPARE(matches[i].captured(5), m_sent[i].line);
+    }
+    // Without the time, each record reads as the same line in a log does.
+    QString withoutTimes = out;
+    withoutTimes.replace(
+        QRegularExpression("^(#\\d+  )at [^)]*\\)  ", QRegularExpression::MultilineOption), "\\1");
+    QCOMPARE(withoutTimes, QString::fromUtf8(run({"-"}, sentLog(), locale).out));
+  }
+
+  void csvGainsTimeColumnsWhenAnInputIsARecording() {
+    const QString log = write("one.log", beaconLine(Codes).toUtf8() + "\n");
+    const Result result = run({"--format", "csv", log, m_wav});
+    QCOMPARE(result.exitCode, 0);
+    const QList<QByteArray> rows = result.out.split('\n');
+    QCOMPARE(rows.size(), 2 + m_sent.size() + 1);
+    QVERIFY2(rows[0].startsWith("record,time (s),utc,line,PA Output RF Switch Status,"),
+             rows[0].constData());
+    // The log's record has no time; the recording's go on with the numbering.
+    const QList<QByteArray> logRows = run({"--format", "csv", log}).out.split('\n');
+    QCOMPARE(rows[1], "1,,," + logRows[1].mid(2));
+    const QList<QByteArray> sentRows = run({"--format", "csv", "-"}, sentLog()).out.split('\n');
+    static const QRegularExpression Timed("^(\\d+),(\\d+\\.\\d{3}),,(.*)$");
+    for (qsizetype i = 0; i < m_sent.size(); ++i) {
+      const QRegularExpressionMatch match = Timed.match(QString::fromUtf8(rows[2 + i]));
+      QVERIFY2(match.hasMatch(), rows[2 + i].constData());
+      QCOMPARE(match.captured(1).toInt(), i + 2);
+      QVERIFY(std::abs(match.captured(2).toDouble() - m_sent[i].seconds) < 0.05);
+      QCOMPARE(match.captured(3), QString::fromUtf8(sentRows[1 + i].mid(2)));
+    }
+  }
+
+  void reportOfARecordingIsTheReportOfItsLines() {
+    const Result result = run({"--format", "report", "--record", "2", m_wav});
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.out, run({"--format", "report", "--record", "2", "-"}, sentLog()).out);
+  }
+
+  void standardInputIsARecordingOnlyWhenTold() {
+    const QByteArray flac = contentsOf(m_flac);
+    const Result told = run({"--audio", "--channel", "3"}, flac);
+    QCOMPARE(told.exitCode, 0);
+    QCOMPARE(told.out, run({"--channel", "3", "-"}, sentLog()).out);
+    const Result untold = run({"--channel", "3"}, flac);
+    QCOMPARE(untold.exitCode, 1);
+    QCOMPARE(untold.out, QByteArray());
+  }
+
+  // A recording that cannot be read to its end: one line that says why, status 2, and
+  // every record decoded before.
+  void brokenRecordingsEndWithAClearMessage_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QByteArray>("message");
+    const QString log = write("good.log", beaconLine(Codes).toUtf8() + "\n");
+    // Past the end of the first frame, well before the second.
+    const QByteArray wav = contentsOf(m_wav);
+    const QByteArray cut = wav.left(wav.size() * 3 / 5);
+    const QString cutPath = write("cut.wav", cut);
+    QTest::newRow("empty file with --audio")
+        << QStringList{"--audio", write("empty.wav", {})} << QByteArray() << QStringList()
+        << QByteArray("varnock-decode: empty.wav is empty\n");
+    QTest::newRow("text log with --audio")
+        << QStringList{"--audio", log} << QByteArray() << QStringList()
+        << QByteArray("varnock-decode: good.log is not a recording libsndfile can read");
+    QTest::newRow("missing recording with --audio")
+        << QStringList{"--audio", "/nonexistent/pass.wav"} << QByteArray() << QStringList()
+        << QByteArray("varnock-decode: cannot read pass.wav: no such file\n");
+    QTest::newRow("WAV cut short, after a log")
+        << QStringList{log, cutPath} << QByteArray()
+        << QStringList{beaconLine(Codes), m_sent[0].line}
+        << QByteArray("varnock-decode: cut.wav is damaged or cut short after ");
+    QTest::newRow("WAV cut short, on standard input")
+        << QStringList{"--audio"} << cut << QStringList{m_sent[0].line}
+        << QByteArray("varnock-decode: standard input is damaged or cut short after ");
+  }
+  void brokenRecordingsEndWithAClearMessage() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, input);
+    QFETCH(QStringList, lines);
+    QFETCH(QByteArray, message);
+    const Result result = run(QStringList{"--format", "json"} + arguments, input);
+    QCOMPARE(result.exitCode, 2);
+    QCOMPARE(recordLines(result.out), lines);
+    QVERIFY2(result.err.startsWith(message), result.err.constData());
+    QCOMPARE(result.err.count('\n'), 1);
+  }
+
+  // Full-scale noise over one group of the second frame: no record may come of that
+  // frame, only a near miss that names the group.
+  void frameWithAnUnreadableGroupIsNoRecord() {
+    std::vector<float> samples = m_pass.samples;
+    const SentFrame &second = m_pass.frames[1];
+    const auto frameStart =
+        std::find_if(m_pass.elements.begin(), m_pass.elements.end(),
+                     [&](const Element &e) { return e.startSeconds >= second.startSeconds; });
+    const QString header = QStringLiteral("BJ1SAXWXW");
+    const Element first = *(frameStart + elementsIn(header + second.codes.mid(0, 6).join("")));
+    const Element last = *(frameStart + elementsIn(header + second.codes.mid(0, 7).join("")) - 1);
+    std::mt19937_64 random(11);
+    std::normal_distribution<float> noise(0, 2);  // clipped to full scale when written
+    for (auto n = qint64((first.startSeconds - 0.05) * 8000);
+         n < qint64((last.endSeconds + 0.05) * 8000); ++n) {
+      samples[std::size_t(n)] += noise(random);
+    }
+    const QString path = record("damaged.wav", samples);
+
+    const Result result = run({"--format", "json", path});
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(recordLines(result.out), QStringList{m_sent[0].line});
+    static const QRegularExpression NearMiss(
+        "^varnock-decode: .*damaged\\.wav at (\\d+\\.\\d) s: group 7 unreadable, heard as "
+        "[^ ]{3} \\(frame confidence [01]\\.\\d\\d\\)\\n$");
+    const QRegularExpressionMatch match = NearMiss.match(QString::fromUtf8(result.err));
+    QVERIFY2(match.hasMatch(), result.err.constData());
+    QVERIFY(std::abs(match.captured(1).toDouble() - second.startSeconds) < 0.1);
+
+    const Result quiet = run({"--format", "json", "--quiet", path});
+    QCOMPARE(quiet.out, result.out);
+    QCOMPARE(quiet.err, QByteArray());
+  }
+
+  void heardCharactersGoToStandardError() {
+    const Result result = run({"--heard", "--channel", "3", m_wav});
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.out, run({"--channel", "3", "-"}, sentLog()).out);
+    static const QRegularExpression Line("^ *(\\d+\\.\\d) s  (\\S.*\\S|\\S)$");
+    double previous = 0;
+    QStringList heard;
+    for (const QByteArray &line : result.err.trimmed().split('\n')) {
+      const QRegularExpressionMatch match = Line.match(QString::fromUtf8(line));
+      QVERIFY2(match.hasMatch(), line.constData());
+      const double seconds = match.captured(1).toDouble();
+      QVERIFY(seconds >= previous);
+      previous = seconds;
+      QVERIFY2(match.captured(2).size() <= 70, line.constData());
+      heard << match.captured(2);
+    }
+    QVERIFY(previous < double(m_pass.samples.size()) / 8000);
+    // Once the plain reader knows the speed, it hears the second frame's groups.
+    const QString groups = m_sent[1].line.sliced(12, 13 * 4 - 1);
+    QVERIFY2(heard.join(u' ').contains(groups), result.err.constData());
+  }
+
+  void noiseAloneGivesNoRecord_data() {
+    QTest::addColumn<QString>("path");
+    PassSettings settings = clearPass();
+    settings.snrDb = 0;
+    QTest::newRow("noise") << record("noise.wav", RenderNoise(60, settings));
+    settings.interferers = {{900, 0, true}};
+    QTest::newRow("noise and other Morse") << record("morse.wav", RenderNoise(60, settings));
+    settings.interferers.clear();
+    settings.clicksPerSecond = 5;
+    settings.humDb = 0;
+    QTest::newRow("clicks and hum") << record("clicks.wav", RenderNoise(60, settings));
+  }
+  void noiseAloneGivesNoRecord() {
+    QFETCH(QString, path);
+    const Result result = run({path});
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.out, QByteArray());
+  }
+
+  // A steady carrier stronger than the beacon takes the decoder's ear, unless it is told
+  // where to listen.
+  void pitchListensWhereItIsTold() {
+    PassSettings settings = clearPass();
+    settings.interferers = {{1500, 6, false}};
+    std::mt19937_64 random(3);
+    const Pass pass = RenderPass({RandomCodes(random), RandomCodes(random)}, settings);
+    const QString path = record("carrier.wav", pass.samples);
+
+    const Result beacon = run({"--format", "json", "--pitch", "800", path});
+    QCOMPARE(beacon.exitCode, 0);
+    const QStringList lines = recordLines(beacon.out);
+    QVERIFY(!lines.isEmpty());
+    const QStringList sentLines = {beaconLine(pass.frames[0].codes),
+                                   beaconLine(pass.frames[1].codes)};
+    for (const QString &line : lines) QVERIFY2(sentLines.contains(line), qPrintable(line));
+
+    const Result carrier = run({"--format", "json", "--pitch", "1500", path});
+    QCOMPARE(carrier.exitCode, 1);
+    QCOMPARE(carrier.out, QByteArray());
   }
 };
 
