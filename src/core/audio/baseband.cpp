@@ -31,6 +31,12 @@ constexpr long long RecentChunks = 1000;
 constexpr int Disagreements = 50;
 }  // namespace
 
+Baseband::Baseband(double lookBackSeconds)
+    : m_history(std::size_t(lookBackSeconds * 10) + 64),
+      m_prefix(std::size_t(lookBackSeconds / ChunkSeconds) + 2048) {
+  m_prefix.push_back({});
+}
+
 void Baseband::addSamples(std::span<const float> samples) {
   m_waiting.insert(m_waiting.end(), samples.begin(), samples.end());
 }

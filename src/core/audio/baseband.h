@@ -3,6 +3,7 @@
 
 // The signal mixed down at the tracked tone, kept as running sums.
 
+#include "audio/ring.h"
 #include "audio/tonetracker.h"
 
 #include <complex>
@@ -24,6 +25,10 @@ namespace varnock::audio {
 /// chunks are turned back by that residual before they are summed.
 class Baseband {
  public:
+  /// `lookBackSeconds`: about how much of the past the decoders will ask for; its room is
+  /// taken at once.
+  explicit Baseband(double lookBackSeconds = 0);
+
   static constexpr int ChunkSamples = 16;  // 2 ms at 8 kHz
   static constexpr double ChunkSeconds = double(ChunkSamples) / DecoderRateHz;
 
@@ -78,13 +83,13 @@ class Baseband {
   void addCoarseChunk(std::complex<double> sum);
   void refine(bool endOfStream);
 
-  std::deque<float> m_waiting;       // samples not yet mixed
-  long long m_nextSample = 0;        // index of m_waiting.front()
-  std::deque<TrackPoint> m_history;  // by block, for trackAt
-  double m_reference = 0;            // Hz, the mixing oscillator
-  double m_target = 0;               // Hz, where it moves at the next 10 ms boundary
-  int m_awayBlocks = 0;              // strong blocks in a row far from the measured tone
-  int m_agreeing = 0;                // strong blocks in a row near m_candidateHz
+  std::deque<float> m_waiting;  // samples not yet mixed
+  long long m_nextSample = 0;   // index of m_waiting.front()
+  Ring<TrackPoint> m_history;   // by block, for trackAt
+  double m_reference = 0;       // Hz, the mixing oscillator
+  double m_target = 0;          // Hz, where it moves at the next 10 ms boundary
+  int m_awayBlocks = 0;         // strong blocks in a row far from the measured tone
+  int m_agreeing = 0;           // strong blocks in a row near m_candidateHz
   double m_candidateHz = 0;
   long long m_targetChunk = 0;     // the first chunk mixed with the latest target
   long long m_measuredChunk = -1;  // the chunk the frequency was last measured at
@@ -119,7 +124,7 @@ class Baseband {
   FrequencyLine m_line;
   bool m_locked = false;  // the frequency has been measured
 
-  std::deque<std::complex<double>> m_prefix{std::complex<double>()};
+  Ring<std::complex<double>> m_prefix;
   long long m_firstChunk = 0;
 };
 

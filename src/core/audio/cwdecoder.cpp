@@ -88,6 +88,7 @@ struct CwDecoder::Pipeline {
         settings(settings),
         inputRateHz(inputRateHz),
         tracker(spectrogram.windowSum(), spectrogram.windowEnergy()),
+        baseband(KeptSeconds),
         runs(baseband),
         units(baseband) {
     if (std::abs(inputRateHz - DecoderRateHz) > 1e-6) {

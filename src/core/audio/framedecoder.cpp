@@ -34,6 +34,8 @@ constexpr float EndShortfall = 0.03f;
 constexpr int TailSlots = 10;
 constexpr float TailShortfall = 0.08f;
 constexpr float TailAllowance = 10;
+/// A reading this far behind the best of a group's segment adds nothing to its doubt.
+constexpr float SegmentBeam = 30;
 /// The time over which a frame's level is averaged: short against a fade.
 constexpr double LevelSeconds = 1.5;
 
@@ -73,15 +75,14 @@ void scoreRunsEndingAt(const KeyingScorer &scorer, long long step, std::vector<f
   }
 }
 
-/// The best score of three group characters between two fixed boundaries of the grid,
-/// each character limited as `slots` say, from the key-down scores at each boundary.
+/// The best score of the characters between two fixed boundaries of the grid, each
+/// limited as `slots` say, from the key-down scores at every step of the frame. The
+/// decoder starts at `fromStep`, so no run reaches back before it.
 float segmentScore(const RunTiming &timing, const std::vector<CharSlot> &slots, int fromStep,
                    int toStep, const std::vector<std::vector<float>> &scores) {
   const KeyingGrammar grammar(slots, timing);
-  RunDecoder decoder(grammar, false, 0, 0, false);
-  for (int step = fromStep; step <= toStep; ++step) {
-    decoder.advance(scores[std::size_t(step - fromStep)]);
-  }
+  RunDecoder decoder(grammar, false, 0, 0, false, SegmentBeam);
+  for (int step = fromStep; step <= toStep; ++step) decoder.advance(scores[std::size_t(step)]);
   return decoder.slotEnd(int(slots.size()) - 1, toStep - fromStep).score;
 }
 
@@ -382,9 +383,11 @@ void FrameDecoder::finalize(int endStep) {
   const int lastStep = expectedEnd + 2 * StepsPerUnit;
   int bestEnd = -1;
   float bestScore = RunDecoder::Impossible;
+  std::vector<std::vector<float>> scores;  // per step, kept for the groups' confidence
   for (int step = 0; step <= lastStep && scorer.available(step); ++step) {
     scoreRunsEndingAt(scorer, step, keyDown);
     decoder.advance(keyDown);
+    scores.push_back(keyDown);
     if (std::abs(step - expectedEnd) <= 2 * StepsPerUnit) {
       const float score = decoder.slotEnd(FrameSlots - 1, step).score;
       if (score > bestScore) {
@@ -410,22 +413,12 @@ void FrameDecoder::finalize(int endStep) {
   // in each of its characters. The groups either side are free too, between fixed
   // boundaries a group away, so that a reading that draws a group's boundary elsewhere
   // is weighed as well.
-  std::vector<float> scoresHere(keyDown.size());
   for (int g = 0; g < GroupCount; ++g) {
     const int groupSlot = FirstGroupSlot + 3 * g;
     const int firstSlot = groupSlot - 3;
     const int lastSlot = std::min(groupSlot + 5, FrameSlots - 1);
     const int from = chars[std::size_t(firstSlot)].startStep;
     const int to = chars[std::size_t(lastSlot)].endStep;
-    std::vector<std::vector<float>> scores;
-    for (int step = from; step <= to; ++step) {
-      scoreRunsEndingAt(scorer, step, scoresHere);
-      // Runs may not reach back before the segment's first boundary.
-      for (std::size_t d = 0; d < scoresHere.size(); ++d) {
-        if (step - (int)d < from) scoresHere[d] = RunDecoder::Impossible;
-      }
-      scores.push_back(scoresHere);
-    }
     const std::vector<CharSlot> slots(m_slots.begin() + firstSlot, m_slots.begin() + lastSlot + 1);
     const int first = groupSlot - firstSlot;  // the group's first slot within the segment
     std::array<MorsePattern, 3> decoded;

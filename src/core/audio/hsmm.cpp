@@ -24,8 +24,6 @@ namespace {
 // Dits and dahs may be this many steps longer or shorter than a whole one or three units.
 int ditTolerance(int k) { return std::max(1, k / 6); }
 int dahTolerance(int k) { return std::max(2, k / 3); }
-// How far behind the best a path may fall before a decoder with a fixed start drops it.
-constexpr float Beam = 150;
 }  // namespace
 
 std::vector<int> KeyDownLengths(int k) {
@@ -174,34 +172,60 @@ int KeyingGrammar::addState(State state) {
 }
 
 RunDecoder::RunDecoder(const KeyingGrammar &grammar, bool freeStart, int firstStart, int lastStart,
-                       bool keepHistory)
+                       bool keepHistory, float beam)
     : m_grammar(grammar),
       m_freeStart(freeStart),
       m_firstStart(firstStart),
       m_lastStart(lastStart),
-      m_keepHistory(keepHistory) {
+      m_keepHistory(keepHistory),
+      m_beam(beam) {
   int ring = 1;
   while (ring < grammar.longestRun() + 2) ring *= 2;
   m_ringMask = ring - 1;
+  const int stateCount = int(grammar.states().size());
+  const float penalty = grammar.timing().deviationPenalty;
   for (const KeyingGrammar::State &state : grammar.states()) {
-    Flat flat{state.minSteps,        state.maxSteps,
-              state.nominalSteps,    state.slot,
-              state.keyDown,         state.dah,
-              state.completesChar,   state.wildcard,
-              state.completionPrior, {}};
-    if (state.predecessors.size() == 1 && state.predecessors.front() < 0) {
-      flat.source = {0, Source::FromSlotEnd};
-    } else if (state.predecessors.size() == 1) {
-      flat.source = {state.predecessors.front(), Source::FromState};
+    Flat flat{state.minSteps,
+              state.maxSteps,
+              state.slot,
+              state.keyDown,
+              state.dah,
+              state.completesChar,
+              state.wildcard,
+              state.completionPrior,
+              -1,
+              int(m_penalties.size())};
+    if (state.predecessors.size() == 1) {
+      flat.source = state.predecessors.front();  // a state, or -1
     } else {
-      flat.source = {int(m_mergeInputs.size()), Source::FromMerge};
+      flat.source = stateCount + int(m_mergeInputs.size());
       m_mergeInputs.push_back(state.predecessors);
+    }
+    for (int d = state.minSteps; d <= state.maxSteps; ++d) {
+      m_penalties.push_back(penalty * float(std::abs(d - state.nominalSteps)));
     }
     m_states.push_back(flat);
   }
-  m_cells.assign(m_states.size() * std::size_t(ring), Cell());
-  m_mergeCells.assign(m_mergeInputs.size() * std::size_t(ring), Cell());
+  // The grammar adds its states slot by slot, so each slot's states (and merges) lie
+  // together.
+  m_slotStates.assign(std::size_t(grammar.slotCount()), {0, 0});
+  m_slotMerges.assign(std::size_t(grammar.slotCount()), {0, 0});
+  for (int slot = 0, s = 0, m = 0; slot < grammar.slotCount(); ++slot) {
+    m_slotStates[std::size_t(slot)].first = s;
+    m_slotMerges[std::size_t(slot)].first = m;
+    while (s < stateCount && m_states[std::size_t(s)].slot == slot) {
+      if (m_states[std::size_t(s)].source >= stateCount) ++m;
+      ++s;
+    }
+    m_slotStates[std::size_t(slot)].second = s;
+    m_slotMerges[std::size_t(slot)].second = m;
+  }
+  m_slotFollowed.assign(std::size_t(grammar.slotCount()), true);
+  const std::size_t cells = (m_states.size() + m_mergeInputs.size()) * std::size_t(ring);
+  m_values.assign(cells, Impossible);
+  m_paths.assign(cells, Path());
   m_slotEnds.resize(std::size_t(grammar.slotCount()));
+  m_slotEndsFirst.assign(std::size_t(grammar.slotCount()), -1);
   m_endsHere.resize(std::size_t(grammar.slotCount()));
   m_slotActive.assign(std::size_t(grammar.slotCount()), 0);
   m_slotBest.assign(std::size_t(grammar.slotCount()), Impossible);
@@ -214,110 +238,149 @@ const RunDecoder::SlotEnd &RunDecoder::slotEnd(int slot, int step) const {
   static const SlotEnd none;
   if (step < 0 || step >= m_step) return none;
   const auto &ends = m_slotEnds[std::size_t(slot)];
-  if (m_keepHistory) return ends[std::size_t(step)];
+  if (m_keepHistory) {
+    const int first = m_slotEndsFirst[std::size_t(slot)];
+    if (first < 0 || step < first || step - first >= int(ends.size())) return none;
+    return ends[std::size_t(step - first)];
+  }
   if (m_step - step > m_ringMask + 1) return none;
   return ends[std::size_t(step & m_ringMask)];
 }
 
 void RunDecoder::advance(std::span<const float> keyDownScore) {
   const int i = m_step;
-  const int ring = m_ringMask + 1;
-  const float penalty = m_grammar.timing().deviationPenalty;
+  const std::size_t ring = std::size_t(m_ringMask) + 1;
   const int here = i & m_ringMask;
+  const int slots = m_grammar.slotCount();
 
   // A slot is followed while it, or the slot before it (which it may start from), has
-  // been within the beam during the last longest run.
+  // been within the beam during the last longest run. A slot taken up again starts with
+  // nothing in its rings: what they hold is from before it was dropped.
   const int reach = m_ringMask;
   const bool prune = !m_freeStart;
   std::fill(m_slotBest.begin(), m_slotBest.end(), Impossible);
-  for (std::size_t s = 0; s < m_states.size(); ++s) {
-    const Flat &state = m_states[s];
-    Cell best;
-    if (prune && i - m_slotActive[std::size_t(state.slot)] > reach &&
-        (state.slot == 0 || i - m_slotActive[std::size_t(state.slot - 1)] > reach) &&
-        !(state.slot == 0 && i <= m_lastStart + state.maxSteps)) {
-      m_cells[s * ring + std::size_t(here)] = best;
+  std::fill(m_endsHere.begin(), m_endsHere.end(), SlotEnd());
+  for (int slot = 0; slot < slots; ++slot) {
+    const auto [firstState, endState] = m_slotStates[std::size_t(slot)];
+    const auto [firstMerge, endMerge] = m_slotMerges[std::size_t(slot)];
+    const bool followed = !prune || i - m_slotActive[std::size_t(slot)] <= reach ||
+                          (slot > 0 && i - m_slotActive[std::size_t(slot - 1)] <= reach) ||
+                          (slot == 0 && i <= m_lastStart + m_grammar.longestRun());
+    if (!followed) {
+      m_slotFollowed[std::size_t(slot)] = false;
       continue;
     }
-    const int lowest = std::max(0, i - state.maxSteps);
-    for (int j = i - state.minSteps; j >= lowest; --j) {
-      const int d = i - j;
-      const float gain = (state.keyDown ? keyDownScore[std::size_t(d)] : 0.0f) -
-                         penalty * float(std::abs(d - state.nominalSteps));
-      const int at = j & m_ringMask;
-      switch (state.source.kind) {
-        case Source::FromState: {
-          const Cell &before = m_cells[std::size_t(state.source.index) * ring + std::size_t(at)];
-          if (before.value + gain > best.value) {
-            best = before;
-            best.value += gain;
-          }
-          break;
-        }
-        case Source::FromMerge: {
-          const Cell &before =
-              m_mergeCells[std::size_t(state.source.index) * ring + std::size_t(at)];
-          if (before.value + gain > best.value) {
-            best = before;
-            best.value += gain;
-          }
-          break;
-        }
-        case Source::FromSlotEnd: {
-          if (state.slot == 0) {
-            const bool allowed = m_freeStart || (j >= m_firstStart && j <= m_lastStart);
-            if (allowed && gain > best.value) best = {gain, MorsePattern(), j, j};
-          } else {
-            const SlotEnd &previous = slotEnd(state.slot - 1, j);
-            if (previous.score + gain > best.value) {
-              best = {previous.score + gain, MorsePattern(), j, previous.pathStart};
+    if (!m_slotFollowed[std::size_t(slot)]) {
+      m_slotFollowed[std::size_t(slot)] = true;
+      const auto clear = [&](std::size_t first, std::size_t end) {
+        std::fill(m_values.begin() + std::ptrdiff_t(first * ring),
+                  m_values.begin() + std::ptrdiff_t(end * ring), Impossible);
+      };
+      clear(std::size_t(firstState), std::size_t(endState));
+      clear(m_states.size() + std::size_t(firstMerge), m_states.size() + std::size_t(endMerge));
+    }
+
+    for (int s = firstState; s < endState; ++s) {
+      const Flat &state = m_states[std::size_t(s)];
+      float bestValue = Impossible;
+      Path bestPath;
+      const int lowest = std::max(0, i - state.maxSteps);
+      const float *penalties = m_penalties.data() + state.penaltyOffset - state.minSteps;
+      if (state.source >= 0) {
+        // The best run length: scores only, the path fetched once for the winner.
+        const float *before = m_values.data() + std::size_t(state.source) * ring;
+        int bestJ = -1;
+        if (state.keyDown) {
+          for (int j = i - state.minSteps; j >= lowest; --j) {
+            const int d = i - j;
+            const float value =
+                before[j & m_ringMask] + (keyDownScore[std::size_t(d)] - penalties[d]);
+            if (value > bestValue) {
+              bestValue = value;
+              bestJ = j;
             }
           }
-          break;
+        } else {
+          for (int j = i - state.minSteps; j >= lowest; --j) {
+            const float value = before[j & m_ringMask] + (0.0f - penalties[i - j]);
+            if (value > bestValue) {
+              bestValue = value;
+              bestJ = j;
+            }
+          }
+        }
+        if (bestJ >= 0) {
+          bestPath = m_paths[std::size_t(state.source) * ring + std::size_t(bestJ & m_ringMask)];
+        }
+      } else {
+        for (int j = i - state.minSteps; j >= lowest; --j) {
+          const int d = i - j;
+          const float gain = (state.keyDown ? keyDownScore[std::size_t(d)] : 0.0f) - penalties[d];
+          if (slot == 0) {
+            const bool allowed = m_freeStart || (j >= m_firstStart && j <= m_lastStart);
+            if (allowed && gain > bestValue) {
+              bestValue = gain;
+              bestPath = {MorsePattern(), j, j};
+            }
+          } else {
+            const SlotEnd &previous = slotEnd(slot - 1, j);
+            if (previous.score + gain > bestValue) {
+              bestValue = previous.score + gain;
+              bestPath = {MorsePattern(), j, previous.pathStart};
+            }
+          }
         }
       }
+      if (state.keyDown && bestValue > Impossible && bestPath.pattern.length < 8) {
+        bestPath.pattern.bits =
+            std::uint8_t(bestPath.pattern.bits | (state.dah ? 1u << bestPath.pattern.length : 0u));
+        ++bestPath.pattern.length;
+      }
+      const std::size_t at = std::size_t(s) * ring + std::size_t(here);
+      m_values[at] = bestValue;
+      m_paths[at] = bestPath;
+      m_slotBest[std::size_t(slot)] = std::max(m_slotBest[std::size_t(slot)], bestValue);
+      // The slot's end at this step.
+      if (state.completesChar && bestValue > Impossible &&
+          !(state.wildcard && !m_grammar.wildcardMayBe(slot, bestPath.pattern))) {
+        const float score = bestValue + state.completionPrior;
+        SlotEnd &end = m_endsHere[std::size_t(slot)];
+        if (score > end.score)
+          end = {score, bestPath.pattern, bestPath.charStart, bestPath.pathStart};
+      }
     }
-    if (state.keyDown && best.value > Impossible && best.pattern.length < 8) {
-      best.pattern.bits =
-          std::uint8_t(best.pattern.bits | (state.dah ? 1u << best.pattern.length : 0u));
-      ++best.pattern.length;
+
+    // The slot's merges at this step, for the states that read them later.
+    for (int m = firstMerge; m < endMerge; ++m) {
+      float bestValue = Impossible;
+      int bestInput = -1;
+      for (int p : m_mergeInputs[std::size_t(m)]) {
+        const float value = m_values[std::size_t(p) * ring + std::size_t(here)];
+        if (value > bestValue) {
+          bestValue = value;
+          bestInput = p;
+        }
+      }
+      const std::size_t at = (m_states.size() + std::size_t(m)) * ring + std::size_t(here);
+      m_values[at] = bestValue;
+      m_paths[at] =
+          bestInput >= 0 ? m_paths[std::size_t(bestInput) * ring + std::size_t(here)] : Path();
     }
-    m_cells[s * ring + std::size_t(here)] = best;
-    m_slotBest[std::size_t(state.slot)] = std::max(m_slotBest[std::size_t(state.slot)], best.value);
   }
   if (prune) {
     const float top = *std::max_element(m_slotBest.begin(), m_slotBest.end());
     m_best = std::max(m_best == Impossible ? top : m_best, top);
     for (std::size_t slot = 0; slot < m_slotBest.size(); ++slot) {
-      if (m_slotBest[slot] > Impossible && m_slotBest[slot] >= top - Beam) m_slotActive[slot] = i;
+      if (m_slotBest[slot] > Impossible && m_slotBest[slot] >= top - m_beam) m_slotActive[slot] = i;
     }
-  }
-
-  // The merges at this step, for the states that read them later.
-  for (std::size_t m = 0; m < m_mergeInputs.size(); ++m) {
-    Cell best;
-    for (int p : m_mergeInputs[m]) {
-      const Cell &cell = m_cells[std::size_t(p) * ring + std::size_t(here)];
-      if (cell.value > best.value) best = cell;
-    }
-    m_mergeCells[m * ring + std::size_t(here)] = best;
-  }
-
-  // The ends of the slots at this step.
-  std::fill(m_endsHere.begin(), m_endsHere.end(), SlotEnd());
-  for (std::size_t s = 0; s < m_states.size(); ++s) {
-    const Flat &state = m_states[s];
-    if (!state.completesChar) continue;
-    const Cell &cell = m_cells[s * ring + std::size_t(here)];
-    if (cell.value == Impossible) continue;
-    if (state.wildcard && !m_grammar.wildcardMayBe(state.slot, cell.pattern)) continue;
-    const float score = cell.value + state.completionPrior;
-    SlotEnd &end = m_endsHere[std::size_t(state.slot)];
-    if (score > end.score) end = {score, cell.pattern, cell.charStart, cell.pathStart};
   }
   for (std::size_t slot = 0; slot < m_endsHere.size(); ++slot) {
     if (m_keepHistory) {
-      m_slotEnds[slot].push_back(m_endsHere[slot]);
+      if (m_endsHere[slot].score == Impossible) continue;
+      auto &ends = m_slotEnds[slot];
+      if (ends.empty()) m_slotEndsFirst[slot] = i;
+      ends.resize(std::size_t(i - m_slotEndsFirst[slot]), SlotEnd());  // the steps it did not end
+      ends.push_back(m_endsHere[slot]);
     } else {
       m_slotEnds[slot][std::size_t(here)] = m_endsHere[slot];
     }

@@ -99,8 +99,11 @@ class RunDecoder {
   /// With `freeStart`, the first slot may begin at any step (searching for a header);
   /// otherwise only at steps firstStart..lastStart. `keepHistory` keeps every slot's
   /// ends for tracing the whole path back; otherwise only recent ones are kept.
+  /// `beam`: how far behind the best path a slot may fall before a decoder with a fixed
+  /// start stops following it.
   RunDecoder(const KeyingGrammar &grammar, bool freeStart, int firstStart, int lastStart,
-             bool keepHistory);
+             bool keepHistory, float beam = DefaultBeam);
+  static constexpr float DefaultBeam = 150;
 
   /// Advances to the next step. `keyDownScore[d]` is the log-likelihood ratio that the
   /// `d` steps ending at this one were a key-down run (d up to longestKeyDown(), only
@@ -125,18 +128,16 @@ class RunDecoder {
  private:
   // A state with several predecessors reads them through a merge: the best of them at
   // each step, worked out once when the step is done, instead of once per run length.
-  struct Source {
-    int index = 0;  ///< a state, a merge (Merges + m), or the previous slot's end
-    enum Kind { FromState, FromMerge, FromSlotEnd } kind = FromState;
-  };
+  // States and merges share one index space: states first, then merges.
   struct Flat {
-    int minSteps, maxSteps, nominalSteps, slot;
+    int minSteps, maxSteps, slot;
     bool keyDown, dah, completesChar, wildcard;
     float completionPrior;
-    Source source;
+    int source;         ///< a state or merge, or -1: the previous slot's end (or the start)
+    int penaltyOffset;  ///< into m_penalties, for the lengths minSteps..maxSteps
   };
-  struct Cell {
-    float value = Impossible;
+  /// What a path carries besides its score.
+  struct Path {
     MorsePattern pattern;
     std::int32_t charStart = -1;
     std::int32_t pathStart = -1;
@@ -147,20 +148,30 @@ class RunDecoder {
   int m_firstStart;
   int m_lastStart;
   bool m_keepHistory;
+  float m_beam;
   int m_step = 0;
   int m_ringMask = 0;
 
   std::vector<Flat> m_states;
   std::vector<std::vector<int>> m_mergeInputs;  // per merge, the states it takes the best of
-  // Rings of the last steps: per state, then per merge.
-  std::vector<Cell> m_cells;
-  std::vector<Cell> m_mergeCells;
+  std::vector<float> m_penalties;               // per state and run length: the timing's price
+  // Rings of the last steps, per state and then per merge: the scores apart from the
+  // paths, so that the search over run lengths reads only the scores.
+  std::vector<float> m_values;
+  std::vector<Path> m_paths;
   // Per slot: all steps (history) or a ring.
   std::vector<std::vector<SlotEnd>> m_slotEnds;
+  // With history, each slot's ends from the first step it ended at: a slot ends only
+  // around its own stretch of the frame, and nothing is kept for the rest.
+  std::vector<int> m_slotEndsFirst;
   std::vector<SlotEnd> m_endsHere;
   // Pruning, for a decoder with a fixed start: slots whose best path falls this far
   // behind the best of all are not followed further.
-  std::vector<int> m_slotActive;  // the last step each slot was within the beam
+  std::vector<int> m_slotActive;     // the last step each slot was within the beam
+  std::vector<bool> m_slotFollowed;  // whether each slot was worked out at the last step
+  // Per slot, its states and its merges: [first, end) of each.
+  std::vector<std::pair<int, int>> m_slotStates;
+  std::vector<std::pair<int, int>> m_slotMerges;
   std::vector<float> m_slotBest;  // at this step
   float m_best = Impossible;      // of all, at the last step
 };
