@@ -112,6 +112,7 @@ AboutWindow::AboutWindow(QWidget *owner)
   auto *mail = link(this, "Label5", MailAddress.toString(), MailLink);
   connect(homepage, &LinkLabel::clicked, this, [homepage] { OpenHomepage(homepage->text()); });
   connect(mail, &LinkLabel::clicked, this, [mail] { OpenMail(mail->text()); });
+  describeControls(picture, homepage, mail);
 }
 
 void AboutWindow::showOverOwner() {

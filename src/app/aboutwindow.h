@@ -6,7 +6,11 @@
 
 #include <QWidget>
 
+class QLabel;
+
 namespace varnock {
+
+class LinkLabel;
 
 inline constexpr QStringView Homepage = u"https://varnock.example.org/";
 inline constexpr QStringView MailAddress = u"varnock@example.org";
@@ -24,6 +28,10 @@ class AboutWindow : public QWidget {
 
   /// Shows the window, centred over its owner when it was hidden, and brings it forward.
   void showOverOwner();
+
+ private:
+  /// What screen readers say for the picture and the links (aboutwindow_accessibility.cpp).
+  void describeControls(QLabel *picture, LinkLabel *homepage, LinkLabel *mail);
 };
 
 }  // namespace varnock

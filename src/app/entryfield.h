@@ -23,6 +23,7 @@ class EntryField : public QLineEdit {
   explicit EntryField(QWidget *parent = nullptr);
 
   void setCutNumberFilter(bool on) { m_cutNumberFilter = on; }
+  bool cutNumberFilter() const { return m_cutNumberFilter; }
 
  Q_SIGNALS:
   /// The user moved into the field (a click, Tab, or the focus at start); the window

@@ -33,6 +33,8 @@ MainWindow::MainWindow(QWidget *parent)
   createRecordControls(client);
   setTabChain();
   wireEvents();
+  describeControls();
+  setAcceptDrops(true);  // recordings
 
   // The window is as large as the client area plus the menu bar, and no larger.
   layout()->setSizeConstraint(QLayout::SetFixedSize);

@@ -10,26 +10,37 @@
 //   chart selector k ──► SelectChartChannel ──► PlotChannel ──► chart (reads the store)
 //   Save ──► SaveReport ──► report (core) ──► varnock_telem.txt
 //   Info ──► About window
+//   Open Recording, a dropped file ──► RecordingJob (its own thread) ──► appendHeardLines
+//   appendHeardLines ──► heard times + paste area (one change) ──► ParseTelemetry
 //
 // Setting a code field's text runs its change handler inside setText, so the parse and
 // the selector get fields decoded just by filling them. The handlers stay short: they
 // ask the core and apply what it returns; the window never reads its own boxes back as
 // data, except the report, which carries what the panel shows. Building the controls
 // lives in mainwindow_build.cpp, the entry row's handlers in mainwindow_entryrow.cpp,
-// the records' in mainwindow_records.cpp, the chart's in mainwindow_chart.cpp and the
-// report in mainwindow_report.cpp. The controls keep the old program's names as their
-// objectName (Text1_3, Option1_7), where tests and screenshots find them.
+// the records' in mainwindow_records.cpp, recordings in mainwindow_recording.cpp, the
+// chart's in mainwindow_chart.cpp and the report in mainwindow_report.cpp. The controls
+// keep the old program's names as their objectName (Text1_3, Option1_7), where tests and
+// screenshots find them.
 
 #include "decoding/channels.h"
+#include "records/heardtimes.h"
 #include "records/recordstore.h"
 
+#include <QList>
 #include <QMainWindow>
 
 #include <array>
+#include <optional>
+#include <utility>
 
+class QAction;
+class QDragEnterEvent;
+class QDropEvent;
 class QGroupBox;
 class QLineEdit;
 class QPlainTextEdit;
+class QProgressDialog;
 class QPushButton;
 class QRadioButton;
 
@@ -39,6 +50,8 @@ class ChannelChart;
 class EntryField;
 class AboutWindow;
 class RecordSelector;
+class RecordingJob;
+class ScreenReaderNotice;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
@@ -47,6 +60,18 @@ class MainWindow : public QMainWindow {
   explicit MainWindow(QWidget *parent = nullptr);
 
   const RecordStore &records() const { return m_store; }
+
+  /// Beacon lines heard in sound (normalised) with when they were heard: added to the end
+  /// of the paste area in one change, so that they are parsed once like a paste, and
+  /// their records keep their times.
+  void appendHeardLines(const QList<std::pair<QString, FromSound>> &lines);
+  /// Decodes a recording off this thread, with a progress dialog that can cancel it; its
+  /// records are added with appendHeardLines when it ends.
+  void openRecording(const QString &path);
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent *event) override;
+  void dropEvent(QDropEvent *event) override;
 
  private:
   // Building, in the order the constructor runs them.
@@ -71,13 +96,23 @@ class MainWindow : public QMainWindow {
   void writePositionIndicator(int position);
   void ShowRecord(int slot);
 
+  // Recordings.
+  void chooseRecording();
+  void recordingDecoded(const QString &path, const QList<std::pair<QString, FromSound>> &records,
+                        int nearMisses, const std::optional<QString> &error);
+
   // The chart and the report.
   void SelectChartChannel(ChannelIndex k);
   void PlotChannel(ChannelIndex k);
   void SaveReport();
 
+  // What screen readers say (mainwindow_accessibility.cpp).
+  void describeControls();
+  void describeChart(ChannelIndex k, const QList<std::optional<double>> &values);
+
   QChar m_decimalSeparator;
   RecordStore m_store;
+  HeardTimes m_heardTimes;
 
   QPlainTextEdit *m_pasteArea = nullptr;
   std::array<EntryField *, ChannelCount> m_codeFields{};
@@ -90,7 +125,11 @@ class MainWindow : public QMainWindow {
   RecordSelector *m_recordSelector = nullptr;
   QLineEdit *m_positionIndicator = nullptr;
   QPushButton *m_saveButton = nullptr;
-  AboutWindow *m_aboutWindow = nullptr;  // made on first use, then shown again each time
+  ScreenReaderNotice *m_notice = nullptr;  // reads notices out to screen readers
+  AboutWindow *m_aboutWindow = nullptr;    // made on first use, then shown again each time
+  QAction *m_openRecordingAction = nullptr;
+  RecordingJob *m_recordingJob = nullptr;  // while a recording is being decoded
+  QProgressDialog *m_recordingProgress = nullptr;
 };
 
 }  // namespace varnock

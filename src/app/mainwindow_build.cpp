@@ -53,6 +53,11 @@ QLineEdit *createMarker(QWidget *frame, const geometry::Marker &marker) {
 void MainWindow::createMenus() {
   QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
   file->setObjectName(QStringLiteral("MnuFile"));
+  m_openRecordingAction = file->addAction(QStringLiteral("&Open Recording…"));
+  m_openRecordingAction->setObjectName(QStringLiteral("MnuFileOpenRecording"));
+  m_openRecordingAction->setShortcut(QKeySequence::Open);
+  connect(m_openRecordingAction, &QAction::triggered, this, &MainWindow::chooseRecording);
+  file->addSeparator();
   QAction *exit = file->addAction(QStringLiteral("E&xit"));
   exit->setObjectName(QStringLiteral("MnuFileExit"));
   // At once, whatever other windows are open.

@@ -24,9 +24,16 @@ void MainWindow::PlotChannel(ChannelIndex k) {
   const int count = m_store.RecordCount();
   if (count <= 0) return;  // the chart keeps what it showed
   QList<std::optional<double>> values;
+  QStringList heardAt;  // empty for records typed or pasted by hand
   values.reserve(count);
-  for (int slot = 1; slot <= count; ++slot) values.append(m_store.slot(slot).value(k));
-  m_chart->plot(values, ChannelUnit(k));
+  heardAt.reserve(count);
+  for (int slot = 1; slot <= count; ++slot) {
+    const TelemetryRecord &record = m_store.slot(slot);
+    values.append(record.value(k));
+    heardAt.append(record.sound ? HeardTimeText(*record.sound, m_decimalSeparator) : QString());
+  }
+  m_chart->plot(values, ChannelUnit(k), heardAt);
+  describeChart(k, values);
 }
 
 }  // namespace varnock

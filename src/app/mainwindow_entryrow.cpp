@@ -2,12 +2,14 @@
 // What the main window does when its controls change: read the controls, ask the core,
 // apply the answer.
 #include "app/aboutwindow.h"
+#include "app/accessibleinterfaces.h"
 #include "app/colours.h"
 #include "app/entryfield.h"
 #include "app/mainwindow.h"
 #include "app/recordselector.h"
 #include "app/uistyle.h"
 #include "decoding/decodefield.h"
+#include "decoding/spokenvalue.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -42,6 +44,7 @@ void MainWindow::codeFieldChanged(ChannelIndex i) {
   // (nothing paints in between) and palette changes are most of what a paste costs.
   ui::setBackground(m_codeFields[slot], decoded.decodes ? ColorValid : ColorInvalid);
   setTextIfChanged(m_valueBoxes[slot], decoded.text);
+  SetSpokenText(m_valueBoxes[slot], SpokenValue(i, decoded.text, decoded.decodes));
 }
 
 void MainWindow::codeFieldEntered(ChannelIndex i) {

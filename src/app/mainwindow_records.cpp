@@ -45,10 +45,13 @@ QString notKeptNotice(qsizetype notKept) {
 void MainWindow::ParseTelemetry() {
   const PasteScan scan = FindTelemetryLines(pasteAreaText(*m_pasteArea), RecordStore::SlotCount);
   m_store.resetCount();
+  m_heardTimes.restart();
   for (const QString &line : scan.telemetryLines) {
     // The record's numbers are the ones its value boxes show, from the core; the fields
     // are still filled line by line, as each accepted line passes through the entry row.
-    *m_store.addRecord() = MakeTelemetryRecord(line, m_decimalSeparator);
+    TelemetryRecord *record = m_store.addRecord();
+    *record = MakeTelemetryRecord(line, m_decimalSeparator);
+    record->sound = m_heardTimes.next(line);
     for (ChannelIndex k = 0; k < ChannelCount; ++k) {
       setTextIfChanged(m_codeFields[std::size_t(k)], TelemetryFieldCode(line, k).toString());
     }

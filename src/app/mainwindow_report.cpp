@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The Save button: the report file in the working directory.
 #include "app/mainwindow.h"
+#include "app/screenreadernotice.h"
 #include "report/report.h"
 
 #include <QDir>
@@ -37,10 +38,11 @@ void MainWindow::SaveReport() {
     return;
   }
   // A program started from a desktop menu has no obvious working directory: say where
-  // the report went, briefly and without a dialog.
-  QToolTip::showText(m_saveButton->mapToGlobal(QPoint(0, -m_saveButton->height())),
-                     QStringLiteral("Report saved to %1").arg(QDir::toNativeSeparators(path)),
+  // the report went, briefly and without a dialog, and to a screen reader too.
+  const QString saved = QStringLiteral("Report saved to %1").arg(QDir::toNativeSeparators(path));
+  QToolTip::showText(m_saveButton->mapToGlobal(QPoint(0, -m_saveButton->height())), saved,
                      m_saveButton, QRect(), 5000);
+  m_notice->announce(saved);
 }
 
 }  // namespace varnock

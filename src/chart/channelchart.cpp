@@ -90,8 +90,10 @@ void ChannelChart::labelValueTicks(double low, double high, double interval) {
   }
 }
 
-void ChannelChart::plot(const QList<std::optional<double>> &values, const QString &unit) {
+void ChannelChart::plot(const QList<std::optional<double>> &values, const QString &unit,
+                        const QStringList &heardAt) {
   m_unit = unit;
+  m_heardAt = heardAt;
 
   // Runs of present values become line segments; a missing value ends a run.
   QList<QList<QPointF>> segments(1);
@@ -170,10 +172,13 @@ void ChannelChart::showPointTip(const QPointF &point, bool hovering) {
     QToolTip::hideText();
     return;
   }
-  const QString text = QStringLiteral("Record %1: %2 %3")
-                           .arg(qRound(point.x()))
-                           .arg(NumberText(point.y(), m_decimalSeparator), m_unit)
-                           .trimmed();
+  const int record = qRound(point.x());
+  QString text = QStringLiteral("Record %1: %2 %3")
+                     .arg(record)
+                     .arg(NumberText(point.y(), m_decimalSeparator), m_unit)
+                     .trimmed();
+  const QString heardAt = m_heardAt.value(record - 1);
+  if (!heardAt.isEmpty()) text += QStringLiteral(", heard at ") + heardAt;
   QToolTip::showText(QCursor::pos(), text, this);
 }
 

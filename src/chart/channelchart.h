@@ -3,6 +3,7 @@
 
 #include <QChartView>
 #include <QList>
+#include <QStringList>
 
 #include <optional>
 
@@ -24,7 +25,10 @@ class ChannelChart : public QChartView {
   explicit ChannelChart(QChar decimalSeparator, QWidget *parent = nullptr);
 
   /// Shows `values[i - 1]` for records 1..values.size(), with `unit` as the value axis title.
-  void plot(const QList<std::optional<double>> &values, const QString &unit);
+  /// `heardAt[i - 1]`, where given and not empty, says when record i was heard; its tip
+  /// tells it.
+  void plot(const QList<std::optional<double>> &values, const QString &unit,
+            const QStringList &heardAt = {});
 
   /// The chart as a picture, as Copy Image and Save Image give it.
   QPixmap image() { return grab(); }
@@ -43,6 +47,7 @@ class ChannelChart : public QChartView {
 
   QChar m_decimalSeparator;
   QString m_unit;
+  QStringList m_heardAt;
   QValueAxis *m_recordAxis = nullptr;
   QCategoryAxis *m_valueAxis = nullptr;  // labels written with the user's separator
   QList<QLineSeries *> m_segments;       // shown: the runs of present values

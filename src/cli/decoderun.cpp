@@ -2,6 +2,7 @@
 #include "cli/decoderun.h"
 
 #include "audio/audiofile.h"
+#include "audio/recordingdecoder.h"
 #include "cli/heardlines.h"
 #include "cli/linereader.h"
 #include "cli/progressline.h"
@@ -103,13 +104,13 @@ class Run {
       path = spool->fileName();
     }
 
-    RecordingSink sink;
+    audio::RecordingSink sink;
     sink.record = [this](const QString &line, const FromSound &sound) { emitRecord(line, sound); };
     sink.nearMiss = [this, &name](const audio::HeardFrame &frame) {
       if (m_options.quiet) return;
       diagnose(QStringLiteral("%1 at %2 s: %3 (frame confidence %4)")
-                   .arg(name, QString::number(frame.startSeconds, 'f', 1), UnreadableGroups(frame),
-                        QString::number(frame.confidence, 'f', 2)));
+                   .arg(name, QString::number(frame.startSeconds, 'f', 1),
+                        audio::UnreadableGroups(frame), QString::number(frame.confidence, 'f', 2)));
     };
     HeardLines heard([this](const QString &line) { writeError(line + u'\n'); });
     if (m_options.heard) sink.heard = [&heard](QChar c, double seconds) { heard.add(c, seconds); };
@@ -123,7 +124,7 @@ class Run {
     }
 
     std::optional<QString> failure =
-        DecodeRecording(path, {m_options.startUtc, m_options.pitchHz}, sink);
+        audio::DecodeRecording(path, {m_options.startUtc, m_options.pitchHz}, sink);
     heard.finish();
     if (m_progress) m_progress->clear();
     if (failure) {

@@ -59,16 +59,7 @@ class TextFormat : public RecordFormat {
 
  private:
   QString heardAt(const FromSound &sound) const {
-    QString seconds = QString::number(sound.seconds, 'f', 1);
-    seconds.replace(FullStop, m_separator);
-    QString text = QStringLiteral("at %1 s").arg(seconds);
-    if (sound.utc) {
-      // To the nearest second, as the tenths beside it are rounded too.
-      const QDateTime rounded = sound.utc->toUTC().addMSecs(500);
-      text +=
-          QStringLiteral(" (%1 UTC)").arg(rounded.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-    }
-    return text;
+    return QStringLiteral("at ") + HeardTimeText(sound, m_separator);
   }
 
   QChar m_separator;

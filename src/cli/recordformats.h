@@ -5,6 +5,7 @@
 // exactly as the window's data panel does.
 
 #include "decoding/channels.h"
+#include "records/fromsound.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -17,13 +18,6 @@
 namespace varnock::cli {
 
 enum class FormatKind { Text, Csv, Json, Report };
-
-/// What a record read from a recording has that one from a log has not.
-struct FromSound {
-  double seconds = 0;            ///< from the start of the recording to the frame's first element
-  std::optional<QDateTime> utc;  ///< the same instant, where the recording's start is known
-  double confidence = 0;         ///< that every group is right, 0..1
-};
 
 class RecordFormat {
  public:

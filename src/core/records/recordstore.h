@@ -2,6 +2,7 @@
 #pragma once
 
 #include "decoding/channels.h"
+#include "records/fromsound.h"
 
 #include <QString>
 #include <QStringView>
@@ -17,6 +18,8 @@ struct TelemetryRecord {
   /// decode, so nothing ever treats a missing reading as a zero.
   std::array<std::optional<double>, ChannelCount - FirstNumericChannel> values{};
   QString line;  ///< the display line
+  /// When the record's frame was heard, for a record that came from sound.
+  std::optional<FromSound> sound;
 
   TelemetryRecord() { values.fill(0.0); }
   std::optional<double> value(ChannelIndex channel) const {

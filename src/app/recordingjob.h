@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// Decoding a recording off the window's thread.
+
+#include "records/fromsound.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <optional>
+#include <utility>
+
+class QThread;
+
+namespace varnock {
+
+/// One recording through the beacon decoder on a thread of its own. What it finds comes
+/// back to the window's thread at the end, in one piece; progress comes a few times a
+/// second. Destroying the job stops the decoding and waits for the thread.
+class RecordingJob : public QObject {
+  Q_OBJECT
+
+ public:
+  struct Result {
+    QList<std::pair<QString, FromSound>> records;  ///< normalised lines, in the order heard
+    int nearMisses = 0;                            ///< frames with unreadable groups
+    std::optional<QString> error;  ///< why the recording could not be read to its end
+    bool cancelled = false;
+  };
+
+  explicit RecordingJob(const QString &path, QObject *parent = nullptr);
+  ~RecordingJob() override;
+
+  void start();
+  /// Stops at the next block; finished() still comes, with `cancelled` set.
+  void cancel() { m_stop = true; }
+  const QString &path() const { return m_path; }
+
+ Q_SIGNALS:
+  /// How far the decoding has got, 0..1000 of the recording (0 while its length is unknown).
+  void progressed(int permille);
+  void finished(const varnock::RecordingJob::Result &result);
+
+ private:
+  void run();
+
+  QString m_path;
+  QThread *m_thread = nullptr;
+  std::atomic<bool> m_stop = false;
+};
+
+}  // namespace varnock

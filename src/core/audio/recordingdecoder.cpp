@@ -1,0 +1,87 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "audio/recordingdecoder.h"
+
+#include "audio/audiofile.h"
+#include "audio/cwdecoder.h"
+
+#include <QStringList>
+
+#include <cmath>
+#include <vector>
+
+namespace varnock::audio {
+
+namespace {
+
+/// A second at 8 kHz: small enough that progress moves smoothly, large enough that the
+/// decoder's per-block work does not show.
+constexpr qsizetype BlockFrames = 8192;
+
+}  // namespace
+
+std::optional<QString> DecodeRecording(const QString &path, const RecordingSettings &settings,
+                                       const RecordingSink &sink) {
+  QString error;
+  const std::unique_ptr<AudioFile> recording = AudioFile::open(path, error);
+  if (!recording) return error;
+  const AudioFileInfo &info = recording->info();
+  const std::optional<QDateTime> start = settings.startUtc ? settings.startUtc : info.startUtc;
+  const double totalSeconds = info.frames >= 0 ? double(info.frames) / info.sampleRateHz : -1;
+
+  CwDecoder::Sink decoderSink;
+  decoderSink.frame = [&](const HeardFrame &frame) {
+    if (!frame.complete()) {
+      sink.nearMiss(frame);
+      return;
+    }
+    FromSound sound;
+    sound.seconds = frame.startSeconds;
+    if (start) sound.utc = start->addMSecs(qint64(std::llround(frame.startSeconds * 1000)));
+    sound.confidence = frame.confidence;
+    sink.record(frame.line(), sound);
+  };
+  decoderSink.heard = sink.heard;
+  CwDecoder decoder(info.sampleRateHz, std::move(decoderSink));
+  decoder.setListenFrequency(settings.pitchHz);
+
+  std::vector<float> block(BlockFrames);
+  std::optional<QString> failure;
+  for (;;) {
+    const qint64 count = recording->read(block);
+    if (count < 0) {
+      failure = recording->error();
+      break;
+    }
+    if (count == 0) break;
+    decoder.feed(std::span<const float>(block.data(), std::size_t(count)));
+    if (sink.progress) sink.progress(decoder.secondsFed(), totalSeconds);
+    if (sink.stopRequested && sink.stopRequested()) break;
+  }
+  // A recording cut short still holds the frames heard before the cut.
+  decoder.finish();
+  return failure;
+}
+
+QString UnreadableGroups(const HeardFrame &frame) {
+  // With what each sounded like: a group heard clearly as a pattern that is no character
+  // ("6?E") is as unreadable as a doubtful one, and the user may still make it out.
+  QStringList numbers, texts;
+  for (std::size_t g = 0; g < frame.groups.size(); ++g) {
+    if (frame.groups[g].readable) continue;
+    numbers << QString::number(g + 1);
+    texts << frame.groups[g].text;
+  }
+  if (numbers.size() == qsizetype(frame.groups.size())) {
+    return QStringLiteral("all %1 groups unreadable").arg(numbers.size());
+  }
+  const auto list = [](QStringList items) {
+    const QString last = items.takeLast();
+    return items.isEmpty() ? last
+                           : items.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+  };
+  return QStringLiteral("%1 %2 unreadable, heard as %3")
+      .arg(numbers.size() == 1 ? QStringLiteral("group") : QStringLiteral("groups"), list(numbers),
+           list(texts));
+}
+
+}  // namespace varnock::audio

@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// Decoding a whole recording of a pass: the sound goes through the beacon decoder block
+// by block, so a recording of any length takes the same memory. For the command line
+// and for the window, which runs it off its own thread.
+
+#include "audio/framedecoder.h"
+#include "records/fromsound.h"
+
+#include <QChar>
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace varnock::audio {
+
+struct RecordingSettings {
+  /// When the recording began; none: what the recording itself says, if anything.
+  std::optional<QDateTime> startUtc;
+  /// Listen near this pitch only; none: wherever the beacon is.
+  std::optional<double> pitchHz;
+};
+
+/// What decoding a recording gives, as it is heard. Only `record` and `nearMiss` are
+/// needed.
+struct RecordingSink {
+  /// A frame with every group readable: a record.
+  std::function<void(const QString &normalizedLine, const FromSound &sound)> record;
+  /// A frame with groups that could not be read well enough to stand in a record.
+  std::function<void(const HeardFrame &frame)> nearMiss;
+  /// Each character as a plain reader hears it; a blank for a word gap.
+  std::function<void(QChar character, double seconds)> heard;
+  /// After each block: how far the decoder has got, and the recording's length (below
+  /// zero when it does not say).
+  std::function<void(double seconds, double totalSeconds)> progress;
+  /// Asked after each block: true ends the decoding there, as if the recording ended.
+  std::function<bool()> stopRequested;
+};
+
+/// Decodes the recording at `path` to its end. When it cannot be read to the end, the
+/// reason, after everything heard up to there has been given.
+std::optional<QString> DecodeRecording(const QString &path, const RecordingSettings &settings,
+                                       const RecordingSink &sink);
+
+/// Why a frame is no record, for a message: "groups 4 and 9 unreadable, heard as ?6E and
+/// V?N".
+QString UnreadableGroups(const HeardFrame &frame);
+
+}  // namespace varnock::audio
