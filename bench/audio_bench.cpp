@@ -445,8 +445,10 @@ class Sweep {
     settings.wpm = Wpm;
     settings.spacing = synth::Spacing::Wide;
     settings.snrDb = m_plan.snrDb[std::size_t(job.snrIndex)];
+    // Seeded by the SNR itself, not its place in the plan, so that --snr with a few
+    // points hears the very noise the whole sweep heard there.
     settings.seed =
-        seedFor(100 + job.variant, std::uint64_t(job.pass), std::uint64_t(job.snrIndex));
+        seedFor(100 + job.variant, std::uint64_t(job.pass), std::uint64_t(10 - *settings.snrDb));
     settings.leadInSeconds = uniform(random, ShortestLeadInSeconds, LongestLeadInSeconds);
     if (job.variant == Steady) {
       settings.pitchHz = uniform(random, LowestPitchHz, HighestPitchHz);
