@@ -11,6 +11,7 @@
 //   Save ──► SaveReport ──► report (core) ──► varnock_telem.txt
 //   Info ──► About window
 //   Open Recording, a dropped file ──► RecordingJob (its own thread) ──► appendHeardLines
+//   Listen ──► ReceiverWindow (decoder on its own thread) ──► appendHeardLines, frame by frame
 //   appendHeardLines ──► heard times + paste area (one change) ──► ParseTelemetry
 //
 // Setting a code field's text runs its change handler inside setText, so the parse and
@@ -50,6 +51,7 @@ class ChannelChart;
 class EntryField;
 class AboutWindow;
 class RecordSelector;
+class ReceiverWindow;
 class RecordingJob;
 class ScreenReaderNotice;
 
@@ -98,6 +100,8 @@ class MainWindow : public QMainWindow {
 
   // Recordings.
   void chooseRecording();
+  // Listening to a receiver (mainwindow_listen.cpp).
+  void showReceiverWindow();
   void recordingDecoded(const QString &path, const QList<std::pair<QString, FromSound>> &records,
                         int nearMisses, const std::optional<QString> &error);
 
@@ -130,6 +134,7 @@ class MainWindow : public QMainWindow {
   QAction *m_openRecordingAction = nullptr;
   RecordingJob *m_recordingJob = nullptr;  // while a recording is being decoded
   QProgressDialog *m_recordingProgress = nullptr;
+  ReceiverWindow *m_receiverWindow = nullptr;  // made on first use, then shown again
 };
 
 }  // namespace varnock

@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 
 namespace varnock {
 
@@ -48,6 +49,16 @@ QLineEdit *createMarker(QWidget *frame, const geometry::Marker &marker) {
   return box;
 }
 
+/// Return and Enter press a focused button too, as they do in the dialogs of every
+/// desktop; outside a dialog Qt gives a button Space alone.
+void pressWithReturn(QPushButton *button) {
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+    auto *shortcut = new QShortcut(QKeySequence(key), button);
+    shortcut->setContext(Qt::WidgetShortcut);
+    QObject::connect(shortcut, &QShortcut::activated, button, &QPushButton::click);
+  }
+}
+
 }  // namespace
 
 void MainWindow::createMenus() {
@@ -57,6 +68,9 @@ void MainWindow::createMenus() {
   m_openRecordingAction->setObjectName(QStringLiteral("MnuFileOpenRecording"));
   m_openRecordingAction->setShortcut(QKeySequence::Open);
   connect(m_openRecordingAction, &QAction::triggered, this, &MainWindow::chooseRecording);
+  QAction *listen = file->addAction(QStringLiteral("&Listen…"));
+  listen->setObjectName(QStringLiteral("MnuFileListen"));
+  connect(listen, &QAction::triggered, this, &MainWindow::showReceiverWindow);
   file->addSeparator();
   QAction *exit = file->addAction(QStringLiteral("E&xit"));
   exit->setObjectName(QStringLiteral("MnuFileExit"));
@@ -109,6 +123,7 @@ void MainWindow::createEntryFrame(QWidget *client) {
   m_clearButton = place(new QPushButton(QStringLiteral("CLR"), entryFrame),
                         QStringLiteral("Command1"), geometry::ClearButton);
   m_clearButton->setFont(ui::sansFont(8.25));
+  pressWithReturn(m_clearButton);
 }
 
 void MainWindow::createDataPanel(QWidget *client) {
@@ -170,6 +185,7 @@ void MainWindow::createRecordControls(QWidget *client) {
   m_saveButton = place(new QPushButton(QStringLiteral("Save"), client), QStringLiteral("Save"),
                        geometry::SaveButton);
   m_saveButton->setFont(ui::sansFont(8.25, true));
+  pressWithReturn(m_saveButton);
 }
 
 void MainWindow::setTabChain() {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/recordselector.h"
 
+#include <QKeyEvent>
+
 #include <algorithm>
 #include <limits>
 
@@ -15,6 +17,19 @@ RecordSelector::RecordSelector(QWidget *parent) : QScrollBar(Qt::Horizontal, par
   connect(this, &QAbstractSlider::valueChanged, this, [this](int position) {
     if (!m_applyingRange) Q_EMIT positionChanged(position);
   });
+}
+
+void RecordSelector::keyPressEvent(QKeyEvent *event) {
+  // QScrollBar inverts its keys for the sake of a vertical bar, which sends a horizontal
+  // one back on Right.
+  const bool arrow = event->key() == Qt::Key_Right || event->key() == Qt::Key_Left;
+  if (arrow && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    const bool forward = (event->key() == Qt::Key_Right) != isRightToLeft();
+    triggerAction(forward ? SliderSingleStepAdd : SliderSingleStepSub);
+    event->accept();
+    return;
+  }
+  QScrollBar::keyPressEvent(event);
 }
 
 void RecordSelector::setSelectorMaximum(int maximum) {

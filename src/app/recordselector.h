@@ -3,6 +3,8 @@
 
 #include <QScrollBar>
 
+class QKeyEvent;
+
 namespace varnock {
 
 /// The record selector: a horizontal scroll bar with a fixed minimum of 1 whose maximum
@@ -11,7 +13,8 @@ namespace varnock {
 /// outside a new range moves to the nearest value inside it.
 ///
 /// positionChanged reports finished moves only: each arrow or page step, a dragged thumb
-/// once on release, and a move forced by a new maximum.
+/// once on release, and a move forced by a new maximum. Right steps on to the next record
+/// and Left back, as the arrows at its ends do.
 class RecordSelector : public QScrollBar {
   Q_OBJECT
 
@@ -25,6 +28,9 @@ class RecordSelector : public QScrollBar {
 
  Q_SIGNALS:
   void positionChanged(int position);
+
+ protected:
+  void keyPressEvent(QKeyEvent *event) override;
 
  private:
   bool m_applyingRange = false;

@@ -29,10 +29,11 @@ void ScreenReaderNotice::announce(const QString &text) {
   // whether it comes or goes, read it a second time.
   if (isHidden()) {
     show();
-    return;
+  } else {
+    QAccessibleEvent shown(this, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
   }
-  QAccessibleEvent shown(this, QAccessible::ObjectShow);
-  QAccessible::updateAccessibility(&shown);
+  Q_EMIT announced(text);
 }
 
 void ScreenReaderNotice::announceToolTipsOf(QWidget *widget) {

@@ -34,6 +34,10 @@ class ScreenReaderNotice : public QWidget {
 
   QString text() const;
 
+ Q_SIGNALS:
+  /// A notice went out to the screen readers.
+  void announced(const QString &text);
+
  protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
 

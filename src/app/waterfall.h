@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The band as a waterfall: the newest spectrum on top, the tone the decoder follows and
+// the pitch it was told to listen at marked on it.
+
+#include <QImage>
+#include <QWidget>
+
+#include <optional>
+#include <span>
+
+namespace varnock {
+
+class Waterfall : public QWidget {
+  Q_OBJECT
+
+ public:
+  /// `bins` rows of `binHz` from 0 Hz; `history` rows kept.
+  Waterfall(int bins, double binHz, int history, QWidget *parent = nullptr);
+
+  /// The next row, dB; scrolls the rest down.
+  void addRow(std::span<const float> powerDb);
+  void setTone(std::optional<double> pitchHz);
+  void setListenFrequency(std::optional<double> frequencyHz);
+  std::optional<double> listenFrequency() const { return m_listenHz; }
+  std::optional<double> tone() const { return m_toneHz; }
+  /// The pitch at widget x, and back.
+  double frequencyAt(int x) const;
+  int xOf(double frequencyHz) const;
+
+  QSize sizeHint() const override { return {640, 260}; }
+  QSize minimumSizeHint() const override { return {240, 120}; }
+
+ Q_SIGNALS:
+  /// A click (or the arrow keys) chose a pitch to listen at.
+  void frequencyChosen(double frequencyHz);
+  /// A right click (or Escape) asked to listen anywhere again.
+  void anywhereChosen();
+
+ protected:
+  void paintEvent(QPaintEvent *event) override;
+  void mousePressEvent(QMouseEvent *event) override;
+  void keyPressEvent(QKeyEvent *event) override;
+
+ private:
+  QRect plotRect() const;
+  void describe();
+
+  int m_bins;
+  double m_binHz;
+  QImage m_image;  // a ring of rows; m_newest is the latest
+  int m_newest = 0;
+  float m_floorDb = -100;  // the noise floor the colours start from, followed slowly
+  bool m_floorKnown = false;
+  std::optional<double> m_toneHz;
+  std::optional<double> m_listenHz;
+};
+
+}  // namespace varnock

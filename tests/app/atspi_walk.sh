@@ -1,0 +1,29 @@
+#!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The real window read through the accessibility bus, as Orca reads it: a private session
+# bus (which starts the accessibility bus on demand), an X server of its own, and Qt's
+# AT-SPI bridge switched on. Runs atspi_walk.py on the program named as the argument, in a
+# fresh working folder, since the walk presses Save.
+set -u
+case $1 in
+  /*) varnock=$1 ;;
+  *) varnock=$PWD/$1 ;;
+esac
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+
+# The tests run with the offscreen platform, which has no accessibility bridge.
+unset WAYLAND_DISPLAY
+export QT_QPA_PLATFORM=xcb QT_ACCESSIBILITY=1 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+# Under AddressSanitizer: libxkbcommon-x11, which only the X platform loads, hands strndup
+# a counted name without a closing NUL, which strict string checks take for an overflow.
+if [ -n "${ASAN_OPTIONS:-}" ]; then
+  export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"
+fi
+# The system's Python, where python3-pyatspi puts the bindings.
+timeout 120 dbus-run-session -- \
+  xvfb-run -a -s "-screen 0 1280x1024x24" /usr/bin/python3 "$here/atspi_walk.py" "$varnock"
