@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio/keyingreader.h"
 
+#include "audio/fftwplanner.h"
 #include "audio/morse.h"
-
-#include <QMutex>
 
 #include <algorithm>
 #include <cmath>
@@ -58,10 +57,6 @@ constexpr double HighestUnitSeconds = 0.130;  // 9 WPM
 constexpr double Significance = 12;
 constexpr double FundamentalShare = 0.4;
 
-QMutex &plannerLock() {
-  static QMutex lock;
-  return lock;
-}
 }  // namespace
 
 struct UnitEstimator::Plan {
@@ -69,13 +64,13 @@ struct UnitEstimator::Plan {
   fftwf_complex *output = nullptr;
   fftwf_plan plan = nullptr;
   Plan() {
-    const QMutexLocker locker(&plannerLock());
+    const QMutexLocker locker(&FftwPlannerLock());
     input = fftwf_alloc_real(SpectrumChunks);
     output = fftwf_alloc_complex(SpectrumChunks / 2 + 1);
     plan = fftwf_plan_dft_r2c_1d(SpectrumChunks, input, output, FFTW_ESTIMATE);
   }
   ~Plan() {
-    const QMutexLocker locker(&plannerLock());
+    const QMutexLocker locker(&FftwPlannerLock());
     fftwf_destroy_plan(plan);
     fftwf_free(input);
     fftwf_free(output);

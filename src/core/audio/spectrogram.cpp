@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio/spectrogram.h"
 
-#include <QMutex>
+#include "audio/fftwplanner.h"
 
 #include <cmath>
 #include <numbers>
@@ -10,28 +10,19 @@
 
 namespace varnock::audio {
 
-namespace {
-// FFTW's planner is not thread-safe, and a recording may be decoded beside the live
-// sound card.
-QMutex &plannerLock() {
-  static QMutex lock;
-  return lock;
-}
-}  // namespace
-
 struct Spectrogram::Plan {
   float *input = nullptr;
   fftwf_complex *output = nullptr;
   fftwf_plan plan = nullptr;
 
   Plan() {
-    const QMutexLocker locker(&plannerLock());
+    const QMutexLocker locker(&FftwPlannerLock());
     input = fftwf_alloc_real(WindowSamples);
     output = fftwf_alloc_complex(Bins);
     plan = fftwf_plan_dft_r2c_1d(WindowSamples, input, output, FFTW_ESTIMATE);
   }
   ~Plan() {
-    const QMutexLocker locker(&plannerLock());
+    const QMutexLocker locker(&FftwPlannerLock());
     fftwf_destroy_plan(plan);
     fftwf_free(input);
     fftwf_free(output);

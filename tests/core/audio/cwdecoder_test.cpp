@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <random>
+#include <thread>
 
 // Failures show beacon lines as text.
 QT_BEGIN_NAMESPACE
@@ -311,3 +312,22 @@ TEST(LogBesselI0, FollowsTheFunction) {
 }
 
 }  // namespace
+
+TEST(CwDecoder, DecodersOnTwoThreadsLeaveEachOtherAlone) {
+  // A recording may be decoded while the sound card is: each decoder sets up its own
+  // transforms as it goes, and those set-ups must not meet. Many short decoders on two
+  // threads make them meet often.
+  synth::PassSettings settings;
+  settings.snrDb = 10;
+  settings.leadInSeconds = 0.5;
+  const synth::Pass pass = synth::RenderPass(randomFrames(1, 3), settings);
+  const std::span<const float> start(pass.samples.data(),
+                                     std::min<std::size_t>(pass.samples.size(), 8 * 8000));
+  const auto run = [&] {
+    for (int i = 0; i < 600; ++i) decode(start, settings.sampleRateHz);
+  };
+  std::thread other(run);
+  run();
+  other.join();
+  SUCCEED();  // what fails here is the process, with a corrupted heap
+}
