@@ -64,10 +64,11 @@ class Feeder {
           for (int r = 0; r < repeats && !m_stop; ++r) {
             for (std::size_t at = 0; at < samples.size() && !m_stop; at += BlockSamples) {
               if (speed > 0) {
+                // One wake-up a block, as a sound card delivers its periods: waking
+                // more often would count the feeder's own cost as the receiver's.
                 const qint64 due = qint64(double(pushed) / RateHz / speed * 1e9);
-                while (clock.nsecsElapsed() < due) {
-                  std::this_thread::sleep_for(std::chrono::microseconds(200));
-                }
+                const qint64 now = clock.nsecsElapsed();
+                if (now < due) std::this_thread::sleep_for(std::chrono::nanoseconds(due - now));
               }
               const auto end = std::min(samples.size(), at + BlockSamples);
               std::vector<float> block(samples.begin() + std::ptrdiff_t(at),
@@ -135,7 +136,9 @@ void realTime() {
   wall.start();
   {
     Feeder feeder(live, sound.samples, 1.0);
-    while (!feeder.done()) QTest::qWait(5);
+    // The window's own event loop, woken by what the receiver sends it and nothing else
+    // but this check five times a second.
+    while (!feeder.done()) QTest::qWait(200);
     QTest::qWait(300);
   }
   const double elapsed = wall.nsecsElapsed() / 1e9;

@@ -24,8 +24,10 @@ constexpr float WeakestHeader = 150;
 /// costs it a little under drift and fading, while keying forced into its shape (groups,
 /// another station) costs far more.
 constexpr float HeaderShortfall = 0.05f;
-/// How long the end of a frame must stay the best end before it is taken.
-constexpr double SettleSeconds = 0.7;
+/// How long the end of a frame must stay the best end before it is taken. Its record
+/// waits this long, on top of what the filters and the tone's tracking look ahead; 0.4 s
+/// reads every frame of the accuracy sweep as 0.7 s did.
+constexpr double SettleSeconds = 0.4;
 constexpr int LongestFrameUnits = 1000;
 /// How much of what any Morse explains a frame may leave unexplained at its true end.
 constexpr float EndShortfall = 0.03f;
