@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio/keyingreader.h"
 
-#include "audio/fftwplanner.h"
+#include "audio/fftwrealplan.h"
 #include "audio/morse.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include <fftw3.h>
 #include <numbers>
 
 namespace varnock::audio {
@@ -59,24 +58,6 @@ constexpr double FundamentalShare = 0.4;
 
 }  // namespace
 
-struct UnitEstimator::Plan {
-  float *input = nullptr;
-  fftwf_complex *output = nullptr;
-  fftwf_plan plan = nullptr;
-  Plan() {
-    const QMutexLocker locker(&FftwPlannerLock());
-    input = fftwf_alloc_real(SpectrumChunks);
-    output = fftwf_alloc_complex(SpectrumChunks / 2 + 1);
-    plan = fftwf_plan_dft_r2c_1d(SpectrumChunks, input, output, FFTW_ESTIMATE);
-  }
-  ~Plan() {
-    const QMutexLocker locker(&FftwPlannerLock());
-    fftwf_destroy_plan(plan);
-    fftwf_free(input);
-    fftwf_free(output);
-  }
-};
-
 UnitEstimator::UnitEstimator(const Baseband &baseband) : m_baseband(baseband) {}
 
 UnitEstimator::~UnitEstimator() = default;
@@ -104,7 +85,7 @@ void UnitEstimator::finish() {
 }
 
 void UnitEstimator::estimate() {
-  if (!m_plan) m_plan = std::make_unique<Plan>();
+  if (!m_plan) m_plan = std::make_unique<FftwRealPlan>(SpectrumChunks);
   // The mean removed, zero beyond what there is.
   double mean = 0;
   for (float c : m_change) mean += c;
@@ -112,7 +93,7 @@ void UnitEstimator::estimate() {
   std::size_t n = 0;
   for (float c : m_change) m_plan->input[n++] = float(c - mean);
   for (; n < SpectrumChunks; ++n) m_plan->input[n] = 0;
-  fftwf_execute(m_plan->plan);
+  m_plan->execute();
 
   const double binHz = 1.0 / (SpectrumChunks * Baseband::ChunkSeconds);
   const int low = int(std::floor(1.0 / HighestUnitSeconds / binHz));

@@ -15,6 +15,8 @@
 
 namespace varnock::audio {
 
+class FftwRealPlan;
+
 /// A stretch of unchanging keying.
 struct KeyingRun {
   bool keyDown = false;
@@ -71,8 +73,7 @@ class UnitEstimator {
   std::deque<float> m_change;  // one every chunk, the last minute or so
   long long m_sinceEstimate = 0;
   std::optional<double> m_unitSeconds;
-  struct Plan;
-  std::unique_ptr<Plan> m_plan;
+  std::unique_ptr<FftwRealPlan> m_plan;
 };
 
 /// Characters from the runs with a plain reader: a key-down run of two units or more is

@@ -10,6 +10,8 @@
 
 namespace varnock::audio {
 
+class FftwRealPlan;
+
 /// The rate everything after the resampler runs at. The beacon's tone lies between 300
 /// and 2,500 Hz, well inside its 4 kHz.
 inline constexpr int DecoderRateHz = 8000;
@@ -49,8 +51,7 @@ class Spectrogram {
  private:
   void transform();
 
-  struct Plan;
-  std::unique_ptr<Plan> m_plan;
+  std::unique_ptr<FftwRealPlan> m_plan;
   std::array<float, WindowSamples> m_window{};
   std::array<float, WindowSamples> m_history{};
   std::vector<float> m_power = std::vector<float>(Bins);
