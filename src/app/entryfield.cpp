@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/entryfield.h"
 
+#include "beaconframe.h"
+
 #include <QFocusEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -11,10 +13,11 @@
 namespace varnock {
 
 bool IsCutNumberCharacter(QChar c) {
-  static constexpr char16_t Allowed[] = {u'4', u'6', u'A', u'B', u'D', u'E', u'N', u'T',
-                                         u'U', u'V', u'a', u'b', u'd', u'e', u'n', u't',
-                                         u'u', u'v', u'.', u'_', 8,    9,    127};
-  return std::find(std::begin(Allowed), std::end(Allowed), c.unicode()) != std::end(Allowed);
+  // The groups' characters in either case; full stop and underscore, which a CW reader
+  // writes for what it did not catch; Backspace, Tab and Delete.
+  static constexpr char16_t Others[] = {u'.', u'_', 8, 9, 127};
+  return beacon::GroupAlphabet.contains(c.toUpper()) ||
+         std::find(std::begin(Others), std::end(Others), c.unicode()) != std::end(Others);
 }
 
 namespace {

@@ -3,6 +3,7 @@
 
 #include "audio/audiofile.h"
 #include "audio/recordingdecoder.h"
+#include "beaconframe.h"
 #include "cli/heardlines.h"
 #include "cli/linereader.h"
 #include "cli/progressline.h"
@@ -39,9 +40,11 @@ void writeTo(std::FILE *stream, const QByteArray &bytes) {
 
 /// What a line that starts like a beacon line but has the wrong length lost or gained.
 QString nearMissReason(qsizetype length) {
-  constexpr qsizetype markers = 5 + 4 * 2;  // call sign and the four marker groups
-  if (length > markers && (length - markers) % 3 == 0) {
-    return QStringLiteral("%1 codes where 13 were expected").arg((length - markers) / 3);
+  constexpr qsizetype markers = beacon::HeaderCharacters + beacon::TrailerCharacters;
+  if (length > markers && (length - markers) % beacon::GroupLength == 0) {
+    return QStringLiteral("%1 codes where %2 were expected")
+        .arg((length - markers) / beacon::GroupLength)
+        .arg(beacon::GroupCount);
   }
   return QStringLiteral("%1 characters where %2 were expected")
       .arg(length)

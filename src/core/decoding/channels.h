@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "beaconframe.h"
+
 #include <QString>
 
 #include <array>
@@ -12,7 +14,8 @@ namespace varnock {
 /// Index 0..12 of a telemetry channel; it also indexes the entry field, value box and labels.
 using ChannelIndex = int;
 
-inline constexpr int ChannelCount = 13;
+/// One channel for each group of the beacon's frame.
+inline constexpr int ChannelCount = beacon::GroupCount;
 inline constexpr ChannelIndex FirstNumericChannel = 2;
 inline constexpr ChannelIndex TemperatureChannel = 2;
 

@@ -7,11 +7,6 @@
 
 namespace varnock {
 
-namespace {
-constexpr qsizetype FirstFieldIndex = 9;  // 0-based: positions 10..48
-constexpr qsizetype TrailerIndex = 48;    // positions 49..52
-}  // namespace
-
 bool IsTelemetryLine(QStringView normalized) {
   return normalized.size() == TelemetryLineLength && normalized.startsWith(BeaconCallSign);
 }
@@ -61,7 +56,7 @@ std::optional<QString> AcceptTelemetryLine(QStringView line) {
 }
 
 QStringView TelemetryFieldCode(QStringView normalized, ChannelIndex k) {
-  return normalized.mid(FirstFieldIndex + 3 * k, 3);
+  return normalized.mid(beacon::GroupOffset(k), beacon::GroupLength);
 }
 
 void WriteRecordLine(QStringView normalized, QChar *out) {
@@ -73,12 +68,12 @@ void WriteRecordLine(QStringView normalized, QChar *out) {
     std::copy(group.begin(), group.end(), out + position);
     position += count + 1;
   };
-  copy(0, 5);
-  copy(5, 2);
-  copy(7, 2);
-  for (ChannelIndex k = 0; k < ChannelCount; ++k) copy(FirstFieldIndex + 3 * k, 3);
-  copy(TrailerIndex, 2);
-  copy(TrailerIndex + 2, 2);
+  const qsizetype marker = beacon::Marker.size();
+  copy(0, beacon::CallSign.size());
+  for (int m = 0; m < beacon::HeaderMarkers; ++m)
+    copy(beacon::CallSign.size() + m * marker, marker);
+  for (ChannelIndex k = 0; k < ChannelCount; ++k) copy(beacon::GroupOffset(k), beacon::GroupLength);
+  for (int m = 0; m < beacon::TrailerMarkers; ++m) copy(beacon::TrailerOffset + m * marker, marker);
 }
 
 QString FormatRecordLine(QStringView normalized) {
@@ -88,9 +83,9 @@ QString FormatRecordLine(QStringView normalized) {
 }
 
 QStringView DisplayFieldCode(QStringView displayLine, ChannelIndex k) {
-  const qsizetype start = 12 + 4 * k;
+  const qsizetype start = beacon::DisplayGroupOffset(k);
   if (start >= displayLine.size()) return {};
-  return displayLine.mid(start, 3);
+  return displayLine.mid(start, beacon::GroupLength);
 }
 
 }  // namespace varnock

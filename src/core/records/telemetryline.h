@@ -7,6 +7,7 @@
 //   normalised: BJ1SAXWXWTTTTTATAV...XWXW           (52 characters)
 //   display   : BJ1SA XW XW TTT TTA TAV ... XW XW   (69 characters)
 
+#include "beaconframe.h"
 #include "decoding/channels.h"
 
 #include <QString>
@@ -17,9 +18,9 @@
 
 namespace varnock {
 
-inline constexpr qsizetype TelemetryLineLength = 52;
-inline constexpr qsizetype DisplayLineLength = 69;
-inline constexpr QStringView BeaconCallSign = u"BJ1SA";
+inline constexpr qsizetype TelemetryLineLength = beacon::FrameCharacters;
+inline constexpr qsizetype DisplayLineLength = beacon::DisplayCharacters;
+inline constexpr QStringView BeaconCallSign = beacon::CallSign;
 
 /// A normalised line is telemetry when it is 52 characters long and starts with BJ1SA.
 bool IsTelemetryLine(QStringView normalized);
