@@ -490,7 +490,8 @@ class Sweep {
       result.falseRecords
           << QStringLiteral(
                  "%1, %2 dB, pass %3 of %4 frames, seed %5, pitch %6 Hz%7: %8; replay: "
-                 "--only curve --variants %1 --snr %2")
+                 "--only curve --variants %1 --snr %2, or varnock-synth --sweep-pass "
+                 "%1:%2:%3:%4")
                  .arg(variantName(job.variant))
                  .arg(snrDb)
                  .arg(job.pass)

@@ -3,6 +3,7 @@
 // on standard output for scripts that check what a decoder made of it.
 #include "beaconsynth.h"
 #include "recordingwriter.h"
+#include "sweeppasses.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -231,6 +232,14 @@ int main(int argc, char *argv[]) {
   const auto leadOut =
       option(QStringLiteral("lead-out"), QStringLiteral("Seconds after the last frame (2)."),
              QStringLiteral("S"), QStringLiteral("2"));
+  const auto sweepPass =
+      option(QStringLiteral("sweep-pass"),
+             QStringLiteral(
+                 "Exactly a pass of the audio bench's sweep, as its false records name it "
+                 "(FRAMES: frames a pass, as the sweep had it; by default the full plan's); "
+                 "the options of the pass and its channel are then the sweep's. --format wavfloat "
+                 "keeps impulses beyond full scale."),
+             QStringLiteral("VARIANT:SNR_DB:PASS[:FRAMES]"));
   const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
                                   QStringLiteral("The recording to write."),
                                   QStringLiteral("FILE"));
@@ -238,8 +247,10 @@ int main(int argc, char *argv[]) {
   const auto truth = option(QStringLiteral("truth"),
                             QStringLiteral("Print each frame's start in seconds and its beacon "
                                            "line, one a line; then \"step START END FROM_HZ "
-                                           "TO_HZ\" for each retune and \"null START END "
-                                           "DEPTH_DB\" for each spin fade."));
+                                           "TO_HZ\" for each retune, \"null START END "
+                                           "DEPTH_DB\" for each spin fade, and \"listen "
+                                           "HZ\" where a sweep pass tells the decoder its "
+                                           "pitch."));
 
   if (!parser.parse(app.arguments())) usageError(parser.errorText());
   if (parser.isSet(QStringLiteral("help"))) parser.showHelp(0);
@@ -352,6 +363,28 @@ int main(int argc, char *argv[]) {
     for (int i = 0; i < count; ++i) frameCodes.push_back(RandomCodes(random));
   }
 
+  std::optional<double> listenPitchHz;
+  if (parser.isSet(sweepPass)) {
+    const QStringList parts = parser.value(sweepPass).split(u':');
+    const auto wrong = [&parser, &sweepPass] {
+      usageError(QStringLiteral("--sweep-pass takes VARIANT:SNR_DB:PASS[:FRAMES], not '%1'")
+                     .arg(parser.value(sweepPass)));
+    };
+    if (parts.size() < 3 || parts.size() > 4) wrong();
+    const std::optional<SweepVariant> variant = SweepVariantNamed(parts[0]);
+    if (!variant) wrong();
+    bool snrOk = false, passOk = false, framesOk = true;
+    const double snrDb = parts[1].toDouble(&snrOk);
+    const int passIndex = parts[2].toInt(&passOk);
+    const int framesPerPass =
+        parts.size() == 4 ? parts[3].toInt(&framesOk) : SweepFramesPerPass(variant.value(), 5);
+    if (!snrOk || !passOk || !framesOk || passIndex < 0 || framesPerPass < 1) wrong();
+    const SweepPass made = MakeSweepPass(variant.value(), snrDb, passIndex, framesPerPass);
+    settings = made.settings;
+    frameCodes = made.codes;
+    listenPitchHz = made.listenPitchHz;
+  }
+
   const Pass pass = RenderPass(frameCodes, settings);
   QString error;
   if (!WriteRecording(path, pass.samples, settings.sampleRateHz, recordingFormat, channelCount,
@@ -372,6 +405,7 @@ int main(int argc, char *argv[]) {
     for (const SpinNull &null : pass.spinNulls) {
       std::printf("null %.3f %.3f %.1f\n", null.startSeconds, null.endSeconds, null.depthDb);
     }
+    if (listenPitchHz) std::printf("listen %.1f\n", *listenPitchHz);
   }
   return 0;
 }
