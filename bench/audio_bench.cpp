@@ -271,11 +271,40 @@ QString sentText(const synth::SentFrame &frame) {
   return QStringLiteral("BJ1SA XW XW ") + frame.codes.join(u' ') + QStringLiteral(" XW XW");
 }
 
+/// The groups of a record unlike those sent, each with what the truth says happened while
+/// it was keyed: "7", "7 in a spin null", "7 in a retune".
+QString wrongGroups(const synth::Pass &pass, const synth::SentFrame &sent,
+                    const HeardFrame &frame) {
+  QStringList wrong;
+  for (std::size_t g = 0; g < frame.groups.size() && g < sent.groups.size(); ++g) {
+    if (!frame.groups[g].readable || frame.groups[g].text == sent.codes[qsizetype(g)]) continue;
+    const synth::KeyedSpan &span = sent.groups[g];
+    const auto over = [&span](double start, double end) {
+      return start < span.endSeconds && end > span.startSeconds;
+    };
+    QString text = QString::number(g + 1);
+    if (std::any_of(pass.spinNulls.begin(), pass.spinNulls.end(),
+                    [&over](const synth::SpinNull &null) {
+                      return over(null.startSeconds, null.endSeconds);
+                    })) {
+      text += QStringLiteral(" in a spin null");
+    }
+    if (std::any_of(pass.pitchSteps.begin(), pass.pitchSteps.end(),
+                    [&over](const synth::PitchStep &step) {
+                      return over(step.startSeconds, step.endSeconds);
+                    })) {
+      text += QStringLiteral(" in a retune");
+    }
+    wrong << text;
+  }
+  return wrong.join(QStringLiteral(", "));
+}
+
 /// Scores what was heard against what was sent; each false record is described in
 /// `falseRecords`.
-std::vector<FrameOutcome> score(const std::vector<synth::SentFrame> &sent,
-                                const std::vector<HeardFrame> &heard, Tally &tally,
-                                QStringList &falseRecords) {
+std::vector<FrameOutcome> score(const synth::Pass &pass, const std::vector<HeardFrame> &heard,
+                                Tally &tally, QStringList &falseRecords) {
+  const std::vector<synth::SentFrame> &sent = pass.frames;
   std::vector<FrameOutcome> outcomes(sent.size());
   // The heard frame nearest each sent one, for the character errors.
   std::vector<const HeardFrame *> nearest(sent.size(), nullptr);
@@ -295,13 +324,14 @@ std::vector<FrameOutcome> score(const std::vector<synth::SentFrame> &sent,
     if (judgement.isFalse()) {
       ++tally.falseRecords;
       falseRecords << QStringLiteral(
-                          "%1 s: %2 (confidence %3; %4 groups wrong, %5 unreadable), "
+                          "%1 s: %2 (confidence %3; %4 unreadable; wrong: %5), "
                           "sent %6")
                           .arg(frame.startSeconds, 0, 'f', 2)
                           .arg(recordText(frame))
                           .arg(frame.confidence, 0, 'f', 4)
-                          .arg(judgement.wrong)
                           .arg(judgement.unreadable)
+                          .arg(i < 0 ? QStringLiteral("every group")
+                                     : wrongGroups(pass, sent[i], frame))
                           .arg(i < 0 ? QStringLiteral("nothing then") : sentText(sent[i]));
     } else if (judgement.hasGaps()) {
       outcomes[i].withGaps = true;
@@ -484,7 +514,7 @@ class Sweep {
     result.tally.decodeCpuSeconds = threadCpuSeconds() - cpuStart;
     result.tally.audioSeconds = double(pass.samples.size()) / CurveRateHz;
     QStringList falseRecords;
-    std::vector<FrameOutcome> outcomes = score(pass.frames, heard, result.tally, falseRecords);
+    std::vector<FrameOutcome> outcomes = score(pass, heard, result.tally, falseRecords);
     for (const QString &record : falseRecords) {
       // All a test needs to render this pass again, and the bench to decode it again.
       result.falseRecords

@@ -578,17 +578,25 @@ bool usable(const PassSettings &settings) {
   return settings.sampleRateHz > 0 && std::isfinite(settings.sampleRateHz) && settings.wpm > 0;
 }
 
+using UnitSpan = std::pair<qint64, qint64>;
+
 /// A pass from what the keyer laid out: timing, tone with fading, then the channel.
+/// `groupUnits`: for each frame, where each of its codes was keyed, if it has codes.
 Pass render(const Keyer &keyer, std::vector<SentFrame> frames,
-            const std::vector<std::pair<qint64, qint64>> &frameUnits,
-            const PassSettings &settings) {
+            const std::vector<UnitSpan> &frameUnits,
+            const std::vector<std::vector<UnitSpan>> &groupUnits, const PassSettings &settings) {
   Pass pass;
   const double unitSeconds = 1.2 / settings.wpm;
   const double origin = std::max(settings.leadInSeconds, 0.0);
   pass.elements = keyer.elements(origin, unitSeconds);
+  const auto at = [origin, unitSeconds](qint64 units) {
+    return origin + double(units) * unitSeconds;
+  };
   for (std::size_t i = 0; i < frames.size(); ++i) {
-    frames[i].startSeconds = origin + double(frameUnits[i].first) * unitSeconds;
-    frames[i].endSeconds = origin + double(frameUnits[i].second) * unitSeconds;
+    frames[i].startSeconds = at(frameUnits[i].first);
+    frames[i].endSeconds = at(frameUnits[i].second);
+    if (i >= groupUnits.size()) continue;
+    for (const auto &[start, end] : groupUnits[i]) frames[i].groups.push_back({at(start), at(end)});
   }
   pass.frames = std::move(frames);
 
@@ -644,21 +652,27 @@ Pass RenderPass(const std::vector<QStringList> &frames, const PassSettings &sett
   if (!usable(settings)) return {};
   Keyer keyer(settings.spacing);
   std::vector<SentFrame> sent;
-  std::vector<std::pair<qint64, qint64>> frameUnits;
+  std::vector<UnitSpan> frameUnits;
+  std::vector<std::vector<UnitSpan>> groupUnits;
   for (const QStringList &codes : frames) {
     const qint64 firstElement = keyer.elementCount();
     QString line;
     for (const char16_t *word : {u"BJ1SA", u"XW", u"XW"}) line += keyer.word(word);
     QStringList keyedCodes;
+    groupUnits.emplace_back();
     for (const QString &code : codes) {
+      const qint64 firstOfCode = keyer.elementCount();
       keyedCodes << keyer.word(code);
       line += keyedCodes.back();
+      if (keyer.elementCount() > firstOfCode) {
+        groupUnits.back().emplace_back(keyer.startUnits(firstOfCode), keyer.endUnits());
+      }
     }
     for (const char16_t *word : {u"XW", u"XW"}) line += keyer.word(word);
     sent.push_back({keyedCodes, line, 0, 0});
     frameUnits.emplace_back(keyer.startUnits(firstElement), keyer.endUnits());
   }
-  return render(keyer, std::move(sent), frameUnits, settings);
+  return render(keyer, std::move(sent), frameUnits, groupUnits, settings);
 }
 
 Pass RenderText(const QString &text, const PassSettings &settings) {
@@ -671,12 +685,12 @@ Pass RenderText(const QString &text, const PassSettings &settings) {
     if (!keyed.isEmpty()) words << keyed;
   }
   std::vector<SentFrame> sent;
-  std::vector<std::pair<qint64, qint64>> frameUnits;
+  std::vector<UnitSpan> frameUnits;
   if (!words.isEmpty()) {
     sent.push_back({{}, words.join(u' '), 0, 0});
     frameUnits.emplace_back(keyer.startUnits(0), keyer.endUnits());
   }
-  return render(keyer, std::move(sent), frameUnits, settings);
+  return render(keyer, std::move(sent), frameUnits, {}, settings);
 }
 
 double TonePitchHz(const Pass &pass, const PassSettings &settings, double seconds) {

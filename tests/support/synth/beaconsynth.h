@@ -119,12 +119,19 @@ struct PassSettings {
   quint64 seed = 1;
 };
 
+/// Where something keyed lies: from its first element's start to its last element's end.
+struct KeyedSpan {
+  double startSeconds;
+  double endSeconds;
+};
+
 /// One frame as it was sent.
 struct SentFrame {
   QStringList codes;    ///< the thirteen groups
   QString line;         ///< the normalised 52-character beacon line, "BJ1SAXWXW...XWXW"
   double startSeconds;  ///< the frame's first element (the first dah of B) begins
   double endSeconds;    ///< its last element (the last dah of W) ends
+  std::vector<KeyedSpan> groups = {};  ///< where each of the codes was keyed
 };
 
 /// One dit or dah as keyed, between its nominal keying instants (the middles of its

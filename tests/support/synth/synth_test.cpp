@@ -189,6 +189,26 @@ TEST_P(Timing, RunsAreWholeUnitsAndSpellTheFramesWhereTheTruthSays) {
                 1.5)
         << "frame " << f;
   }
+  // And each code where its runs are, after the header's.
+  const auto marksOf = [](const QStringList &words) {
+    const QString morse = morseOfWords(words);
+    return std::size_t(morse.count(u'.') + morse.count(u'-'));
+  };
+  for (int f = 0; f < 2; ++f) {
+    const QStringList &codes = f == 0 ? SomeCodes : OtherCodes;
+    ASSERT_EQ(pass.frames[f].groups.size(), 13u);
+    std::size_t first = frameRuns[f].first + marksOf({"BJ1SA", "XW", "XW"});
+    for (int g = 0; g < 13; ++g) {
+      const std::size_t last = first + marksOf({codes[g]}) - 1;
+      EXPECT_NEAR(pass.frames[f].groups[g].startSeconds * row.sampleRateHz,
+                  double(runs[first].first), 1.5)
+          << "frame " << f << ", group " << g;
+      EXPECT_NEAR(pass.frames[f].groups[g].endSeconds * row.sampleRateHz, double(runs[last].end),
+                  1.5)
+          << "frame " << f << ", group " << g;
+      first = last + 1;
+    }
+  }
   EXPECT_NEAR(pass.frames[0].startSeconds, settings.leadInSeconds, 1e-9);
   EXPECT_NEAR(double(pass.samples.size()) / row.sampleRateHz,
               pass.frames[1].endSeconds + settings.leadOutSeconds, 1.0 / row.sampleRateHz);
