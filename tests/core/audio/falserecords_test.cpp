@@ -95,15 +95,27 @@ TEST_P(FalseRecords, NoRecordIsUnlikeTheFrameSent) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sweep, FalseRecords,
-    ::testing::Values(FalseRecordCase{"weak station with its pitch given, +10 dB, pass 0",
-                                      "weak-station+pitch", 10, 0, 2, true},
-                      FalseRecordCase{"weak station with its pitch given, -4 dB, pass 0",
-                                      "weak-station+pitch", -4, 0, 2, true},
-                      FalseRecordCase{"VFO retunes, +4 dB, pass 0", "vfo-steps", 4, 0, 2, true},
-                      FalseRecordCase{"VFO retunes, 0 dB, pass 0", "vfo-steps", 0, 0, 2, true},
-                      FalseRecordCase{"spin notches, +4 dB, pass 0", "spin-notches", 4, 0, 2, true},
-                      FalseRecordCase{"drift and fading, -6 dB, pass 7", "drift+fading", -6, 7, 1,
-                                      true}),
+    ::testing::Values(
+        FalseRecordCase{"weak station with its pitch given, +10 dB, pass 0", "weak-station+pitch",
+                        10, 0, 2, true},
+        FalseRecordCase{"weak station with its pitch given, -2 dB, pass 9", "weak-station+pitch",
+                        -2, 9, 2, true},
+        FalseRecordCase{"weak station with its pitch given, -4 dB, pass 0", "weak-station+pitch",
+                        -4, 0, 2, true},
+        FalseRecordCase{"VFO retunes, +10 dB, pass 3", "vfo-steps", 10, 3, 2, true},
+        FalseRecordCase{"VFO retunes, +4 dB, pass 0", "vfo-steps", 4, 0, 2, true},
+        FalseRecordCase{"VFO retunes, 0 dB, pass 0", "vfo-steps", 0, 0, 2, true},
+        FalseRecordCase{"VFO retunes, -6 dB, pass 4", "vfo-steps", -6, 4, 2, true},
+        FalseRecordCase{"spin notches, +10 dB, pass 3", "spin-notches", 10, 3, 2, true},
+        FalseRecordCase{"spin notches, +4 dB, pass 0", "spin-notches", 4, 0, 2, true},
+        FalseRecordCase{"spin notches, -1 dB, pass 0", "spin-notches", -1, 0, 2, true},
+        FalseRecordCase{"spin notches, -6 dB, pass 1", "spin-notches", -6, 1, 2, true},
+        FalseRecordCase{"drift, -10 dB, pass 49", "drift", -10, 49, 1, true},
+        FalseRecordCase{"drift and fading, -6 dB, pass 7", "drift+fading", -6, 7, 1, true},
+        FalseRecordCase{"drift and fading, -7 dB, pass 34", "drift+fading", -7, 34, 1, true},
+        // Records made, all of them right, where little is left to read.
+        FalseRecordCase{"impulses, -11 dB, pass 0", "impulses", -11, 0, 2, false},
+        FalseRecordCase{"chirp, -11 dB, pass 0", "chirp", -11, 0, 2, false}),
     ByCaseName());
 
 }  // namespace
