@@ -28,7 +28,7 @@ const QByteArray Header =
     "\r\n";
 
 QByteArray valueLines(const QStringList &values) {
-  static const char *const names[] = {
+  static const char *const Names[] = {
       "PA Output RF Switch Status    : ", "Transponder Working Status    : ",
       "Transponder Temperature       : ", "Beacon RF Output Power        : ",
       "Beacon Power Supply Volts     : ", "Receiver Power Supply Curr    : ",
@@ -36,10 +36,10 @@ QByteArray valueLines(const QStringList &values) {
       "Transponder PA Curr           : ", "Linear Transponder Up Conv    : ",
       "Linear Transponder Volts      : ", "FM Dig S/F Transponder Curr   : ",
       "FM Dig S/F Transponder Volts  : "};
-  static const char *const units[] = {"",    "",    " C",  " mW", " V",  " mA", " V",
+  static const char *const Units[] = {"",    "",    " C",  " mW", " V",  " mA", " V",
                                       " mW", " mA", " mA", " V",  " mA", " V"};
   QByteArray lines;
-  for (int k = 0; k < 13; ++k) lines += names[k] + values.value(k).toUtf8() + units[k] + "\r\n";
+  for (int k = 0; k < 13; ++k) lines += Names[k] + values.value(k).toUtf8() + Units[k] + "\r\n";
   return lines;
 }
 
