@@ -132,7 +132,7 @@ constexpr int MillionLines = 1000000;
 
 const QString &millionLineLog() {
   static QTemporaryDir dir;
-  static const QString path = [] {
+  static const QString Path = [] {
     const QString file = dir.filePath(QStringLiteral("million.log"));
     QFile log(file);
     log.open(QIODevice::WriteOnly);
@@ -141,7 +141,7 @@ const QString &millionLineLog() {
     }
     return file;
   }();
-  return path;
+  return Path;
 }
 
 void runCommand(benchmark::State &state, const QString &program, const QStringList &arguments) {
