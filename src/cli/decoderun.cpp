@@ -109,11 +109,11 @@ class Run {
 
     audio::RecordingSink sink;
     sink.record = [this](const QString &line, const FromSound &sound) { emitRecord(line, sound); };
-    sink.nearMiss = [this, &name](const audio::HeardFrame &frame) {
+    sink.nearMiss = [this, &name](const audio::HeardFrame &frame, const QString &why) {
       if (m_options.quiet) return;
       diagnose(QStringLiteral("%1 at %2 s: %3 (frame confidence %4)")
-                   .arg(name, QString::number(frame.startSeconds, 'f', 1),
-                        audio::UnreadableGroups(frame), QString::number(frame.confidence, 'f', 2)));
+                   .arg(name, QString::number(frame.startSeconds, 'f', 1), why,
+                        QString::number(frame.confidence, 'f', 2)));
     };
     HeardLines heard([this](const QString &line) { writeError(line + u'\n'); });
     if (m_options.heard) sink.heard = [&heard](QChar c, double seconds) { heard.add(c, seconds); };

@@ -51,8 +51,12 @@ KeyingGrammar::KeyingGrammar(std::span<const CharSlot> slots, const RunTiming &t
   const auto window = [](int nominal, int tolerance) {
     return std::pair{std::max(1, nominal - tolerance), nominal + tolerance};
   };
-  const auto [ditMin, ditMax] = window(k, ditTolerance(k));
-  const auto [dahMin, dahMax] = window(3 * k, dahTolerance(k));
+  // Plain variables, not structured bindings: clang 14, the fuzzers' compiler, cannot
+  // capture those in the lambdas below.
+  const auto dit = window(k, ditTolerance(k));
+  const auto dah = window(3 * k, dahTolerance(k));
+  const int ditMin = dit.first, ditMax = dit.second;
+  const int dahMin = dah.first, dahMax = dah.second;
 
   const auto keyDownState = [&](bool dah, int slot) {
     State state;
