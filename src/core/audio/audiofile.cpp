@@ -105,24 +105,40 @@ QString DescribeHead(const QByteArray &head) {
   return QStringLiteral("is in no sound format FFmpeg reads");
 }
 
-/// Whether a WAV's chunks, before its samples, include the 'auxi' chunk that SDR# and
-/// HDSDR write into their I/Q recordings. Only the first bytes are walked: the chunk
-/// comes before the samples.
-bool HasAuxiChunk(const QByteArray &head) {
+/// What FFmpeg does not tell of a WAV's header, from the chunks before its samples: the
+/// 'auxi' chunk that SDR# and HDSDR write into their I/Q recordings, and the data size as
+/// stated. Only the first bytes are walked: both come before the samples.
+struct WavHeader {
+  bool auxi = false;
+  std::optional<qint64> dataBytes;
+};
+
+WavHeader ReadWavHeader(const QByteArray &head) {
+  WavHeader header;
   if (head.size() < 12 || !(head.startsWith("RIFF") || head.startsWith("RF64")) ||
       head.mid(8, 4) != "WAVE")
-    return false;
+    return header;
   qint64 at = 12;
   while (at + 8 <= head.size()) {
     const QByteArray id = head.mid(at, 4);
-    if (id == "auxi") return true;
-    if (id == "data") return false;
     const auto *size = reinterpret_cast<const uchar *>(head.constData() + at + 4);
     const qint64 bytes =
         qint64(size[0]) | qint64(size[1]) << 8 | qint64(size[2]) << 16 | qint64(size[3]) << 24;
+    if (id == "auxi") header.auxi = true;
+    if (id == "data") {
+      header.dataBytes = bytes;
+      break;
+    }
     at += 8 + bytes + (bytes & 1);
   }
-  return false;
+  return header;
+}
+
+/// Whether a WAV's stated data size is a real length, not what a recorder writes before
+/// it knows one (0, all ones, or sox's 0x7FFFF000 on a pipe; RF64 keeps its size
+/// elsewhere).
+bool StatesItsLength(const WavHeader &header) {
+  return header.dataBytes && *header.dataBytes > 0 && *header.dataBytes < 0x7FFFF000;
 }
 
 QString IqRefusal(const QString &name, const QString &why) {
@@ -352,7 +368,7 @@ struct AudioFile::Reader {
       if (!sourceError.isEmpty())
         return QStringLiteral("cannot read %1: %2").arg(name, sourceError);
       int score = 0;
-      if (IsAudioContainer(ProbeHead(head, score)))
+      if (IsAudioContainer(ProbeHead(head, score)) && score >= AVPROBE_SCORE_MAX / 2)
         return QStringLiteral("%1 looks like a recording, but its header is damaged").arg(name);
       return QStringLiteral("%1 %2; a recording was expected").arg(name, DescribeHead(head));
     }
@@ -375,6 +391,9 @@ struct AudioFile::Reader {
     // With the packets' time base, the decoder moves a frame's timestamp past the codec's
     // start-up samples that it drops, so that the first sound is at its true time.
     codec->pkt_timebase = audio->time_base;
+    // A frame that fails its checksum is dropped, not decoded into wrong sound: its loss
+    // shows as a gap in the timestamps, and no record is read across it.
+    codec->err_recognition = AV_EF_CRCCHECK | AV_EF_EXPLODE;
     if (avcodec_parameters_to_context(codec, audio->codecpar) < 0 ||
         avcodec_open2(codec, decoder, nullptr) < 0)
       return QStringLiteral("%1 looks like a recording, but its sound cannot be decoded").arg(name);
@@ -395,7 +414,7 @@ struct AudioFile::Reader {
       return QString();
     };
     info.startUtc = RecordingStart(tag);
-    if (HasAuxiChunk(head))
+    if (ReadWavHeader(head).auxi)
       return IqRefusal(name, QStringLiteral("it has the 'auxi' chunk that SDR programs write"));
     if (parameters.sample_rate > MaxAudioRateHz)
       return IqRefusal(name, QStringLiteral("its sample rate, %1 kHz, is above any sound card's")
@@ -568,6 +587,8 @@ struct AudioFile::Reader {
     }
     if (sound == 0) {
       if (!readError.isEmpty()) return QStringLiteral("cannot read %1: %2").arg(name, readError);
+      if (info.frames > 0 && !source->stopped())
+        return QStringLiteral("%1 is cut short after its header").arg(name);
       if (!lost.empty() || damagedLast)
         return QStringLiteral("%1 is a recording (%2), but none of its sound can be decoded")
             .arg(name, info.formatName);
@@ -625,7 +646,12 @@ struct AudioFile::Reader {
                   .arg(name, Seconds(double(framesQueued) / info.sampleRateHz), readError);
     const bool ended = drained && !source->stopped();
     // Damage that nothing good followed is where the file ends.
-    const bool cutAtDamage = ended && (damagedLast || (corruptAtSeconds && source->seekable()));
+    // A packet read short at the end is a cut where the header stated the length; a
+    // recorder that never wrote its length leaves the same short packet, whole.
+    const bool lengthStated =
+        QLatin1StringView(format->iformat->name) != u"wav" || StatesItsLength(ReadWavHeader(head));
+    const bool cutAtDamage =
+        ended && (damagedLast || (corruptAtSeconds && source->seekable() && lengthStated));
     std::vector<LostSound> damage = lost;
     if (damagedAtSeconds && !cutAtDamage) damage.push_back({*damagedAtSeconds, 0});
     if (!damage.empty()) {

@@ -135,7 +135,8 @@ std::unique_ptr<ByteSource> OpenByteSource(const QString &path, const QString &n
     return nullptr;
   }
   if (const QString what = WhatItIs(status); !what.isEmpty()) {
-    error = QStringLiteral("%1 is %2, not a recording").arg(name, what);
+    // By its whole path: "zero is a device" would leave the user guessing which.
+    error = QStringLiteral("%1 is %2, not a recording").arg(path, what);
     return nullptr;
   }
   const bool regular = S_ISREG(status.st_mode);

@@ -55,6 +55,10 @@ std::optional<QDateTime> RecordingStart(const TagLookup &tag) {
     if (start && zoneStated) return start;
     if (start && !zoneless) zoneless = start;
   }
+  // FFmpeg hands a Broadcast WAV's origination date and time over as "date" and
+  // "creation_time"; other readers keep their own names.
+  if (const auto broadcast = ParseBroadcastDate(tag("date"), tag("creation_time")))
+    return broadcast;
   if (const auto broadcast = ParseBroadcastDate(tag("origination_date"), tag("origination_time")))
     return broadcast;
   return zoneless;

@@ -17,7 +17,8 @@ using TagLookup = std::function<QString(const char *name)>;
 
 /// When the recording began, where its tags say so with a time of day: a "date" or
 /// "creation_time" in ISO 8601 (taken as UTC where it names no zone: logs of passes are
-/// kept in UTC), or a Broadcast WAV origination date and time. A date with its zone is
+/// kept in UTC), or a Broadcast WAV origination date and time (a date alone and a time
+/// alone). A date with its zone is
 /// surest, the Broadcast WAV time next, a zone-less date last.
 std::optional<QDateTime> RecordingStart(const TagLookup &tag);
 
