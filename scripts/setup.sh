@@ -21,9 +21,9 @@ VARNOCK_BUILD_PACKAGES=(
 # the sources to .clang-format, and a sound server of their own for the receiver's tests.
 # The accessibility test reads the real window over AT-SPI: a session bus, the AT-SPI
 # bus and registry, an X server, and the AT-SPI bindings for the system's Python. The
-# reader's tests damage and convert recordings with sox, flac and ffmpeg.
+# reader's tests make MP3s with sox, as recorders that write no length frame do.
 VARNOCK_TEST_PACKAGES=(libgtest-dev libgmock-dev appstream desktop-file-utils clang-format
-  sox libsox-fmt-mp3 flac ffmpeg
+  sox libsox-fmt-mp3
   pulseaudio pulseaudio-utils
   dbus-daemon at-spi2-core xvfb xauth python3 python3-pyatspi)
 

@@ -400,11 +400,13 @@ class VarnockDecodeTest : public QObject {
     QProcess process;
     process.start(QStringLiteral(VARNOCK_DECODE), {"--follow", "--channel", "3", path});
     QVERIFY(process.waitForStarted());
-    QTest::qWait(200);
+    // Removed once it is being followed: loading FFmpeg's libraries takes a while.
+    QByteArray out;
+    QTRY_VERIFY_WITH_TIMEOUT((out += process.readAllStandardOutput()) == "123\n", 5000);
     QVERIFY(QFile::remove(path));
     QVERIFY(process.waitForFinished(3000));
     QCOMPARE(process.exitCode(), 0);
-    QCOMPARE(process.readAllStandardOutput(), QByteArray("123\n"));
+    QCOMPARE(out + process.readAllStandardOutput(), QByteArray("123\n"));
     QVERIFY(process.readAllStandardError().contains("was removed"));
   }
 
@@ -531,20 +533,20 @@ class VarnockDecodeTest : public QObject {
     const QString cutPath = write("cut.wav", cut);
     QTest::newRow("empty file with --audio")
         << QStringList{"--audio", write("empty.wav", {})} << QByteArray() << QStringList()
-        << QByteArray("varnock-decode: empty.wav is empty\n");
+        << QByteArray("varnock-decode: empty.wav is empty; a recording was expected\n");
     QTest::newRow("text log with --audio")
         << QStringList{"--audio", log} << QByteArray() << QStringList()
-        << QByteArray("varnock-decode: good.log is not a recording libsndfile can read");
+        << QByteArray("varnock-decode: good.log holds text; a recording was expected\n");
     QTest::newRow("missing recording with --audio")
         << QStringList{"--audio", "/nonexistent/pass.wav"} << QByteArray() << QStringList()
         << QByteArray("varnock-decode: cannot read pass.wav: no such file\n");
     QTest::newRow("WAV cut short, after a log")
         << QStringList{log, cutPath} << QByteArray()
         << QStringList{beaconLine(Codes), m_sent[0].line}
-        << QByteArray("varnock-decode: cut.wav is damaged or cut short after ");
+        << QByteArray("varnock-decode: cut.wav is cut short after ");
     QTest::newRow("WAV cut short, on standard input")
         << QStringList{"--audio"} << cut << QStringList{m_sent[0].line}
-        << QByteArray("varnock-decode: standard input is damaged or cut short after ");
+        << QByteArray("varnock-decode: standard input is cut short after ");
   }
   void brokenRecordingsEndWithAClearMessage() {
     QFETCH(QStringList, arguments);
