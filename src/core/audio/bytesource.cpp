@@ -125,7 +125,11 @@ class MemorySource final : public ByteSource {
 
 std::unique_ptr<ByteSource> OpenByteSource(const QString &path, const QString &name,
                                            const StopRequest &stop, QString &error) {
-  const QByteArray nativePath = QFile::encodeName(path);
+  return OpenByteSource(QFile::encodeName(path), name, stop, error);
+}
+
+std::unique_ptr<ByteSource> OpenByteSource(const QByteArray &nativePath, const QString &name,
+                                           const StopRequest &stop, QString &error) {
   struct stat status {};
   if (::stat(nativePath.constData(), &status) != 0) {
     const int failure = errno;
@@ -136,7 +140,7 @@ std::unique_ptr<ByteSource> OpenByteSource(const QString &path, const QString &n
   }
   if (const QString what = WhatItIs(status); !what.isEmpty()) {
     // By its whole path: "zero is a device" would leave the user guessing which.
-    error = QStringLiteral("%1 is %2, not a recording").arg(path, what);
+    error = QStringLiteral("%1 is %2, not a recording").arg(QFile::decodeName(nativePath), what);
     return nullptr;
   }
   const bool regular = S_ISREG(status.st_mode);

@@ -39,6 +39,9 @@ class ByteSource {
 /// `error`, naming the file by `name`.
 std::unique_ptr<ByteSource> OpenByteSource(const QString &path, const QString &name,
                                            const StopRequest &stop, QString &error);
+/// The same for a path as the system spells it, which need not be UTF-8.
+std::unique_ptr<ByteSource> OpenByteSource(const QByteArray &nativePath, const QString &name,
+                                           const StopRequest &stop, QString &error);
 
 /// Reads an open file descriptor (standard input: 0), which stays open afterwards. A
 /// pipe or terminal is read as its bytes arrive. Nothing when the descriptor is closed or
