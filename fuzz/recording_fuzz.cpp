@@ -17,9 +17,10 @@ constexpr double MaxSoundSeconds = 60;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   QString error;
-  const auto recording = audio::AudioFile::open(
-      audio::ByteSourceFromMemory(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size))),
-      QStringLiteral("input"), error);
+  const auto recording =
+      audio::AudioFile::open(audio::ByteSourceFromMemory(
+                                 QByteArray(reinterpret_cast<const char *>(data), qsizetype(size))),
+                             QStringLiteral("input"), error);
   if (!recording) {
     fuzz::require(!error.isEmpty());
     return 0;
