@@ -62,7 +62,12 @@ std::optional<QString> DecodeRecording(AudioFile &recording, const RecordingSett
     }
     FromSound sound;
     sound.seconds = frame.startSeconds;
-    if (start) sound.utc = start->addMSecs(qint64(std::llround(frame.startSeconds * 1000)));
+    if (start) {
+      // ISO 8601 as written has four digits of year: past 9999 a time has no spelling,
+      // and an empty one would pass for a time.
+      const QDateTime utc = start->addMSecs(qint64(std::llround(frame.startSeconds * 1000)));
+      if (utc.isValid() && utc.date().year() <= 9999) sound.utc = utc;
+    }
     sound.confidence = frame.confidence;
     sink.record(frame.line(), sound);
   };

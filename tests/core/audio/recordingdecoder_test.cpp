@@ -159,6 +159,25 @@ TEST(RecordingDecoder, AWholeRecordingGivesBothFramesAndNoComplaint) {
   }
 }
 
+TEST(RecordingDecoder, GivesNoUtcPastTheYear9999) {
+  const synth::Pass pass = TwoFramePass();
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("pass.flac"));
+  QString error;
+  ASSERT_TRUE(synth::WriteRecording(file, pass.samples, RateHz, RecordingFormat::Flac, 1, error));
+  audio::RecordingSettings settings;
+  settings.startUtc = QDateTime(QDate(9999, 12, 31), QTime(23, 59, 50), Qt::UTC);
+  std::vector<std::optional<QDateTime>> times;
+  audio::RecordingSink sink;
+  sink.record = [&](const QString &, const FromSound &sound) { times.push_back(sound.utc); };
+  sink.nearMiss = [](const audio::HeardFrame &, const QString &) {};
+  audio::DecodeRecording(file, settings, sink);
+  ASSERT_EQ(times.size(), 2u);
+  ASSERT_TRUE(times[0].has_value());
+  EXPECT_EQ(times[0]->toString(Qt::ISODate), QStringLiteral("9999-12-31T23:59:52Z"));
+  EXPECT_FALSE(times[1].has_value()) << "a time past 9999 cannot be written";
+}
+
 /// A WAV header as a recorder writes it to a pipe, before it knows the length.
 QByteArray StreamingWavHeader() {
   QByteArray header("RIFF\xFF\xFF\xFF\xFFWAVEfmt \x10\0\0\0\x01\0\x01\0", 24);
