@@ -22,6 +22,23 @@ constexpr int StopPollMilliseconds = 100;
 
 QString ErrnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
+/// Why a path could not be looked at, in words that say what to do about it.
+QString WhyNotFound(int error, const QByteArray &nativePath) {
+  switch (error) {
+    case ENOENT:
+      // A name read from a command line that was not UTF-8 lost its bytes on the way.
+      if (QFile::decodeName(nativePath).contains(QChar::ReplacementCharacter))
+        return QStringLiteral(
+            "no such file; its name is not UTF-8, and only UTF-8 names "
+            "can be given (rename the file)");
+      return QStringLiteral("no such file");
+    case ENAMETOOLONG:
+      return QStringLiteral("its path, %1 bytes, is longer than the system takes")
+          .arg(nativePath.size());
+    default: return ErrnoText(error).toLower();
+  }
+}
+
 /// What a path that is no regular file is, for a refusal; empty for a regular file or a
 /// FIFO, which can be read.
 QString WhatItIs(const struct stat &status) {
@@ -132,10 +149,7 @@ std::unique_ptr<ByteSource> OpenByteSource(const QByteArray &nativePath, const Q
                                            const StopRequest &stop, QString &error) {
   struct stat status {};
   if (::stat(nativePath.constData(), &status) != 0) {
-    const int failure = errno;
-    error = failure == ENOENT
-                ? QStringLiteral("cannot read %1: no such file").arg(name)
-                : QStringLiteral("cannot read %1: %2").arg(name, ErrnoText(failure).toLower());
+    error = QStringLiteral("cannot read %1: %2").arg(name, WhyNotFound(errno, nativePath));
     return nullptr;
   }
   if (const QString what = WhatItIs(status); !what.isEmpty()) {

@@ -678,6 +678,33 @@ TEST_F(AudioFileTest, ANameThatSaysRecordingIsReadAsOneSoItsRefusalIsHeard) {
   }
 }
 
+TEST_F(AudioFileTest, SaysWhyAPathCannotBeRead) {
+  QString error;
+  // Deep enough to pass the system's limit on a whole path, not on one name.
+  QString deep = path(QString());
+  while (QFile::encodeName(deep).size() <= 4096) deep += QStringLiteral("/folder");
+  EXPECT_FALSE(AudioFile::open(deep + QStringLiteral("/pass.wav"), error));
+  EXPECT_TRUE(error.startsWith(QStringLiteral("cannot read pass.wav: its path, ")) &&
+              error.endsWith(QStringLiteral("bytes, is longer than the system takes")))
+      << error.toStdString();
+  // A name that was not UTF-8 reaches the program with its bad bytes replaced.
+  EXPECT_FALSE(AudioFile::open(path(QStringLiteral("pass\uFFFD.wav")), error));
+  EXPECT_TRUE(error.contains(QStringLiteral("its name is not UTF-8"))) << error.toStdString();
+  // A path longer than a kilobyte that the system takes is read.
+  QString longName = path(QString());
+  for (int i = 0; i < 8; ++i) {
+    longName += QStringLiteral("/") + QString(150, u'd');
+    ASSERT_TRUE(QDir().mkpath(longName));
+  }
+  longName += QStringLiteral("/pass.wav");
+  ASSERT_GT(QFile::encodeName(longName).size(), 1024);
+  // libsndfile, which writes the file, takes no path this long: it is moved there.
+  const QString shortName = path(QStringLiteral("short.wav"));
+  WriteFrames(shortName, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1, Tone(8000, 0.5));
+  ASSERT_TRUE(QFile::rename(shortName, longName));
+  EXPECT_TRUE(AudioFile::open(longName, error)) << error.toStdString();
+}
+
 TEST_F(AudioFileTest, NeverLooksIntoAFifoOrADevice) {
   const QString fifo = path(QStringLiteral("pass.wav"));
   ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
