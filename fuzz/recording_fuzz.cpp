@@ -22,25 +22,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                                  QByteArray(reinterpret_cast<const char *>(data), qsizetype(size))),
                              QStringLiteral("input"), error);
   if (!recording) {
-    fuzz::require(!error.isEmpty());
+    fuzz::Require(!error.isEmpty());
     return 0;
   }
   const audio::AudioFileInfo &info = recording->info();
-  fuzz::require(info.sampleRateHz >= 8000 && info.sampleRateHz <= 192000);
-  fuzz::require(info.channels == 1 || info.channels == 2);
+  fuzz::Require(info.sampleRateHz >= 8000 && info.sampleRateHz <= 192000);
+  fuzz::Require(info.channels == 1 || info.channels == 2);
 
   double soundSeconds = 0;
   audio::RecordingSink sink;
   sink.record = [](const QString &line, const FromSound &sound) {
-    fuzz::require(IsTelemetryLine(line) && sound.seconds >= 0);
+    fuzz::Require(IsTelemetryLine(line) && sound.seconds >= 0);
   };
   sink.nearMiss = [](const audio::HeardFrame &, const QString &why) {
-    fuzz::require(!why.isEmpty());
+    fuzz::Require(!why.isEmpty());
   };
   sink.progress = [&](double seconds, double) { soundSeconds = seconds; };
   sink.stopRequested = [&] { return soundSeconds >= MaxSoundSeconds; };
   audio::DecodeRecording(*recording, {}, sink);
   for (const audio::LostSound &lost : recording->lostSound())
-    fuzz::require(lost.atSeconds >= 0 && lost.seconds >= 0);
+    fuzz::Require(lost.atSeconds >= 0 && lost.seconds >= 0);
   return 0;
 }
