@@ -267,7 +267,7 @@ class VarnockDecodeTest : public QObject {
 
     const Result missing = run({"--format", "report", "--record", "9", "-o", file, "-"}, log);
     QCOMPARE(missing.exitCode, 1);
-    QVERIFY(missing.err.contains("record 9 not found: 5 records"));
+    QVERIFY(missing.err.contains("--record 9 asks for a record past the last: there are only 5"));
   }
 
   void reportIntoAFolderFailsAndKeepsIt() {

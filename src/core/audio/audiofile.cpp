@@ -648,10 +648,10 @@ struct AudioFile::Reader {
     // Damage that nothing good followed is where the file ends.
     // A packet read short at the end is a cut where the header stated the length; a
     // recorder that never wrote its length leaves the same short packet, whole.
-    const bool lengthStated =
-        QLatin1StringView(format->iformat->name) != u"wav" || StatesItsLength(ReadWavHeader(head));
-    const bool cutAtDamage =
-        ended && (damagedLast || (corruptAtSeconds && source->seekable() && lengthStated));
+    // A WAV's header says which; elsewhere only a file's end is sure to be its end.
+    const bool wav = QLatin1StringView(format->iformat->name) == u"wav";
+    const bool lengthStated = wav ? StatesItsLength(ReadWavHeader(head)) : source->seekable();
+    const bool cutAtDamage = ended && (damagedLast || (corruptAtSeconds && lengthStated));
     std::vector<LostSound> damage = lost;
     if (damagedAtSeconds && !cutAtDamage) damage.push_back({*damagedAtSeconds, 0});
     if (!damage.empty()) {
