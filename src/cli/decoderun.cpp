@@ -5,6 +5,7 @@
 #include "audio/bytesource.h"
 #include "audio/recordingdecoder.h"
 #include "beaconframe.h"
+#include "cli/followedfile.h"
 #include "cli/heardlines.h"
 #include "cli/linereader.h"
 #include "cli/progressline.h"
@@ -156,16 +157,22 @@ class Run {
   void decodeLog(const QString &input) {
     const bool standardInput = input == u"-";
     const QString name = standardInput ? QStringLiteral("standard input") : input;
-    // Unbuffered, so that a read past the end of a growing file sees what comes later.
-    constexpr auto OpenMode = QIODevice::ReadOnly | QIODevice::Unbuffered;
     if (standardInput && !standardInputOpen()) {
       inputFailed(QStringLiteral("standard input is closed; a log was expected"));
       return;
     }
-    QFile file(standardInput ? QString() : input);
-    const bool opened = standardInput ? file.open(stdin, OpenMode) : file.open(OpenMode);
+    QFile standardInputFile;
+    FollowedFile followed(standardInput ? QString() : input);
+    QString error;
+    // Unbuffered, so that a read past the end of a pipe sees what comes later.
+    const bool opened =
+        standardInput ? standardInputFile.open(stdin, QIODevice::ReadOnly | QIODevice::Unbuffered)
+                      : followed.open(error);
+    QIODevice &device = standardInput ? static_cast<QIODevice &>(standardInputFile)
+                                      : static_cast<QIODevice &>(followed.file());
     if (!opened) {
-      inputFailed(QStringLiteral("cannot read %1: %2").arg(name, file.errorString()));
+      inputFailed(QStringLiteral("cannot read %1: %2")
+                      .arg(name, standardInput ? device.errorString() : error));
       return;
     }
 
@@ -177,32 +184,47 @@ class Run {
           nearMiss(name, at, QStringLiteral("frame cut short after %1 characters").arg(length));
         },
     });
-    LineReader reader(file, {
-                                [&](QStringView text) {
-                                  if (m_options.scan) {
-                                    scanner.feed(text, lineNumber);
-                                  } else {
-                                    line.append(text);
-                                  }
-                                },
-                                [&] {
-                                  if (!m_options.scan) finishLine(line, name, lineNumber);
-                                  ++lineNumber;
-                                },
-                            });
+    LineReader reader(device, {
+                                  [&](QStringView text) {
+                                    if (m_options.scan) {
+                                      scanner.feed(text, lineNumber);
+                                    } else {
+                                      line.append(text);
+                                    }
+                                  },
+                                  [&] {
+                                    if (!m_options.scan) finishLine(line, name, lineNumber);
+                                    ++lineNumber;
+                                  },
+                              });
 
     for (;;) {
       const qint64 count = reader.readAvailable();
       if (stopRequested) break;
       if (count > 0) continue;
       if (count < 0) {
-        inputFailed(QStringLiteral("cannot read %1: %2").arg(name, file.errorString()));
+        inputFailed(QStringLiteral("cannot read %1: %2").arg(name, device.errorString()));
         break;
       }
-      if (!m_options.follow || file.isSequential()) break;
-      if (!QFileInfo::exists(input)) {
-        diagnose(QStringLiteral("%1 was removed; stopping").arg(name));
+      if (!m_options.follow || device.isSequential()) break;
+      const FollowedFile::Change change = followed.look(error);
+      if (change == FollowedFile::Change::Removed) {
+        if (error.isEmpty()) {
+          diagnose(QStringLiteral("%1 was removed; stopping").arg(name));
+        } else {
+          inputFailed(QStringLiteral("cannot read %1: %2").arg(name, error));
+        }
         break;
+      }
+      if (change != FollowedFile::Change::None) {
+        // As tail -F does, a line left open runs on into what the log holds now: a
+        // writer cut off mid-line goes on writing it there. Line numbers count anew.
+        lineNumber = 1;
+        diagnose(
+            change == FollowedFile::Change::Truncated
+                ? QStringLiteral("%1 was truncated; reading it again from its start").arg(name)
+                : QStringLiteral("%1 was replaced; reading the new file from its start").arg(name));
+        continue;
       }
       flush();
       std::this_thread::sleep_for(FollowPollInterval);

@@ -82,8 +82,10 @@ struct CommandLineOptions {
                      "time in seconds.")};
   const QCommandLineOption scan{QStringLiteral("scan"),
                                 QStringLiteral("Find beacon frames anywhere in running text.")};
-  const QCommandLineOption follow{{QStringLiteral("f"), QStringLiteral("follow")},
-                                  QStringLiteral("Keep reading a growing log until Ctrl+C.")};
+  const QCommandLineOption follow{
+      {QStringLiteral("f"), QStringLiteral("follow")},
+      QStringLiteral("Keep reading a growing log until Ctrl+C, as tail -F does: a log "
+                     "truncated or replaced is read again from its start.")};
   const QCommandLineOption quiet{
       {QStringLiteral("q"), QStringLiteral("quiet")},
       QStringLiteral("No warnings about near-miss lines and frames, no progress line.")};

@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <random>
 
 using varnock::testing::BeaconLine;
@@ -408,6 +409,52 @@ class VarnockDecodeTest : public QObject {
     QCOMPARE(process.exitCode(), 0);
     QCOMPARE(out + process.readAllStandardOutput(), QByteArray("123\n"));
     QVERIFY(process.readAllStandardError().contains("was removed"));
+  }
+
+  // As tail -F does: a log cut back is read again from its start, a log replaced by
+  // another file is read from the new file's start, and both are said.
+  void followReadsTheLogThatStandsAtThePathNow_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QByteArray>("said");
+    QTest::newRow("truncated") << "truncate" << QByteArray("was truncated");
+    QTest::newRow("replaced by a rename") << "rename over" << QByteArray("was replaced");
+    QTest::newRow("rotated: renamed away, created anew")
+        << "rename away" << QByteArray("was replaced");
+  }
+  void followReadsTheLogThatStandsAtThePathNow() {
+    QFETCH(QString, change);
+    QFETCH(QByteArray, said);
+    QStringList later = Codes;
+    later[3] = "AUE";  // 125 mW where the first line has 123
+    const QString path = write("rotating.log", "chatter\n" + BeaconLine(Codes).toUtf8() + "\n");
+    QProcess process;
+    process.start(QStringLiteral(VARNOCK_DECODE), {"--follow", "--channel", "3", path});
+    QVERIFY(process.waitForStarted());
+    QByteArray out;
+    QTRY_VERIFY_WITH_TIMEOUT((out += process.readAllStandardOutput()) == "123\n", 5000);
+
+    const QByteArray laterLine = BeaconLine(later).toUtf8() + "\n";
+    if (change == u"truncate") {
+      // As `: > log` does, then the writer goes on appending.
+      QFile log(path);
+      QVERIFY(log.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      log.close();
+      QVERIFY(log.open(QIODevice::Append));
+      log.write(laterLine);
+    } else if (change == u"rename over") {
+      const QString fresh = write("fresh.log", laterLine);
+      QCOMPARE(::rename(QFile::encodeName(fresh), QFile::encodeName(path)), 0);
+    } else {
+      QCOMPARE(::rename(QFile::encodeName(path), QFile::encodeName(path + ".1")), 0);
+      QTest::qWait(300);  // a rotation's moment without a log
+      write("rotating.log", laterLine);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT((out += process.readAllStandardOutput()) == "123\n125\n", 3000);
+    QVERIFY(process.readAllStandardError().contains(said));
+
+    ::kill(pid_t(process.processId()), SIGTERM);
+    QVERIFY(process.waitForFinished(3000));
+    QCOMPARE(process.exitCode(), 0);
   }
 
   // Each frame becomes a record with the line sent, the time it began and how sure the
