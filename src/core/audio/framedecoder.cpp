@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio/framedecoder.h"
 
+#include "beaconframe.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -9,10 +11,7 @@ namespace varnock::audio {
 
 namespace {
 
-constexpr int StepsPerUnit = 6;
-/// The header search works on a coarser grid: it only has to find the header, the frame
-/// decoder then reads it on the fine one.
-constexpr int SearchStepsPerUnit = 4;
+constexpr int StepsPerUnit = FrameStepsPerUnit;
 constexpr int GroupCount = 13;
 constexpr int FirstGroupSlot = 9;
 constexpr int FrameSlots = 52;
@@ -50,8 +49,8 @@ CharSlot fixedSlot(QChar character, CharSlot::GapAfter gap) {
 
 CharSlot groupSlot(CharSlot::GapAfter gap) {
   CharSlot slot;
-  for (QChar c : GroupAlphabet) slot.candidates.push_back(*PatternOf(c));
-  slot.candidatePrior = -std::log(float(GroupAlphabet.size()));
+  for (QChar c : beacon::GroupAlphabet) slot.candidates.push_back(*PatternOf(c));
+  slot.candidatePrior = -std::log(float(beacon::GroupAlphabet.size()));
   slot.wildcard = true;
   slot.gapAfter = gap;
   return slot;
@@ -73,7 +72,7 @@ void scoreRunsEndingAt(const KeyingScorer &scorer, long long step, std::vector<f
   const std::vector<int> &lengths = stepsPerUnit == StepsPerUnit ? fine : coarse;
   for (int d : lengths) {
     scores[std::size_t(d)] =
-        step - d >= 0 ? scorer.keyDown(step - d, step) : RunDecoder::Impossible;
+        step - d >= 0 ? scorer.keyDown(step - d, step) : GrammarSearch::Impossible;
   }
 }
 
@@ -83,7 +82,7 @@ void scoreRunsEndingAt(const KeyingScorer &scorer, long long step, std::vector<f
 float segmentScore(const RunTiming &timing, const std::vector<CharSlot> &slots, int fromStep,
                    int toStep, const std::vector<std::vector<float>> &scores) {
   const KeyingGrammar grammar(slots, timing);
-  RunDecoder decoder(grammar, false, 0, 0, false, SegmentBeam);
+  GrammarSearch decoder(grammar, {.beam = SegmentBeam});
   for (int step = fromStep; step <= toStep; ++step) decoder.advance(scores[std::size_t(step)]);
   return decoder.slotEnd(int(slots.size()) - 1, toStep - fromStep).score;
 }
@@ -151,7 +150,7 @@ HeaderSearch::HeaderSearch(const Baseband &baseband, double originChunk, double 
       m_timing(timingFor(charGapUnits, wordGapUnits, SearchStepsPerUnit)),
       m_grammar(BeaconSlots(true), m_timing),
       m_scorer(baseband, originChunk, unitChunks / SearchStepsPerUnit, SearchStepsPerUnit),
-      m_decoder(m_grammar, true, 0, 0, false),
+      m_decoder(m_grammar, {.anyStart = true}),
       m_generic(SearchStepsPerUnit),
       m_keyDown(std::size_t(std::max(m_grammar.longestKeyDown(), m_generic.longestKeyDown()) + 1)) {
   m_nextStep = 0;
@@ -166,7 +165,7 @@ std::vector<HeaderSearch::Detection> HeaderSearch::advance() {
     scoreRunsEndingAt(m_scorer, step, m_keyDown, SearchStepsPerUnit);
     m_decoder.advance(m_keyDown);
     m_generic.advance(m_keyDown);
-    const RunDecoder::SlotEnd &end = m_decoder.slotEnd(lastSlot, step);
+    const GrammarSearch::SlotEnd &end = m_decoder.slotEnd(lastSlot, step);
     if (end.score > 0) {
       const float explained = m_generic.bestUpTo(step) - m_generic.bestUpTo(end.pathStart);
       const float lead = end.score - (1 - HeaderShortfall) * explained;
@@ -217,8 +216,9 @@ FrameDecoder::FrameDecoder(const Baseband &baseband, const HeaderSearch::Detecti
   m_grammar =
       std::make_unique<KeyingGrammar>(m_slots, timingFor(header.charGapUnits, header.wordGapUnits));
   m_scorer = std::make_unique<KeyingScorer>(baseband, m_origin, chunksPerStep, StepsPerUnit);
-  m_decoder = std::make_unique<RunDecoder>(*m_grammar, false, 0, 4, true);
-  m_generic = std::make_unique<GenericKeying>(StepsPerUnit);
+  m_decoder = std::make_unique<GrammarSearch>(
+      *m_grammar, GrammarSearch::Options{.lastStart = 4, .keepHistory = true});
+  m_generic = std::make_unique<AnyMorseFit>(StepsPerUnit);
   m_keyDown.resize(
       std::size_t(std::max(m_grammar->longestKeyDown(), m_generic->longestKeyDown()) + 1));
   m_nextStep = 0;
@@ -239,7 +239,7 @@ bool FrameDecoder::advance(bool endOfStream) {
     // An end counts only where the frame explains the signal nearly as well as any Morse
     // would: a frame squeezed to end early leaves a good part of it unexplained, while a
     // true one falls short only by what drift and fading cost its stricter timing.
-    const RunDecoder::SlotEnd &end = m_decoder->slotEnd(lastSlot, step);
+    const GrammarSearch::SlotEnd &end = m_decoder->slotEnd(lastSlot, step);
     const float explained = m_generic->bestUpTo(step) - m_generic->bestUpTo(end.pathStart);
     const float lead = end.score - (1 - EndShortfall) * explained;
     if (end.score > m_bestEndScore && lead >= 0) {
@@ -253,7 +253,7 @@ bool FrameDecoder::advance(bool endOfStream) {
       }
       // A frame squeezed to end early: wait for a later end.
       m_bestEndStep = -1;
-      m_bestEndScore = RunDecoder::Impossible;
+      m_bestEndScore = GrammarSearch::Impossible;
     }
     if (step >= m_maxSteps) return m_done = true;
   }
@@ -271,7 +271,7 @@ bool FrameDecoder::advance(bool endOfStream) {
 bool FrameDecoder::explainsItsTail(int endStep) const {
   // Over the whole frame a squeezed end may still fall only a little short; over its
   // last groups and the trailer, where the squeezing is, it falls well short.
-  const std::vector<RunDecoder::TracedChar> chars = m_decoder->trace(endStep);
+  const std::vector<GrammarSearch::TracedChar> chars = m_decoder->trace(endStep);
   if (int(chars.size()) != FrameSlots) return false;
   const int tailSlot = FrameSlots - TailSlots;
   const int from = chars[std::size_t(tailSlot)].startStep;
@@ -282,7 +282,7 @@ bool FrameDecoder::explainsItsTail(int endStep) const {
 }
 
 void FrameDecoder::finalize(int endStep) {
-  const std::vector<RunDecoder::TracedChar> first = m_decoder->trace(endStep);
+  const std::vector<GrammarSearch::TracedChar> first = m_decoder->trace(endStep);
   if (int(first.size()) != FrameSlots) return;
 
   // Measure the unit and the gaps from the characters' starts: each start lies a whole
@@ -378,13 +378,13 @@ void FrameDecoder::finalize(int endStep) {
   const KeyingGrammar grammar(m_slots, timing);
   KeyingScorer scorer(m_baseband, secondOrigin, stepChunks, StepsPerUnit);
   scorer.setAmplitudeProfile(std::move(profile));
-  RunDecoder decoder(grammar, false, 0, 4, true);
+  GrammarSearch decoder(grammar, {.lastStart = 4, .keepHistory = true});
   std::vector<float> keyDown(std::size_t(grammar.longestKeyDown() + 1));
   const double firstEndChunk = m_origin + endStep * chunksPerStep;
   const int expectedEnd = int(std::lround((firstEndChunk - secondOrigin) / stepChunks));
   const int lastStep = expectedEnd + 2 * StepsPerUnit;
   int bestEnd = -1;
-  float bestScore = RunDecoder::Impossible;
+  float bestScore = GrammarSearch::Impossible;
   std::vector<std::vector<float>> scores;  // per step, kept for the groups' confidence
   for (int step = 0; step <= lastStep && scorer.available(step); ++step) {
     scoreRunsEndingAt(scorer, step, keyDown);
@@ -398,8 +398,8 @@ void FrameDecoder::finalize(int endStep) {
       }
     }
   }
-  if (bestEnd < 0 || bestScore == RunDecoder::Impossible) return;
-  const std::vector<RunDecoder::TracedChar> chars = decoder.trace(bestEnd);
+  if (bestEnd < 0 || bestScore == GrammarSearch::Impossible) return;
+  const std::vector<GrammarSearch::TracedChar> chars = decoder.trace(bestEnd);
   if (int(chars.size()) != FrameSlots) return;
 
   HeardFrame frame;
@@ -471,7 +471,7 @@ void FrameDecoder::finalize(int endStep) {
       slot.wildcardExcludes = excluded;
       others += std::exp(double(segmentScore(timing, alternative, from, to, scores) - own));
     }
-    reading.confidence = own == RunDecoder::Impossible ? 0.0 : 1.0 / (1.0 + others);
+    reading.confidence = own == GrammarSearch::Impossible ? 0.0 : 1.0 / (1.0 + others);
     reading.readable = characters && reading.confidence >= m_readableConfidence;
     frame.confidence *= reading.confidence;
   }

@@ -4,8 +4,9 @@
 // Finding the beacon's frames in the keying and reading them with what is known about
 // them: the header, the thirteen groups of three from a small alphabet, the trailer.
 
+#include "audio/anymorsefit.h"
 #include "audio/baseband.h"
-#include "audio/hsmm.h"
+#include "audio/grammarsearch.h"
 #include "audio/keyingscorer.h"
 
 #include <QString>
@@ -77,8 +78,8 @@ class HeaderSearch {
   RunTiming m_timing;
   KeyingGrammar m_grammar;
   KeyingScorer m_scorer;
-  RunDecoder m_decoder;
-  GenericKeying m_generic;
+  GrammarSearch m_decoder;
+  AnyMorseFit m_generic;
   std::vector<float> m_keyDown;
   long long m_nextStep = 1;
   std::optional<Detection> m_candidate;
@@ -118,12 +119,12 @@ class FrameDecoder {
   std::vector<CharSlot> m_slots;
   std::unique_ptr<KeyingGrammar> m_grammar;
   std::unique_ptr<KeyingScorer> m_scorer;
-  std::unique_ptr<RunDecoder> m_decoder;
-  std::unique_ptr<GenericKeying> m_generic;
+  std::unique_ptr<GrammarSearch> m_decoder;
+  std::unique_ptr<AnyMorseFit> m_generic;
   std::vector<float> m_keyDown;
   int m_nextStep = 1;
   int m_bestEndStep = -1;
-  float m_bestEndScore = RunDecoder::Impossible;
+  float m_bestEndScore = GrammarSearch::Impossible;
   int m_lagSteps = 0;
   int m_maxSteps = 0;
   bool m_done = false;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio/keyingscorer.h"
 
-#include "audio/hsmm.h"
+#include "audio/estimation.h"
 
 #include <algorithm>
 

@@ -3,6 +3,8 @@
 
 // Short-time power spectra of the decoder's 8 kHz stream (FFTW).
 
+#include "audio/decodertime.h"
+
 #include <array>
 #include <memory>
 #include <span>
@@ -11,10 +13,6 @@
 namespace varnock::audio {
 
 class FftwRealPlan;
-
-/// The rate everything after the resampler runs at. The beacon's tone lies between 300
-/// and 2,500 Hz, well inside its 4 kHz.
-inline constexpr int DecoderRateHz = 8000;
 
 /// Power spectra of 100 ms Hann windows, one every 10 ms, 10 Hz to a bin (0..4,000 Hz).
 class Spectrogram {
