@@ -2,7 +2,7 @@
 // The beacon decoder against synthesised passes whose truth is known.
 #include "audio/cwdecoder.h"
 #include "audio/audiofile.h"
-#include "audio/hsmm.h"
+#include "audio/estimation.h"
 #include "audio/morse.h"
 #include "beaconsynth.h"
 #include "recordingwriter.h"
