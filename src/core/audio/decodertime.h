@@ -33,6 +33,7 @@ inline constexpr int SpectrumWindowSamples = 800;
 
 inline constexpr int BlockHops = 10;
 inline constexpr int BlockSamples = BlockHops * HopSamples;
+inline constexpr int BlocksPerSecond = DecoderRateHz / BlockSamples;
 
 /// The grids the keying is read on: a frame at six steps a unit, the search for a
 /// header (which only has to find it) at four.
