@@ -84,7 +84,8 @@ void UnitEstimator::estimate() {
   const double typical = sorted[sorted.size() / 2];
   double strongest = 0;
   for (int k = low; k <= high; ++k) strongest = std::max(strongest, at(k));
-  if (strongest < Significance * typical) return;
+  // Digital silence has no lines at all, and no speed.
+  if (strongest <= 0 || strongest < Significance * typical) return;
   for (int k = low; k <= high; ++k) {
     const bool peak = at(k) >= at(k - 1) && at(k) >= at(k + 1) &&
                       at(k) >= std::max(FundamentalShare * strongest, Significance * typical);
