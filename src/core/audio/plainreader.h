@@ -23,7 +23,8 @@ class PlainReader {
     double seconds;   ///< when the run that completed it ended
   };
 
-  /// Takes the next run; returns what it completes.
+  /// Takes the next run, read at a unit of `unitSeconds` (0.040 to 0.130) and a word gap
+  /// of `wordGapUnits` (6 to 11); returns what it completes.
   std::vector<Heard> add(const KeyingRun &run, double unitSeconds, double wordGapUnits);
   /// Looks at the run still going on: a long enough silence completes a character (or a
   /// word) without waiting for the next element.

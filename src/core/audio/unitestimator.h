@@ -40,9 +40,9 @@ class UnitEstimator {
   /// At the end of the stream: a short recording gets its estimate from what there is.
   void finish();
 
-  /// A frame read later in the chain measured the keying's timing: its word gap, and its
-  /// unit when it is surer than even (`confidence` above 0.5), beat the estimate from now
-  /// on.
+  /// A frame read later in the chain measured the keying's timing: its word gap (units,
+  /// 6 to 11), and its unit (seconds) when the frame is surer than even (`confidence`,
+  /// 0..1, above 0.5), beat the estimate from now on.
   void useFrameTiming(double unitSeconds, double wordGapUnits, double confidence);
 
   /// The timing to read the keying with: the frame's where one was read, else the estimate.
