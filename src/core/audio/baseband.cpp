@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio/baseband.h"
 
+#include "audio/estimation.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>

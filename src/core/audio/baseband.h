@@ -4,7 +4,6 @@
 // The signal mixed down at the tracked tone, in 2 ms chunks.
 
 #include "audio/decodertime.h"
-#include "audio/estimation.h"
 #include "audio/tonetracker.h"
 
 #include <complex>

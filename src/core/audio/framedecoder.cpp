@@ -22,7 +22,7 @@ constexpr int LongestFrameUnits = 1000;
 constexpr float EndShortfall = 0.03f;
 /// And over its last two groups and the trailer: a little more, and a little more still
 /// for the characters' prices, since the stretch is short.
-constexpr int TailSlots = 10;
+constexpr int TailSlots = 2 * beacon::GroupLength + beacon::TrailerCharacters;
 constexpr float TailShortfall = 0.08f;
 constexpr float TailAllowance = 10;
 /// The first element may begin within the first four steps of the search, which starts

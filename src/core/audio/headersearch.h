@@ -38,6 +38,9 @@ class HeaderSearch {
   /// Searches from chunk `originChunk` on, at a unit of `unitChunks` (20 to 65) and gaps
   /// of `charGapUnits` (3 or 5) and `wordGapUnits` (7 or 9).
   HeaderSearch(double originChunk, double unitChunks, double charGapUnits, double wordGapUnits);
+  // The search keeps a reference to the grammar beside it.
+  HeaderSearch(const HeaderSearch &) = delete;
+  HeaderSearch &operator=(const HeaderSearch &) = delete;
 
   /// Runs over the steps of `signal` not yet searched; returns the headers found.
   std::vector<HeaderDetection> advance(const MixedSignal &signal);

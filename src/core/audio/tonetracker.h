@@ -27,13 +27,12 @@ struct TrackPoint {
   double toneAmplitudeSquared = 0;
 };
 
-/// Follows the strongest keyed tone between 280 and 2,550 Hz, in the spectra of the
-/// Spectrogram. Every 100 ms block of
-/// spectra goes through a Viterbi search over 10 Hz bins that lets the tone move by up
-/// to a bin a block (100 Hz/s) and jump only at a price; the decision about a block is
-/// taken a few blocks later, and its frequency is smoothed by a weighted straight-line
-/// fit over the blocks around it. Each decided block comes out as a TrackPoint, about
-/// 0.9 s after its spectra went in.
+/// Follows the strongest keyed tone between 280 and 2,550 Hz in the Spectrogram's
+/// spectra. Every 100 ms block of spectra goes through a Viterbi search over 10 Hz bins
+/// that lets the tone move by up to a bin a block (100 Hz/s) and jump only at a price;
+/// the decision about a block is taken a few blocks later, and its frequency is smoothed
+/// by a weighted straight-line fit over the blocks around it. Each decided block comes
+/// out as a TrackPoint, about 0.9 s after its spectra went in.
 class ToneTracker {
  public:
   static constexpr int LowestBin = 28;    // 280 Hz
