@@ -107,8 +107,9 @@ struct CwDecoder::Chain {
     const KeyingTiming timing = units.timing();
     const std::vector<KeyingRun> ended = runs.advance(signal);
     if (timing.unitSeconds) {
-      for (const KeyingRun &run : ended)
+      for (const KeyingRun &run : ended) {
         tell(reader.add(run, *timing.unitSeconds, timing.wordGapUnits));
+      }
       tell(reader.look(runs.openRun(), *timing.unitSeconds, timing.wordGapUnits));
     }
     for (const HeaderDetection &header : headers.advance(signal, timing.unitSeconds)) {
