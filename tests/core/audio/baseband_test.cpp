@@ -137,7 +137,9 @@ TEST(Baseband, MixesWithoutATrackAfterAWhile) {
     point.block = b;
     point.centreSample = audio::BlockCentreSample(b);
     baseband.addTrackPoint(point, chunks);
-    if (b == 50) EXPECT_TRUE(chunks.empty());
+    if (b == 50) {
+      EXPECT_TRUE(chunks.empty());
+    }
   }
   // Mixed at 10 and at 20 s, and handed on but for the half second that measures it.
   EXPECT_EQ(chunks.size(), std::size_t(audio::ChunksOfSeconds(19.6)));

@@ -85,10 +85,14 @@ TEST(GroupConfidence, DoubtsWhatTheNoiseHides) {
       const audio::GroupReading reading = frame.group(g);
       least = std::min(least, reading.confidence);
       unreadable += !reading.readable;
-      if (reading.text != Groups[g]) EXPECT_FALSE(reading.readable) << snrDb << " dB, group " << g;
+      if (reading.text != Groups[g]) {
+        EXPECT_FALSE(reading.readable) << snrDb << " dB, group " << g;
+      }
     }
     EXPECT_LT(least, leastSure) << snrDb;
-    if (snrDb < -11) EXPECT_GT(unreadable, 0) << snrDb;
+    if (snrDb < -11) {
+      EXPECT_GT(unreadable, 0) << snrDb;
+    }
     leastSure = least;
   }
 }

@@ -58,7 +58,9 @@ TEST_P(Level, IsTheKeyedAmplitude) {
       audio::LevelAlongFrame(KeyedSignal(pass.elements, settings), read.patterns, read.starts, 40);
   ASSERT_GT(profile.size(), 20u);
   for (std::size_t p = 0; p < profile.size(); ++p) {
-    if (p > 0) EXPECT_GT(profile[p].first, profile[p - 1].first);
+    if (p > 0) {
+      EXPECT_GT(profile[p].first, profile[p - 1].first);
+    }
     EXPECT_NEAR(profile[p].second / (c.amplitude * c.amplitude), 1, c.tolerance) << p;
   }
 }

@@ -129,8 +129,12 @@ TEST(ToneTracker, FollowsAStepInPitch) {
       followed = t;
     }
     if (t < 3 || keyDownAround(point, elements) < 0.05) continue;
-    if (t < stepSeconds) EXPECT_NEAR(point.frequencyHz, 800, 3) << t;
-    if (t > stepSeconds + 2) EXPECT_NEAR(point.frequencyHz, 1400, 3) << t;
+    if (t < stepSeconds) {
+      EXPECT_NEAR(point.frequencyHz, 800, 3) << t;
+    }
+    if (t > stepSeconds + 2) {
+      EXPECT_NEAR(point.frequencyHz, 1400, 3) << t;
+    }
   }
   ASSERT_TRUE(followed.has_value());
   EXPECT_LT(*followed, stepSeconds + 0.6 + 2);
@@ -178,7 +182,9 @@ TEST(ToneTracker, SettlesOnNoToneInNoise) {
   for (std::size_t b = 0; b < points.size(); ++b) {
     EXPECT_EQ(points[b].block, (long long)b);
     EXPECT_EQ(points[b].centreSample, 800.0 * double(b) + 40);
-    if (b >= 50) EXPECT_FALSE(points[b].tone) << b;
+    if (b >= 50) {
+      EXPECT_FALSE(points[b].tone) << b;
+    }
     if (points[b].tone) {
       EXPECT_LT(10 * std::log10(3.2 * points[b].toneAmplitudeSquared / points[b].noiseVariance),
                 -12)
