@@ -5,7 +5,7 @@
 // by block, so a recording of any length takes the same memory. For the command line
 // and for the window, which runs it off its own thread.
 
-#include "audio/framedecoder.h"
+#include "audio/heardframe.h"
 #include "records/fromsound.h"
 
 #include <QChar>
