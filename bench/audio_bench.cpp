@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The audio decoder against the truth of synthesised passes: its accuracy from +10 to
 // -12 dB with a steady tone, with drift and with drift and fading, beside a general CW
-// decoder (multimon-ng) on the same sound; a long stretch of noise alone; its speed
-// against just reading and resampling; its memory on a short and a long recording. Ends
-// with the curve, one table of every figure against its target, and the curve's plot.
+// decoder (multimon-ng) on the same sound and an ideal receiver's limit; then under what
+// real passes add (other signals, retunes, impulses, spin fading, chirp); a long stretch
+// of noise alone; its speed against just reading and resampling; its memory on a short
+// and a long recording. Ends with the curves, one table of every figure against its
+// target, and the curves' plot.
 //
-//   varnock_audio_bench [--quick] [--threads N] [--only LIST] [--svg FILE] [--out DIR]
+//   varnock_audio_bench [--quick] [--threads N] [--only LIST] [--variants LIST]
+//                       [--snr LIST] [--svg FILE] [--out DIR]
 //
 // The bench knows only what the synthesiser says it sent and what the decoder says it
 // heard; it compares the two and nothing else.
@@ -13,8 +16,11 @@
 #include "audio/cwdecoder.h"
 #include "audio/resampler.h"
 #include "beaconsynth.h"
+#include "idealreceiver.h"
 #include "recordingwriter.h"
+#include "recordjudge.h"
 #include "records/framescanner.h"
+#include "sweeppasses.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -48,28 +54,27 @@ namespace {
 using varnock::audio::CwDecoder;
 using varnock::audio::HeardFrame;
 namespace synth = varnock::synth;
+using synth::SweepSeed;
+using synth::SweepVariant;
 
 // --- what is run ----------------------------------------------------------------------
 
-constexpr double CurveRateHz = 8000;  // the decoder's own rate: no resampling in the sweep
+constexpr double CurveRateHz = synth::SweepRateHz;  // no resampling in the sweep
 constexpr double MultimonRateHz = 22050;
 constexpr double Wpm = 15;
-constexpr double LowestPitchHz = 300;
-constexpr double HighestPitchHz = 2500;
-constexpr double DriftHzPerSecond = 20;
-constexpr double FadingDepthDb = 10;
-constexpr double FadingSeconds = 8;
-// A recording starts before the satellite is heard, by a while that differs from pass to
-// pass: noise alone for this long, chosen at random, before the first frame.
-constexpr double ShortestLeadInSeconds = 2;
-constexpr double LongestLeadInSeconds = 20;
-constexpr double MatchSeconds = 1;  // a heard frame belongs to the sent one starting this near
 constexpr int GroupCharacters = 39;
 constexpr double NoiseSnrDb = -10;  // the noise-alone stretch has the noise of this point
 constexpr double FileSnrDb = -5;    // the recordings for speed and memory
 
-enum Variant { Steady, Drift, DriftFading, VariantCount };
-const char *const VariantNames[VariantCount] = {"steady", "drift", "drift+fading"};
+// The variants by number, as the tallies keep them. The first three are a clean signal,
+// drawn with multimon-ng; the others sound like real passes.
+constexpr int VariantCount = synth::SweepVariantCount;
+constexpr int Steady = int(SweepVariant::Steady);
+constexpr int Drift = int(SweepVariant::Drift);
+constexpr int DriftFading = int(SweepVariant::DriftFading);
+constexpr int FirstCondition = DriftFading + 1;
+
+QString variantName(int variant) { return synth::SweepVariantName(SweepVariant(variant)); }
 
 struct Plan {
   std::vector<double> snrDb;
@@ -78,6 +83,14 @@ struct Plan {
   // A tone drifting 20 Hz a second sweeps 1,200 to 1,700 Hz of the 2,200 Hz band in a pass
   // of one frame, so these passes hold one frame each, and there are more of them.
   int driftPasses = 50;
+  // Passes of two frames for each real-pass condition: 20 frames a point keeps the whole
+  // sweep within the time the three clean variants took before, plus half.
+  int conditionPasses = 10;
+  std::array<bool, VariantCount> variants = [] {
+    std::array<bool, VariantCount> all{};
+    all.fill(true);
+    return all;
+  }();
   double noiseSeconds = 3600;
   double speedSeconds = 1200;
   int speedRepeats = 3;
@@ -100,20 +113,12 @@ Plan quickPlan() {
   plan.steadyPasses = 2;
   plan.steadyFramesPerPass = 3;
   plan.driftPasses = 6;
+  plan.conditionPasses = 3;
   plan.noiseSeconds = 600;
   plan.speedSeconds = 300;
   plan.speedRepeats = 1;
   plan.longSeconds = 1200;
   return plan;
-}
-
-// SplitMix64: neighbouring indices give unrelated seeds.
-quint64 seedFor(std::uint64_t a, std::uint64_t b = 0, std::uint64_t c = 0) {
-  std::uint64_t z =
-      0x5eed + a * 0x9e3779b97f4a7c15ULL + b * 0xd1b54a32d192ed03ULL + c * 0x8cb92ba72f3d8dd7ULL;
-  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-  z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-  return z ^ (z >> 31);
 }
 
 double uniform(std::mt19937_64 &random, double low, double high) {
@@ -144,13 +149,21 @@ struct ReferenceTally {
 struct Tally {
   int frames = 0;        // sent
   int exact = 0;         // a record equal to the frame sent at its time
+  int withGaps = 0;      // sent frames read only as right records with unreadable groups
   int reported = 0;      // sent frames the decoder reported at all, readable or not
   int charErrors = 0;    // over the 39 group characters of every sent frame
-  int records = 0;       // complete frames reported
-  int falseRecords = 0;  // records that differ from the frame sent at their time, or
-                         // stand where none was sent
+  int records = 0;       // frames reported that become records
+  int falseRecords = 0;  // records with a readable group unlike the frame sent at their
+                         // time, or that stand where none was sent
   int repeats = 0;       // right records of a frame already read
   int heardFrames = 0;   // every frame reported, readable or not
+  // The groups of every record.
+  int groupsRight = 0;
+  int groupsWrong = 0;
+  int groupsUnreadable = 0;
+  // The ideal receiver, on the frames where it applies.
+  int limitFrames = 0;
+  int limitExact = 0;
   // multimon-ng on the same sound, and on it behind a narrow filter on the tone.
   std::array<ReferenceTally, MultimonInputs> multimon;
   double audioSeconds = 0;
@@ -159,12 +172,18 @@ struct Tally {
   Tally &operator+=(const Tally &o) {
     frames += o.frames;
     exact += o.exact;
+    withGaps += o.withGaps;
     reported += o.reported;
     charErrors += o.charErrors;
     records += o.records;
     falseRecords += o.falseRecords;
     repeats += o.repeats;
     heardFrames += o.heardFrames;
+    groupsRight += o.groupsRight;
+    groupsWrong += o.groupsWrong;
+    groupsUnreadable += o.groupsUnreadable;
+    limitFrames += o.limitFrames;
+    limitExact += o.limitExact;
     for (int i = 0; i < MultimonInputs; ++i) {
       multimon[i].found += o.multimon[i].found;
       multimon[i].exact += o.multimon[i].exact;
@@ -181,6 +200,11 @@ struct Tally {
   }
   double multimonShare(int input) const {
     return frames ? double(multimon[input].exact) / frames : 0;
+  }
+  /// NaN where the ideal receiver does not apply.
+  double limitShare() const {
+    return limitFrames ? double(limitExact) / limitFrames
+                       : std::numeric_limits<double>::quiet_NaN();
   }
 };
 
@@ -206,11 +230,13 @@ QString groupText(const HeardFrame &frame) {
   return text;
 }
 
-std::vector<HeardFrame> decode(std::span<const float> samples, double rateHz) {
+std::vector<HeardFrame> decode(std::span<const float> samples, double rateHz,
+                               std::optional<double> listenPitchHz) {
   std::vector<HeardFrame> heard;
   CwDecoder::Sink sink;
   sink.frame = [&heard](const HeardFrame &frame) { heard.push_back(frame); };
   CwDecoder decoder(rateHz, sink);
+  if (listenPitchHz) decoder.setListenFrequency(listenPitchHz);
   // Blocks as a sound card or a file reader would hand them over.
   constexpr std::size_t Block = 4096;
   for (std::size_t at = 0; at < samples.size(); at += Block) {
@@ -225,6 +251,7 @@ struct FrameOutcome {
   int frameIndex = 0;
   double startSeconds = 0;
   bool exact = false;
+  bool withGaps = false;  // a right record with unreadable groups
   bool reported = false;
   int readableGroups = 0;
   int charErrors = GroupCharacters;
@@ -232,39 +259,82 @@ struct FrameOutcome {
   std::array<std::optional<bool>, MultimonInputs> multimonExact;
 };
 
+/// A frame as a record shows it: "???" for a group that is not readable.
+QString recordText(const HeardFrame &frame) {
+  QStringList groups;
+  for (const auto &group : frame.groups)
+    groups << (group.readable ? group.text : QStringLiteral("???"));
+  return QStringLiteral("BJ1SA XW XW ") + groups.join(u' ') + QStringLiteral(" XW XW");
+}
+
+QString sentText(const synth::SentFrame &frame) {
+  return QStringLiteral("BJ1SA XW XW ") + frame.codes.join(u' ') + QStringLiteral(" XW XW");
+}
+
+/// The groups of a record unlike those sent, each with what the truth says happened while
+/// it was keyed: "7", "7 in a spin null", "7 in a retune".
+QString wrongGroups(const synth::Pass &pass, const synth::SentFrame &sent,
+                    const HeardFrame &frame) {
+  QStringList wrong;
+  for (std::size_t g = 0; g < frame.groups.size() && g < sent.groups.size(); ++g) {
+    if (!frame.groups[g].readable || frame.groups[g].text == sent.codes[qsizetype(g)]) continue;
+    const synth::KeyedSpan &span = sent.groups[g];
+    const auto over = [&span](double start, double end) {
+      return start < span.endSeconds && end > span.startSeconds;
+    };
+    QString text = QString::number(g + 1);
+    if (std::any_of(pass.spinNulls.begin(), pass.spinNulls.end(),
+                    [&over](const synth::SpinNull &null) {
+                      return over(null.startSeconds, null.endSeconds);
+                    })) {
+      text += QStringLiteral(" in a spin null");
+    }
+    if (std::any_of(pass.pitchSteps.begin(), pass.pitchSteps.end(),
+                    [&over](const synth::PitchStep &step) {
+                      return over(step.startSeconds, step.endSeconds);
+                    })) {
+      text += QStringLiteral(" in a retune");
+    }
+    wrong << text;
+  }
+  return wrong.join(QStringLiteral(", "));
+}
+
 /// Scores what was heard against what was sent; each false record is described in
 /// `falseRecords`.
-std::vector<FrameOutcome> score(const std::vector<synth::SentFrame> &sent,
-                                const std::vector<HeardFrame> &heard, Tally &tally,
-                                QStringList &falseRecords) {
+std::vector<FrameOutcome> score(const synth::Pass &pass, const std::vector<HeardFrame> &heard,
+                                Tally &tally, QStringList &falseRecords) {
+  const std::vector<synth::SentFrame> &sent = pass.frames;
   std::vector<FrameOutcome> outcomes(sent.size());
-  const auto sentAt = [&sent](double seconds) -> int {
-    int best = -1;
-    for (std::size_t i = 0; i < sent.size(); ++i) {
-      const double off = std::abs(sent[i].startSeconds - seconds);
-      if (off <= MatchSeconds && (best < 0 || off < std::abs(sent[best].startSeconds - seconds)))
-        best = int(i);
-    }
-    return best;
-  };
   // The heard frame nearest each sent one, for the character errors.
   std::vector<const HeardFrame *> nearest(sent.size(), nullptr);
   for (const HeardFrame &frame : heard) {
     ++tally.heardFrames;
-    const int i = sentAt(frame.startSeconds);
+    const int i = varnock::bench::SentFrameAt(sent, frame.startSeconds);
     if (i >= 0 && (!nearest[i] || std::abs(frame.startSeconds - sent[i].startSeconds) <
                                       std::abs(nearest[i]->startSeconds - sent[i].startSeconds))) {
       nearest[i] = &frame;
     }
-    if (!frame.complete()) continue;
+    if (!varnock::bench::BecomesRecord(frame)) continue;
     ++tally.records;
-    if (i < 0 || frame.line() != sent[i].line) {
+    const varnock::bench::RecordJudgement judgement = varnock::bench::JudgeRecord(sent, frame);
+    tally.groupsRight += judgement.right;
+    tally.groupsWrong += judgement.wrong;
+    tally.groupsUnreadable += judgement.unreadable;
+    if (judgement.isFalse()) {
       ++tally.falseRecords;
-      falseRecords << QStringLiteral("%1 s: %2 (confidence %3), sent %4")
+      falseRecords << QStringLiteral(
+                          "%1 s: %2 (confidence %3; %4 unreadable; wrong: %5), "
+                          "sent %6")
                           .arg(frame.startSeconds, 0, 'f', 2)
-                          .arg(frame.line())
+                          .arg(recordText(frame))
                           .arg(frame.confidence, 0, 'f', 4)
-                          .arg(i < 0 ? QStringLiteral("nothing then") : sent[i].line);
+                          .arg(judgement.unreadable)
+                          .arg(i < 0 ? QStringLiteral("every group")
+                                     : wrongGroups(pass, sent[i], frame))
+                          .arg(i < 0 ? QStringLiteral("nothing then") : sentText(sent[i]));
+    } else if (judgement.hasGaps()) {
+      outcomes[i].withGaps = true;
     } else if (outcomes[i].exact) {
       ++tally.repeats;
     } else {
@@ -277,6 +347,7 @@ std::vector<FrameOutcome> score(const std::vector<synth::SentFrame> &sent,
     outcome.frameIndex = int(i);
     outcome.startSeconds = sent[i].startSeconds;
     ++tally.frames;
+    tally.withGaps += outcome.withGaps && !outcome.exact;
     if (nearest[i]) {
       outcome.reported = true;
       ++tally.reported;
@@ -384,7 +455,7 @@ void scoreMultimon(const std::vector<synth::SentFrame> &sent, QStringList found,
 
 struct Job {
   enum Kind { Pass, Noise } kind = Pass;
-  Variant variant = Steady;
+  int variant = Steady;
   int snrIndex = 0;
   int pass = 0;
 };
@@ -395,21 +466,6 @@ struct JobResult {
   QStringList falseRecords;  // described
 };
 
-std::vector<QStringList> codesFor(std::mt19937_64 &random, int frames) {
-  std::vector<QStringList> codes;
-  for (int i = 0; i < frames; ++i) codes.push_back(synth::RandomCodes(random));
-  return codes;
-}
-
-/// Seconds a pass of these frames lasts: the keying's timing does not depend on the
-/// sample rate, so a render at a rate of almost nothing tells it for almost nothing.
-double passSeconds(const std::vector<QStringList> &codes, synth::PassSettings settings) {
-  settings.sampleRateHz = 50;
-  settings.snrDb.reset();
-  settings.fadingDepthDb = 0;
-  return double(synth::RenderPass(codes, settings).samples.size()) / settings.sampleRateHz;
-}
-
 class Sweep {
  public:
   Sweep(const Plan &plan, QString multimon) : m_plan(plan), m_multimon(std::move(multimon)) {}
@@ -419,12 +475,22 @@ class Sweep {
     // The longest first, so that neither thread is left with it at the end.
     if (m_plan.noise) jobs.push_back({Job::Noise, Steady, 0, 0});
     if (!m_plan.curve) return jobs;
-    for (int s = 0; s < int(m_plan.snrDb.size()); ++s) {
+    const auto &run = m_plan.variants;
+    for (int s = 0; s < int(m_plan.snrDb.size()) && run[Steady]; ++s) {
       for (int p = 0; p < m_plan.steadyPasses; ++p) jobs.push_back({Job::Pass, Steady, s, p});
     }
     for (int p = 0; p < m_plan.driftPasses; ++p) {
       for (int s = 0; s < int(m_plan.snrDb.size()); ++s) {
-        for (Variant v : {Drift, DriftFading}) jobs.push_back({Job::Pass, v, s, p});
+        for (int v : {Drift, DriftFading}) {
+          if (run[v]) jobs.push_back({Job::Pass, v, s, p});
+        }
+      }
+    }
+    for (int p = 0; p < m_plan.conditionPasses; ++p) {
+      for (int s = 0; s < int(m_plan.snrDb.size()); ++s) {
+        for (int v = FirstCondition; v < VariantCount; ++v) {
+          if (run[v]) jobs.push_back({Job::Pass, v, s, p});
+        }
       }
     }
     return jobs;
@@ -435,50 +501,39 @@ class Sweep {
  private:
   JobResult runPass(const Job &job) const {
     JobResult result;
-    // The same frames, pitch and drift at every SNR; only the noise differs.
-    std::mt19937_64 random(seedFor(1 + job.variant, std::uint64_t(job.pass)));
-    const int frameCount = job.variant == Steady ? m_plan.steadyFramesPerPass : 1;
-    const std::vector<QStringList> codes = codesFor(random, frameCount);
+    const double snrDb = m_plan.snrDb[std::size_t(job.snrIndex)];
+    const int framesPerPass =
+        synth::SweepFramesPerPass(SweepVariant(job.variant), m_plan.steadyFramesPerPass);
+    const synth::SweepPass made =
+        synth::MakeSweepPass(SweepVariant(job.variant), snrDb, job.pass, framesPerPass);
+    const synth::PassSettings &settings = made.settings;
 
-    synth::PassSettings settings;
-    settings.sampleRateHz = CurveRateHz;
-    settings.wpm = Wpm;
-    settings.spacing = synth::Spacing::Wide;
-    settings.snrDb = m_plan.snrDb[std::size_t(job.snrIndex)];
-    // Seeded by the SNR itself, not its place in the plan, so that --snr with a few
-    // points hears the very noise the whole sweep heard there.
-    settings.seed =
-        seedFor(100 + job.variant, std::uint64_t(job.pass), std::uint64_t(10 - *settings.snrDb));
-    settings.leadInSeconds = uniform(random, ShortestLeadInSeconds, LongestLeadInSeconds);
-    if (job.variant == Steady) {
-      settings.pitchHz = uniform(random, LowestPitchHz, HighestPitchHz);
-    } else {
-      // Start where the whole pass stays in the band whichever way it drifts.
-      const double sign = random() & 1 ? 1.0 : -1.0;
-      const double sweepHz = DriftHzPerSecond * passSeconds(codes, settings);
-      settings.driftHzPerSecond = sign * DriftHzPerSecond;
-      const double start = uniform(random, LowestPitchHz, HighestPitchHz - sweepHz);
-      settings.pitchHz = sign > 0 ? start : start + sweepHz;
-      if (job.variant == DriftFading) {
-        settings.fadingDepthDb = FadingDepthDb;
-        settings.fadingSeconds = FadingSeconds;
-      }
-    }
-
-    const synth::Pass pass = synth::RenderPass(codes, settings);
+    const synth::Pass pass = synth::RenderPass(made.codes, settings);
     const double cpuStart = threadCpuSeconds();
-    const std::vector<HeardFrame> heard = decode(pass.samples, CurveRateHz);
+    const std::vector<HeardFrame> heard = decode(pass.samples, CurveRateHz, made.listenPitchHz);
     result.tally.decodeCpuSeconds = threadCpuSeconds() - cpuStart;
     result.tally.audioSeconds = double(pass.samples.size()) / CurveRateHz;
     QStringList falseRecords;
-    std::vector<FrameOutcome> outcomes = score(pass.frames, heard, result.tally, falseRecords);
+    std::vector<FrameOutcome> outcomes = score(pass, heard, result.tally, falseRecords);
     for (const QString &record : falseRecords) {
-      result.falseRecords << QStringLiteral("%1, %2 dB, pass %3, pitch %4 Hz: %5")
-                                 .arg(QLatin1String(VariantNames[job.variant]))
-                                 .arg(*settings.snrDb)
-                                 .arg(job.pass)
-                                 .arg(settings.pitchHz, 0, 'f', 0)
-                                 .arg(record);
+      // All a test needs to render this pass again, and the bench to decode it again.
+      result.falseRecords
+          << QStringLiteral(
+                 "%1, %2 dB, pass %3 of %4 frames, seed %5, pitch %6 Hz%7: %8; replay: "
+                 "--only curve --variants %1 --snr %2, or varnock-synth --sweep-pass "
+                 "%1:%2:%3:%4")
+                 .arg(variantName(job.variant))
+                 .arg(snrDb)
+                 .arg(job.pass)
+                 .arg(framesPerPass)
+                 .arg(settings.seed)
+                 .arg(settings.pitchHz, 0, 'f', 0)
+                 .arg(made.listenPitchHz ? QStringLiteral(" (given)") : QString())
+                 .arg(record);
+    }
+    if (const auto limit = varnock::bench::IdealReadsExactly(pass, settings)) {
+      result.tally.limitFrames += int(limit->size());
+      result.tally.limitExact += int(std::count(limit->begin(), limit->end(), true));
     }
     if (job.variant == Steady && !m_multimon.isEmpty()) {
       for (int input = 0; input < MultimonInputs; ++input) {
@@ -499,13 +554,12 @@ class Sweep {
     };
     for (const FrameOutcome &o : outcomes) {
       result.log << QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8,%9,%10,%11,%12,%13,%14")
-                        .arg(QLatin1String(VariantNames[job.variant]))
-                        .arg(*settings.snrDb)
+                        .arg(variantName(job.variant))
+                        .arg(snrDb)
                         .arg(job.pass)
                         .arg(o.frameIndex)
                         .arg(o.startSeconds, 0, 'f', 2)
-                        .arg(settings.pitchHz + settings.driftHzPerSecond * o.startSeconds, 0, 'f',
-                             0)
+                        .arg(synth::TonePitchHz(pass, settings, o.startSeconds), 0, 'f', 0)
                         .arg(settings.driftHzPerSecond)
                         .arg(int(o.exact))
                         .arg(int(o.reported))
@@ -530,7 +584,7 @@ class Sweep {
     constexpr double PieceSeconds = 60;
     double cpu = 0;
     for (int piece = 0; piece * PieceSeconds < m_plan.noiseSeconds; ++piece) {
-      settings.seed = seedFor(999, std::uint64_t(piece));
+      settings.seed = SweepSeed(999, std::uint64_t(piece));
       const std::vector<float> noise = synth::RenderNoise(
           std::min(PieceSeconds, m_plan.noiseSeconds - piece * PieceSeconds), settings);
       const double start = threadCpuSeconds();
@@ -627,7 +681,8 @@ bool writePassRecording(const QString &path, double seconds, double rateHz, quin
   const double noisePerTone = std::sqrt(0.5 / std::pow(10.0, FileSnrDb / 10) * (rateHz / 2) / 2500);
   settings.amplitude = 1 / (1 + 6 * noisePerTone);
   // About a minute a frame: one more than enough, then cut to length.
-  const std::vector<QStringList> codes = codesFor(random, int(seconds / 55) + 2);
+  std::vector<QStringList> codes;
+  for (int i = int(seconds / 55) + 2; i > 0; --i) codes.push_back(synth::RandomCodes(random));
   synth::Pass pass = synth::RenderPass(codes, settings);
   pass.samples.resize(std::min(pass.samples.size(), std::size_t(std::llround(seconds * rateHz))));
   QString error;
@@ -708,30 +763,46 @@ QString signedDb(double snr) {
   return QStringLiteral("%1%2 dB").arg(snr > 0 ? QStringLiteral("+") : QString()).arg(snr);
 }
 
+/// The limit's share as a percentage, or "-" where it does not apply.
+QString limitText(const Tally &tally) {
+  const double share = tally.limitShare();
+  return std::isnan(share) ? QStringLiteral("-")
+                           : QStringLiteral("%1%").arg(100 * share, 0, 'f', 1);
+}
+
 void printCurve(const Plan &plan, const SweepResult &sweep) {
+  std::vector<int> clean;
+  for (int v : {Steady, Drift, DriftFading}) {
+    if (plan.variants[v]) clean.push_back(v);
+  }
+  if (clean.empty()) return;
   std::printf(
       "\nFrames read exactly, character error rate and false records against SNR (the "
       "tone's key-down power over the noise in 2,500 Hz)\n");
   std::printf("%7s |", "");
-  for (const char *name : VariantNames) std::printf(" Varnock, %-15s|", name);
-  std::printf(" multimon-ng, steady\n");
+  for (int v : clean) std::printf(" Varnock, %-15s|", qPrintable(variantName(v)));
+  std::printf(" multimon-ng, steady              | limit\n");
   std::printf("%7s |", "SNR dB");
-  for (int v = 0; v < VariantCount; ++v) std::printf(" %7s %7s %7s |", "exact", "CER", "false");
-  std::printf(" %7s %7s %9s %7s\n", "exact", "false", "250 Hz:", "exact");
+  for (std::size_t i = 0; i < clean.size(); ++i) {
+    std::printf(" %7s %7s %7s |", "exact", "CER", "false");
+  }
+  std::printf(" %7s %7s %9s %7s | %7s\n", "exact", "false", "250 Hz:", "exact", "steady");
   for (std::size_t s = 0; s < plan.snrDb.size(); ++s) {
     const auto &point = sweep.points[s];
     std::printf("%+7.0f |", plan.snrDb[s]);
-    for (const Tally &t : point) {
+    for (int v : clean) {
+      const Tally &t = point[v];
       std::printf(" %6.1f%% %6.1f%% %6.2f%% |", 100 * t.exactShare(), 100 * t.charErrorRate(),
                   100 * t.falseShare());
     }
     const Tally &steady = point[Steady];
-    if (plan.multimon) {
-      std::printf(" %6.1f%% %7d %9s %6.1f%%\n", 100 * steady.multimonShare(Wide),
+    if (plan.multimon && plan.variants[Steady]) {
+      std::printf(" %6.1f%% %7d %9s %6.1f%% |", 100 * steady.multimonShare(Wide),
                   steady.multimon[Wide].falseFrames, "", 100 * steady.multimonShare(Filtered));
     } else {
-      std::printf(" %7s\n", "-");
+      std::printf(" %7s %7s %9s %7s |", "-", "", "", "");
     }
+    std::printf(" %7s\n", qPrintable(limitText(steady)));
   }
   const auto &front = sweep.points.front();
   std::printf(
@@ -739,30 +810,87 @@ void printCurve(const Plan &plan, const SweepResult &sweep) {
       "sent; CER: of their group characters;\nfalse: of the records, those unlike the "
       "frame sent at their time (multimon-ng: the number of frames found that match "
       "none sent).\nmultimon-ng hears the same sound; \"250 Hz\": behind a 250 Hz "
-      "band-pass on the tone, which it is told.\n",
+      "band-pass on the tone, which it is told. limit: an ideal receiver that knows the\n"
+      "pitch, the level and where each character starts, deciding each by noncoherent "
+      "maximum likelihood over the ten symbols.\n",
       front[Steady].frames, front[Drift].frames, front[DriftFading].frames);
 }
+
+/// Every variant run, SNR by SNR: what was sent, read, and read wrongly.
+void printConditions(const Plan &plan, const SweepResult &sweep) {
+  std::printf(
+      "\nEach variant against SNR: frames sent, read exactly, read only as right records "
+      "with unreadable groups;\nthe groups of every record (right, wrong, unreadable); "
+      "records and false records; the ideal receiver's exact frames\n");
+  std::printf("%-19s %4s %5s %7s %5s %8s %7s %7s %8s %7s %7s\n", "variant", "SNR", "sent", "exact",
+              "gaps", "records", "false", "right", "wrong", "unread", "limit");
+  for (int v = 0; v < VariantCount; ++v) {
+    if (!plan.variants[v]) continue;
+    for (std::size_t s = 0; s < plan.snrDb.size(); ++s) {
+      const Tally &t = sweep.points[s][v];
+      std::printf("%-19s %+4.0f %5d %6.1f%% %5d %8d %7d %7d %8d %7d %7s\n",
+                  qPrintable(variantName(v)), plan.snrDb[s], t.frames, 100 * t.exactShare(),
+                  t.withGaps, t.records, t.falseRecords, t.groupsRight, t.groupsWrong,
+                  t.groupsUnreadable, qPrintable(limitText(t)));
+    }
+  }
+}
+
+bool writeConditions(const QString &path, const Plan &plan, const SweepResult &sweep) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  QTextStream out(&file);
+  out << "variant,snr_db,frames,exact,with_gaps,records,false_records,groups_right,"
+         "groups_wrong,groups_unreadable,limit_frames,limit_exact\n";
+  for (int v = 0; v < VariantCount; ++v) {
+    if (!plan.variants[v]) continue;
+    for (std::size_t s = 0; s < plan.snrDb.size(); ++s) {
+      const Tally &t = sweep.points[s][v];
+      out << variantName(v) << ',' << plan.snrDb[s] << ',' << t.frames << ',' << t.exact << ','
+          << t.withGaps << ',' << t.records << ',' << t.falseRecords << ',' << t.groupsRight << ','
+          << t.groupsWrong << ',' << t.groupsUnreadable << ',' << t.limitFrames << ','
+          << t.limitExact << '\n';
+    }
+  }
+  return true;
+}
+
+// The curve data's columns, from 1: the SNR, each variant's exact share, each variant's
+// limit, multimon-ng plain and filtered, and the false records of the clean variants and
+// of the others.
+constexpr int ExactColumn = 2;
+constexpr int LimitColumn = ExactColumn + VariantCount;
+constexpr int MultimonColumn = LimitColumn + VariantCount;
+constexpr int FalseCleanColumn = MultimonColumn + MultimonInputs;
+constexpr int FalseConditionsColumn = FalseCleanColumn + 1;
 
 bool writeCurveData(const QString &path, const Plan &plan, const SweepResult &sweep) {
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
   QTextStream out(&file);
-  out << "# percent: snr_db exact_steady exact_drift exact_drift_fading exact_multimon "
-         "exact_multimon_250hz false_records cer_steady cer_drift cer_drift_fading\n";
+  out << "# percent: snr_db";
+  for (int v = 0; v < VariantCount; ++v) out << " exact_" << variantName(v);
+  for (int v = 0; v < VariantCount; ++v) out << " limit_" << variantName(v);
+  out << " exact_multimon exact_multimon_250hz false_records_clean false_records_conditions\n";
   const QString missing = QStringLiteral("NaN");
+  const auto share = [&missing](bool run, double value) {
+    return run && !std::isnan(value) ? QString::number(100 * value) : missing;
+  };
   for (std::size_t s = 0; s < plan.snrDb.size(); ++s) {
     const auto &point = sweep.points[s];
-    Tally all;
-    for (const Tally &t : point) all += t;
+    Tally clean, conditions;
+    for (int v = 0; v < VariantCount; ++v) (v < FirstCondition ? clean : conditions) += point[v];
     out << plan.snrDb[s];
-    for (const Tally &t : point) out << ' ' << 100 * t.exactShare();
+    for (int v = 0; v < VariantCount; ++v)
+      out << ' ' << share(plan.variants[v], point[v].exactShare());
+    for (int v = 0; v < VariantCount; ++v)
+      out << ' ' << share(plan.variants[v], point[v].limitShare());
     for (int input = 0; input < MultimonInputs; ++input) {
       out << ' '
-          << (plan.multimon ? QString::number(100 * point[Steady].multimonShare(input)) : missing);
+          << share(plan.multimon && plan.variants[Steady], point[Steady].multimonShare(input));
     }
-    out << ' ' << 100 * all.falseShare();
-    for (const Tally &t : point) out << ' ' << 100 * t.charErrorRate();
-    out << '\n';
+    out << ' ' << share(clean.records > 0, clean.falseShare()) << ' '
+        << share(conditions.records > 0, conditions.falseShare()) << '\n';
   }
   return true;
 }
@@ -771,15 +899,41 @@ QString gnuplotQuoted(const QString &text) {
   return u'"' + QString(text).replace(u'\\', QStringLiteral("\\\\")).replace(u'"', u'\'') + u'"';
 }
 
+/// What a line of the plot says of its variant.
+QString variantTitle(int variant) {
+  static const char *const Titles[VariantCount] = {"steady tone",
+                                                   "drift ±20 Hz/s",
+                                                   "drift and fading",
+                                                   "carrier 350 Hz away, 0 dB",
+                                                   "station 200 Hz away, +6 dB",
+                                                   "the same, pitch given",
+                                                   "station 200 Hz away, -3 dB, pitch given",
+                                                   "VFO retunes of 170-600 Hz",
+                                                   "impulses 20-40 dB over the noise",
+                                                   "spin: 0.25 s notches every 4 s",
+                                                   "spin: nulls 20 % of the time",
+                                                   "chirp 30-60 Hz, 20-30 ms"};
+  return QString::fromUtf8(Titles[variant]);
+}
+
 bool plotCurve(const QString &dataPath, const QString &scriptPath, const QString &svgPath,
-               bool withMultimon, int framesPerPoint) {
+               const Plan &plan, int cleanFrames, int conditionFrames) {
+  static const char *const Colours[] = {"#1f77b4", "#ff7f0e", "#2ca02c", "#8c564b",
+                                        "#e377c2", "#9467bd", "#17becf", "#bcbd22",
+                                        "#7f7f7f", "#d62728", "#393b79", "#637939"};
+  static_assert(std::size(Colours) >= VariantCount);
+  const bool anyClean = plan.variants[Steady] || plan.variants[Drift] || plan.variants[DriftFading];
+  const bool anyCondition = std::any_of(plan.variants.begin() + FirstCondition, plan.variants.end(),
+                                        [](bool b) { return b; });
+  if (!anyClean && !anyCondition) return false;
   QFile script(scriptPath);
   if (!script.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
   QTextStream gp(&script);
-  gp << "set terminal svg size 860,620 font 'DejaVu Sans,13' background '#ffffff'\n"
+  const int panels = int(anyClean) + int(anyCondition);
+  gp << "set terminal svg size 900," << (panels == 2 ? 1260 : 680)
+     << " font 'DejaVu Sans,13' background '#ffffff'\n"
      << "set output " << gnuplotQuoted(svgPath) << "\n"
-     << "set title \"XW-1 beacon frames read exactly: 15 WPM, 5/9 spacing, " << framesPerPoint
-     << " frames a point\"\n"
+     << "set multiplot layout " << panels << ",1\n"
      << "set xlabel 'SNR: tone key-down power over the noise in 2,500 Hz (dB)'\n"
      << "set ylabel 'frames read exactly (%)'\n"
      << "set y2label 'false records, of all records (%)'\n"
@@ -787,30 +941,62 @@ bool plotCurve(const QString &dataPath, const QString &scriptPath, const QString
      << "set yrange [0:100]\nset ytics 10 nomirror\n"
      << "set y2range [0:2<*]\nset y2tics\n"
      << "set grid xtics ytics lc rgb '#dddddd'\n"
-     << "set key outside below center horizontal maxcols 2 spacing 1.1 samplen 3\n"
+     << "set key outside below center horizontal maxcols 2 spacing 1.1 samplen 3 height 1.2\n"
      << "set datafile missing 'NaN'\n"
-     << "set arrow from -12.5,90 to 10.5,90 nohead dt 3 lc rgb '#888888'\n"
-     << "set object circle at -8,90 radius char 0.6 fc rgb '#1f77b4' fs transparent solid 0.3\n"
-     << "set object circle at -5,90 radius char 0.6 fc rgb '#2ca02c' fs transparent solid 0.3\n"
-     << "set label 'targets' at -6.5,93.5 center textcolor rgb '#555555'\n"
-     << "set arrow from graph 0, second 0.5 to graph 1, second 0.5 nohead dt 3 "
-        "lc rgb '#d62728'\n"
-     << "set label 'false records: target 0.5 %' at graph 0.99, second 0.5 right offset 0,0.6 "
-        "textcolor rgb '#d62728' font ',11'\n"
-     << "plot " << gnuplotQuoted(dataPath)
-     << " using 1:2 with linespoints lw 2 pt 7 lc rgb '#1f77b4' title 'Varnock, steady tone', \\\n"
-     << "  '' using 1:3 with linespoints lw 2 pt 5 lc rgb '#ff7f0e' "
-        "title 'Varnock, drift ±20 Hz/s', \\\n"
-     << "  '' using 1:4 with linespoints lw 2 pt 9 lc rgb '#2ca02c' "
-        "title 'Varnock, drift and fading', \\\n";
-  if (withMultimon) {
-    gp << "  '' using 1:5 with linespoints lw 2 pt 13 lc rgb '#9467bd' "
-          "title 'multimon-ng, steady tone', \\\n"
-       << "  '' using 1:6 with linespoints lw 1.5 dt 4 pt 12 lc rgb '#9467bd' "
-          "title 'multimon-ng, 250 Hz filter', \\\n";
+     << "set arrow 1 from graph 0, second 0.5 to graph 1, second 0.5 nohead dt 3 "
+        "lc rgb '#a00000'\n"
+     << "set label 1 'false records: target 0.5 %' at graph 0.99, second 0.5 right "
+        "offset 0,0.6 textcolor rgb '#a00000' font ',11'\n";
+  const QString data = gnuplotQuoted(dataPath);
+  const QString limitLine = QStringLiteral(
+                                "  %1 using 1:%2 with lines lw 2 dt 2 lc rgb '#000000' title "
+                                "'limit: ideal receiver, steady "
+                                "tone', \\\n")
+                                .arg(data)
+                                .arg(LimitColumn + Steady);
+  if (anyClean) {
+    gp << "set title \"XW-1 beacon frames read exactly, clean signal: 15 WPM, 5/9 spacing, "
+       << cleanFrames << " frames a point\"\n"
+       << "set arrow 2 from -12.5,90 to 10.5,90 nohead dt 3 lc rgb '#888888'\n"
+       << "set object 1 circle at -8,90 radius char 0.6 fc rgb '#1f77b4' fs transparent solid "
+          "0.3\n"
+       << "set object 2 circle at -5,90 radius char 0.6 fc rgb '#2ca02c' fs transparent solid "
+          "0.3\n"
+       << "set label 2 'targets' at -6.5,93.5 center textcolor rgb '#555555'\n"
+       << "plot \\\n";
+    static const int Points[] = {7, 5, 9};
+    for (int v : {Steady, Drift, DriftFading}) {
+      if (!plan.variants[v]) continue;
+      gp << "  " << data << " using 1:" << ExactColumn + v << " with linespoints lw 2 pt "
+         << Points[v] << " lc rgb '" << Colours[v] << "' title "
+         << gnuplotQuoted(QStringLiteral("Varnock, ") + variantTitle(v)) << ", \\\n";
+    }
+    if (plan.multimon && plan.variants[Steady]) {
+      gp << "  " << data << " using 1:" << MultimonColumn + Wide
+         << " with linespoints lw 2 pt 13 lc rgb '#9467bd' title 'multimon-ng, steady tone', \\\n"
+         << "  " << data << " using 1:" << MultimonColumn + Filtered
+         << " with linespoints lw 1.5 dt 4 pt 12 lc rgb '#9467bd' "
+            "title 'multimon-ng, 250 Hz filter', \\\n";
+    }
+    if (plan.variants[Steady]) gp << limitLine;
+    gp << "  " << data << " using 1:" << FalseCleanColumn
+       << " axes x1y2 with lines lw 1.5 dt 2 lc rgb '#a00000' title 'false records (right axis)'\n"
+       << "unset arrow 2\nunset object 1\nunset object 2\nunset label 2\n";
   }
-  gp << "  '' using 1:7 axes x1y2 with lines lw 1.5 dt 2 lc rgb '#d62728' "
-        "title 'false records (right axis)'\n";
+  if (anyCondition) {
+    gp << "set title \"As real passes sound: " << conditionFrames << " frames a point\"\n"
+       << "plot \\\n";
+    for (int v = FirstCondition; v < VariantCount; ++v) {
+      if (!plan.variants[v]) continue;
+      gp << "  " << data << " using 1:" << ExactColumn + v << " with linespoints lw 2 pt "
+         << (v - FirstCondition) % 13 + 1 << " lc rgb '" << Colours[v] << "' title "
+         << gnuplotQuoted(variantTitle(v)) << ", \\\n";
+    }
+    if (plan.variants[Steady]) gp << limitLine;
+    gp << "  " << data << " using 1:" << FalseConditionsColumn
+       << " axes x1y2 with lines lw 1.5 dt 2 lc rgb '#a00000' title 'false records (right axis)'\n";
+  }
+  gp << "unset multiplot\n";
   script.close();
   QProcess gnuplot;
   gnuplot.start(QStringLiteral("gnuplot"), {scriptPath});
@@ -863,12 +1049,13 @@ int main(int argc, char *argv[]) {
   QCoreApplication::setApplicationName(QStringLiteral("varnock_audio_bench"));
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral(
-      "The audio decoder's accuracy, side by side with multimon-ng, its speed and memory.\n"
-      "The whole run (about 25 minutes of one core's time) draws docs/audio-accuracy.svg."));
+      "The audio decoder's accuracy, side by side with multimon-ng and an ideal receiver, "
+      "clean and as real passes sound; its speed and memory.\n"
+      "The whole run (about 45 minutes of one core's time) draws docs/audio-accuracy.svg."));
   parser.addHelpOption();
   const QCommandLineOption quickOption(
       QStringLiteral("quick"),
-      QStringLiteral("Fewer SNR points, frames and minutes: a check in two minutes, not "
+      QStringLiteral("Fewer SNR points, frames and minutes: a check in a few minutes, not "
                      "the figures to publish."));
   const QCommandLineOption threadsOption(QStringLiteral("threads"),
                                          QStringLiteral("Decoders run side by side (2)."),
@@ -889,7 +1076,15 @@ int main(int argc, char *argv[]) {
                                      QStringLiteral("Comma-separated SNR points in dB, instead "
                                                     "of the plan's."),
                                      QStringLiteral("list"));
-  parser.addOptions({quickOption, threadsOption, onlyOption, snrOption, svgOption, outOption});
+  QStringList variantNames;
+  for (int v = 0; v < VariantCount; ++v) variantNames << variantName(v);
+  const QCommandLineOption variantsOption(
+      QStringLiteral("variants"),
+      QStringLiteral("Comma-separated variants of the curve, instead of all: %1.")
+          .arg(variantNames.join(QStringLiteral(", "))),
+      QStringLiteral("list"));
+  parser.addOptions(
+      {quickOption, threadsOption, onlyOption, variantsOption, snrOption, svgOption, outOption});
   parser.process(app);
 
   Plan plan = parser.isSet(quickOption) ? quickPlan() : fullPlan();
@@ -900,6 +1095,18 @@ int main(int argc, char *argv[]) {
       plan.snrDb.push_back(snr.toDouble());
     }
     if (plan.snrDb.empty()) parser.showHelp(2);
+  }
+  if (parser.isSet(variantsOption)) {
+    plan.variants.fill(false);
+    for (const QString &name : parser.value(variantsOption).split(u',', Qt::SkipEmptyParts)) {
+      const auto variant = synth::SweepVariantNamed(name.trimmed());
+      if (!variant) {
+        std::fprintf(stderr, "audio bench: no variant '%s'; there are %s\n", qPrintable(name),
+                     qPrintable(variantNames.join(QStringLiteral(", "))));
+        return 2;
+      }
+      plan.variants[int(*variant)] = true;
+    }
   }
   if (parser.isSet(onlyOption)) {
     const QStringList only = parser.value(onlyOption).split(u',', Qt::SkipEmptyParts);
@@ -914,8 +1121,8 @@ int main(int argc, char *argv[]) {
       parser.isSet(outOption) ? parser.value(outOption) : QCoreApplication::applicationDirPath();
   QDir().mkpath(outDir);
   // Only the whole run draws the README's plot; any other goes next to its data.
-  const bool wholeRun =
-      !parser.isSet(quickOption) && !parser.isSet(snrOption) && !parser.isSet(onlyOption);
+  const bool wholeRun = !parser.isSet(quickOption) && !parser.isSet(snrOption) &&
+                        !parser.isSet(onlyOption) && !parser.isSet(variantsOption);
   const QString svgPath = parser.isSet(svgOption) ? parser.value(svgOption)
                           : wholeRun ? QStringLiteral(VARNOCK_SOURCE_DIR "/docs/audio-accuracy.svg")
                                      : QDir(outDir).filePath(QStringLiteral("audio-accuracy.svg"));
@@ -931,10 +1138,10 @@ int main(int argc, char *argv[]) {
 
   if (plan.curve) {
     std::printf(
-        "Audio bench: %zu SNR points, %d steady passes of %d frames and %d drifting "
-        "passes of one frame a point, %d threads%s\n",
+        "Audio bench: %zu SNR points, %d steady passes of %d frames, %d drifting passes of one "
+        "frame and %d passes of two frames for each real-pass condition a point, %d threads%s\n",
         plan.snrDb.size(), plan.steadyPasses, plan.steadyFramesPerPass, plan.driftPasses,
-        plan.threads, parser.isSet(quickOption) ? " (quick)" : "");
+        plan.conditionPasses, plan.threads, parser.isSet(quickOption) ? " (quick)" : "");
   }
   std::fflush(stdout);  // before the progress on stderr
 
@@ -945,6 +1152,7 @@ int main(int argc, char *argv[]) {
   QString dataPath, svgWritten;
   if (plan.curve) {
     printCurve(plan, sweep);
+    printConditions(plan, sweep);
     dataPath = QDir(outDir).filePath(QStringLiteral("audio-accuracy.dat"));
     const QString logPath = QDir(outDir).filePath(QStringLiteral("audio-frames.csv"));
     QFile log(logPath);
@@ -954,15 +1162,26 @@ int main(int argc, char *argv[]) {
           "readable_groups,char_errors,confidence,multimon_exact,multimon_filtered_exact\n");
       log.write(sweep.frameLog.join(u'\n').toUtf8() + '\n');
     }
+    // The fewest frames any drawn variant has at a point: what the plot's titles promise.
+    const auto fewestFrames = [&plan, &sweep](int from, int to) {
+      int fewest = 0;
+      for (int v = from; v < to; ++v) {
+        const int frames = sweep.points.front()[v].frames;
+        if (plan.variants[v] && (fewest == 0 || frames < fewest)) fewest = frames;
+      }
+      return fewest;
+    };
     if (writeCurveData(dataPath, plan, sweep)) {
-      const auto &front = sweep.points.front();
-      const int frames =
-          std::min({front[Steady].frames, front[Drift].frames, front[DriftFading].frames});
       QDir().mkpath(QFileInfo(svgPath).absolutePath());
       if (plotCurve(dataPath, QDir(outDir).filePath(QStringLiteral("audio-accuracy.gp")), svgPath,
-                    plan.multimon, frames)) {
+                    plan, fewestFrames(0, FirstCondition),
+                    fewestFrames(FirstCondition, VariantCount))) {
         svgWritten = svgPath;
       }
+    }
+    const QString conditionsPath = QDir(outDir).filePath(QStringLiteral("audio-conditions.csv"));
+    if (writeConditions(conditionsPath, plan, sweep)) {
+      std::printf("each variant and SNR: %s\n", qPrintable(conditionsPath));
     }
     std::printf("every sent frame: %s\n", qPrintable(logPath));
     const QString falsePath = QDir(outDir).filePath(QStringLiteral("audio-false-records.txt"));
@@ -980,7 +1199,7 @@ int main(int argc, char *argv[]) {
   Timing decodeTiming, readTiming;
   if (plan.speed) {
     const QString path = temporary.filePath(QStringLiteral("speed-48k.wav"));
-    if (writePassRecording(path, plan.speedSeconds, 48000, seedFor(7001))) {
+    if (writePassRecording(path, plan.speedSeconds, 48000, SweepSeed(7001))) {
       readTiming = timeRecording(path, false, plan.speedRepeats);
       decodeTiming = timeRecording(path, true, plan.speedRepeats);
     }
@@ -993,7 +1212,7 @@ int main(int argc, char *argv[]) {
     const auto measure = [&temporary](double seconds, const char *name) {
       const QString path = temporary.filePath(QString::fromLatin1(name));
       ProbeResult result;
-      if (writePassRecording(path, seconds, CurveRateHz, seedFor(7002, quint64(seconds)))) {
+      if (writePassRecording(path, seconds, CurveRateHz, SweepSeed(7002, quint64(seconds)))) {
         result = probeMemory(path);
       }
       QFile::remove(path);
@@ -1014,14 +1233,16 @@ int main(int argc, char *argv[]) {
                          : none;
   };
   if (plan.curve) {
-    if (const auto s = snrIndex(plan, -8)) {
+    const auto s8 = plan.variants[Steady] ? snrIndex(plan, -8) : std::nullopt;
+    if (const auto s = s8) {
       const Tally &t = sweep.points[*s][Steady];
       printRow(QStringLiteral("6 exact frames, steady, -8 dB"), percent(t.exactShare()),
                multimonAt(*s), none, QStringLiteral(">= 90 %"), t.exactShare() >= 0.9);
     } else {
       printNotRun(QStringLiteral("6 exact frames, steady, -8 dB"));
     }
-    if (const auto s = snrIndex(plan, -5)) {
+    const auto s5 = plan.variants[DriftFading] ? snrIndex(plan, -5) : std::nullopt;
+    if (const auto s = s5) {
       const Tally &t = sweep.points[*s][DriftFading];
       printRow(QStringLiteral("7 exact frames, drift+fading, -5 dB"), percent(t.exactShare()),
                QStringLiteral("steady ") + percent(sweep.points[*s][Steady].exactShare()), none,
@@ -1036,37 +1257,51 @@ int main(int argc, char *argv[]) {
     const auto at = [](const std::optional<double> &snr) {
       return snr ? signedDb(*snr) : QStringLiteral("none");
     };
-    printRow(QStringLiteral("8 lowest SNR with >= 90 % exact, steady"), at(ours),
-             plan.multimon ? QStringLiteral("multimon-ng ") + at(theirs) : none,
-             ours && theirs ? QStringLiteral("%1 dB").arg(*theirs - *ours) : none,
-             QStringLiteral("<= -8 dB"), ours && *ours <= -8);
-    // At each SNR over its three variants, as the plot has it; the curve above gives
-    // each variant's. With some fifty records a point one false record is already 2 %,
-    // so only none meets the target; the share over all points says how rare they are.
-    Tally all, worst;
-    std::optional<std::size_t> worstAt;
-    for (std::size_t s = 0; s < plan.snrDb.size(); ++s) {
-      Tally point;
-      for (const Tally &t : sweep.points[s]) point += t;
-      all += point;
-      if (point.falseShare() > worst.falseShare()) {
-        worst = point;
-        worstAt = s;
+    if (plan.variants[Steady]) {
+      printRow(QStringLiteral("8 lowest SNR with >= 90 % exact, steady"), at(ours),
+               plan.multimon ? QStringLiteral("multimon-ng ") + at(theirs) : none,
+               ours && theirs ? QStringLiteral("%1 dB").arg(*theirs - *ours) : none,
+               QStringLiteral("<= -8 dB"), ours && *ours <= -8);
+    } else {
+      printNotRun(QStringLiteral("8 lowest SNR with >= 90 % exact, steady"));
+    }
+    // At each SNR over its clean variants, as the plot has it, and apart over the
+    // real-pass conditions; the tables above give each variant's. With some fifty records
+    // a point one false record is already 2 %, so only none meets the target; the share
+    // over all points says how rare they are.
+    const auto falseRow = [&](const QString &figure, int from, int to) {
+      if (std::none_of(plan.variants.begin() + from, plan.variants.begin() + to,
+                       [](bool run) { return run; })) {
+        printNotRun(figure);
+        return;
       }
-    }
-    printRow(QStringLiteral("9 false records, worst SNR"), percent(worst.falseShare(), 2),
-             QStringLiteral("%1 of %2 in all: %3")
-                 .arg(all.falseRecords)
-                 .arg(all.records)
-                 .arg(percent(all.falseShare(), 2)),
-             none, QStringLiteral("<= 0.5 % at every SNR"), worst.falseShare() <= 0.005);
-    if (worstAt) {
-      std::printf("%40s worst at %s: %d of %d records\n", "",
-                  qPrintable(signedDb(plan.snrDb[*worstAt])), worst.falseRecords, worst.records);
-    }
-    if (all.repeats > 0) {
-      std::printf("%40s %d right records repeated a frame already read\n", "", all.repeats);
-    }
+      Tally all, worst;
+      std::optional<std::size_t> worstAt;
+      for (std::size_t s = 0; s < plan.snrDb.size(); ++s) {
+        Tally point;
+        for (int v = from; v < to; ++v) point += sweep.points[s][v];
+        all += point;
+        if (point.falseShare() > worst.falseShare()) {
+          worst = point;
+          worstAt = s;
+        }
+      }
+      printRow(figure, percent(worst.falseShare(), 2),
+               QStringLiteral("%1 of %2 in all: %3")
+                   .arg(all.falseRecords)
+                   .arg(all.records)
+                   .arg(percent(all.falseShare(), 2)),
+               none, QStringLiteral("<= 0.5 % at every SNR"), worst.falseShare() <= 0.005);
+      if (worstAt) {
+        std::printf("%40s worst at %s: %d of %d records\n", "",
+                    qPrintable(signedDb(plan.snrDb[*worstAt])), worst.falseRecords, worst.records);
+      }
+      if (all.repeats > 0) {
+        std::printf("%40s %d right records repeated a frame already read\n", "", all.repeats);
+      }
+    };
+    falseRow(QStringLiteral("9 false records, worst SNR"), 0, FirstCondition);
+    falseRow(QStringLiteral("9 the same, as real passes sound"), FirstCondition, VariantCount);
   }
   if (plan.noise) {
     printRow(QStringLiteral("10 records in %1 min of noise alone").arg(plan.noiseSeconds / 60),

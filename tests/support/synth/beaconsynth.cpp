@@ -6,8 +6,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <complex>
+#include <cstddef>
 #include <cstdint>
 #include <numbers>
+#include <type_traits>
 #include <utility>
 
 namespace varnock::synth {
@@ -48,8 +51,20 @@ const char *morseFor(QChar c) {
 constexpr char16_t CutAlphabet[] = u"AUVEBDNT46";
 
 /// Independent random streams from one seed, one for each part of the channel, so that
-/// switching clicks on does not change the noise, nor a new interferer the fading.
-enum class Stream : std::uint64_t { Noise = 1, Clicks, Hum, Fading, TonePhase, Interferer };
+/// switching clicks on does not change the noise, nor a new interferer the fading. New
+/// parts go at the end, so that the old ones keep their streams.
+enum class Stream : std::uint64_t {
+  Noise = 1,
+  Clicks,
+  Hum,
+  Fading,
+  TonePhase,
+  Interferer,
+  VfoSteps,
+  Impulses,
+  SpinFading,
+  KeyChirp,
+};
 
 std::mt19937_64 streamFor(quint64 seed, Stream stream, std::uint64_t index = 0) {
   // SplitMix64's finaliser spreads neighbouring seeds far apart.
@@ -142,9 +157,12 @@ class Chirp {
     stepIm_ = std::sin(2 * Pi * step);
   }
 
-  double next() {
+  double next() { return nextPhasor().imag(); }
+
+  /// The carrier's phase as cosine and sine, for a tone shifted off it.
+  std::complex<double> nextPhasor() {
     if (sample_ == resyncAt_) seek(sample_);
-    const double value = phaseIm_;
+    const std::complex<double> value(phaseRe_, phaseIm_);
     const double re = phaseRe_ * stepRe_ - phaseIm_ * stepIm_;
     phaseIm_ = phaseRe_ * stepIm_ + phaseIm_ * stepRe_;
     phaseRe_ = re;
@@ -217,6 +235,123 @@ class Fading {
   std::vector<double> gain_;
 };
 
+/// The listener's retunes: when each step starts, how long it glides, and the tone's
+/// offset from its pitch and drift, in hertz and in cycles run up since the start.
+class ToneSteps {
+ public:
+  ToneSteps(const PassSettings &settings, double seconds) {
+    const VfoSteps &vfo = settings.vfoSteps;
+    if (!(vfo.meanSecondsBetween > 0)) return;
+    std::mt19937_64 random = streamFor(settings.seed, Stream::VfoSteps);
+    const double shortest = std::max(vfo.shortestSeconds, 0.0);
+    const double longest = std::max(vfo.longestSeconds, shortest);
+    // How far outside the band a pitch is; 0 inside.
+    const auto outsideHz = [&vfo](double hz) {
+      return std::max({vfo.lowestHz - hz, hz - vfo.highestHz, 0.0});
+    };
+    double offsetHz = 0, cycles = 0, lastEnd = 0;
+    for (double t = 0;;) {
+      t = std::max(t + vfo.meanSecondsBetween * uniform(random, 0.5, 1.5), lastEnd);
+      if (t >= seconds) break;
+      cycles += offsetHz * (t - lastEnd);
+      const double duration = uniform(random, shortest, longest);
+      const double size = uniform(random, vfo.smallestHz, std::max(vfo.largestHz, vfo.smallestHz));
+      double deltaHz = random() & 1 ? size : -size;
+      const double endHz = settings.pitchHz + settings.driftHzPerSecond * (t + duration) + offsetHz;
+      if (outsideHz(endHz + deltaHz) > outsideHz(endHz - deltaHz)) deltaHz = -deltaHz;
+      steps_.push_back({t, duration, offsetHz, deltaHz, cycles});
+      truth_.push_back({t, t + duration,
+                        settings.pitchHz + settings.driftHzPerSecond * t + offsetHz,
+                        endHz + deltaHz});
+      cycles += (offsetHz + deltaHz / 2) * duration;
+      offsetHz += deltaHz;
+      lastEnd = t + duration;
+      cyclesAfter_.push_back(cycles);
+    }
+  }
+
+  bool empty() const { return steps_.empty(); }
+  const std::vector<PitchStep> &truth() const { return truth_; }
+
+  /// The cycles the offset has added to the tone's phase by `seconds`.
+  double cycles(double seconds) const {
+    const auto after =
+        std::upper_bound(steps_.begin(), steps_.end(), seconds,
+                         [](double t, const Step &step) { return t < step.startSeconds; });
+    if (after == steps_.begin()) return 0;
+    const Step &step = *(after - 1);
+    const double into = seconds - step.startSeconds;
+    if (into < step.seconds) {
+      return step.cyclesAtStart + step.offsetHz * into +
+             step.deltaHz * into * into / (2 * step.seconds);
+    }
+    const std::size_t i = std::size_t(after - steps_.begin()) - 1;
+    return cyclesAfter_[i] + (step.offsetHz + step.deltaHz) * (into - step.seconds);
+  }
+
+ private:
+  struct Step {
+    double startSeconds;
+    double seconds;
+    double offsetHz;  ///< before the step
+    double deltaHz;
+    double cyclesAtStart;
+  };
+  std::vector<Step> steps_;
+  std::vector<double> cyclesAfter_;  ///< at each step's end
+  std::vector<PitchStep> truth_;
+};
+
+/// Each key-down's chirp: where it starts off the pitch and how fast it settles.
+struct ElementChirp {
+  double startHz;
+  double settleSeconds;
+};
+
+std::vector<ElementChirp> elementChirps(const PassSettings &settings, std::size_t elementCount) {
+  const KeyChirp &chirp = settings.chirp;
+  if (chirp.lowestHz == 0 && chirp.highestHz == 0) return {};
+  std::mt19937_64 random = streamFor(settings.seed, Stream::KeyChirp);
+  const double shortest = std::max(chirp.shortestSettleSeconds, 1e-4);
+  const double longest = std::max(chirp.longestSettleSeconds, shortest);
+  std::vector<ElementChirp> chirps(elementCount);
+  for (ElementChirp &element : chirps) {
+    element.startHz = uniform(random, std::min(chirp.lowestHz, chirp.highestHz),
+                              std::max(chirp.lowestHz, chirp.highestHz));
+    element.settleSeconds = uniform(random, shortest, longest);
+  }
+  return chirps;
+}
+
+/// The cycles a chirp has added to the tone's phase, `seconds` after its key-down instant.
+/// Before it, in the first half of the rising edge, the oscillator is already off pitch.
+double chirpCycles(const ElementChirp &chirp, ChirpShape shape, double seconds) {
+  if (seconds <= 0) return chirp.startHz * seconds;
+  if (shape == ChirpShape::Linear) {
+    const double s = std::min(seconds, chirp.settleSeconds);
+    return chirp.startHz * (s - s * s / (2 * chirp.settleSeconds));
+  }
+  const double timeConstant = chirp.settleSeconds / 3;
+  return chirp.startHz * timeConstant * (1 - std::exp(-seconds / timeConstant));
+}
+
+std::vector<SpinNull> spinNulls(const PassSettings &settings, double seconds) {
+  const SpinFading &spin = settings.spinFading;
+  if (!(spin.periodSeconds > 0) || !(spin.widthSeconds > 0) || !(spin.depthDb > 0)) return {};
+  std::mt19937_64 random = streamFor(settings.seed, Stream::SpinFading);
+  const double jitter = std::clamp(spin.jitter, 0.0, 0.5);
+  std::vector<SpinNull> nulls;
+  // From a middle up to a period before the start, so that the first may already be under
+  // way.
+  for (double middle = uniform(random, -spin.periodSeconds, 0) + spin.widthSeconds / 2;
+       middle - spin.widthSeconds / 2 < seconds;
+       middle += spin.periodSeconds * (1 + jitter * uniform(random, -1, 1))) {
+    if (middle + spin.widthSeconds / 2 <= 0) continue;
+    nulls.push_back({middle - spin.widthSeconds / 2, middle + spin.widthSeconds / 2, spin.depthDb});
+  }
+  return nulls;
+}
+
 /// The receiver's output being built: the beacon and everything else a listener hears.
 class Channel {
  public:
@@ -224,13 +359,16 @@ class Channel {
       : settings_(settings), samples_(std::size_t(std::max<qint64>(sampleCount, 0)), 0.0f) {}
 
   /// Keyed tone, continuous carrier under the keying, `gain` per sample for fading.
-  template <typename Gain>
+  /// `shiftCycles(element, seconds)`, unless it is null, moves the tone off the carrier
+  /// by that many cycles of phase.
+  template <typename Gain, typename Shift = std::nullptr_t>
   void addKeyed(const std::vector<Element> &elements, Chirp &tone, double amplitude,
-                const Gain &gain) {
+                const Gain &gain, const Shift &shiftCycles = nullptr) {
     const double rate = settings_.sampleRateHz;
     const double rise = std::max(settings_.riseSeconds, 0.0);
     const qint64 count = qint64(samples_.size());
-    for (const Element &element : elements) {
+    for (std::size_t e = 0; e < elements.size(); ++e) {
+      const Element &element = elements[e];
       const qint64 first =
           std::max<qint64>(0, qint64(std::ceil((element.startSeconds - rise / 2) * rate)));
       const qint64 end = std::min(count, qint64(std::ceil((element.endSeconds + rise / 2) * rate)));
@@ -240,7 +378,17 @@ class Channel {
         const double t = double(n) / rate;
         const double level = std::min(edgeLevel(t - element.startSeconds, rise),
                                       edgeLevel(element.endSeconds - t, rise));
-        samples_[n] += float(amplitude * gain(n) * level * tone.next());
+        double value;
+        if constexpr (std::is_same_v<Shift, std::nullptr_t>) {
+          value = tone.next();
+        } else {
+          const std::complex<double> carrier = tone.nextPhasor();
+          double shift = shiftCycles(e, t);
+          shift -= std::floor(shift);
+          value =
+              carrier.imag() * std::cos(2 * Pi * shift) + carrier.real() * std::sin(2 * Pi * shift);
+        }
+        samples_[n] += float(amplitude * gain(n) * level * value);
       }
     }
   }
@@ -262,8 +410,9 @@ class Channel {
         addSteady(interferer.frequencyHz, amplitude, startCycles);
         continue;
       }
-      // Someone else's QSO: random words at 20 WPM, already under way when we tune in.
-      constexpr double UnitSeconds = 1.2 / 20;
+      // Someone else's QSO: random words, already under way when we tune in.
+      if (!(interferer.wpm > 0)) continue;
+      const double UnitSeconds = 1.2 / interferer.wpm;
       const double seconds = double(samples_.size()) / settings_.sampleRateHz;
       const double originSeconds = -uniform(random, 0, 5);
       Keyer keyer(Spacing::Standard);
@@ -330,6 +479,48 @@ class Channel {
     }
   }
 
+  void addImpulses() {
+    const ImpulseNoise &impulses = settings_.impulses;
+    if (!(impulses.eventsPerSecond > 0)) return;
+    std::mt19937_64 random = streamFor(settings_.seed, Stream::Impulses);
+    std::exponential_distribution<double> interval(impulses.eventsPerSecond);
+    std::uniform_int_distribution<int> burstLength(2, 6);
+    const double rate = settings_.sampleRateHz;
+    const double seconds = double(samples_.size()) / rate;
+    const double shortest = std::max(impulses.shortestSeconds, 1 / rate);
+    const double longest = std::max(impulses.longestSeconds, shortest);
+    const double lowestDb = std::min(impulses.lowestDb, impulses.highestDb);
+    const double highestDb = std::max(impulses.lowestDb, impulses.highestDb);
+    const auto addImpulse = [&](double t) {
+      const double peak = std::sqrt(noisePowerIn2500Hz() *
+                                    std::pow(10.0, uniform(random, lowestDb, highestDb) / 10));
+      const double durationSeconds = uniform(random, shortest, longest);
+      const double sign = random() & 1 ? 1.0 : -1.0;
+      const qint64 first = qint64(std::ceil(t * rate));
+      const qint64 end =
+          std::min(qint64(samples_.size()), qint64(std::ceil((t + durationSeconds) * rate)));
+      for (qint64 n = first; n < end; ++n) {
+        const double age = double(n) / rate - t;
+        samples_[n] += float(sign * peak * std::exp(-4 * age / durationSeconds));
+      }
+    };
+    for (double t = interval(random); t < seconds; t += interval(random)) {
+      const bool burst = uniform(random, 0, 1) < impulses.burstShare;
+      const int count = burst ? burstLength(random) : 1;
+      double at = t;
+      for (int i = 0; i < count && at < seconds; ++i) {
+        addImpulse(at);
+        at += uniform(random, 0.002, 0.020);
+      }
+    }
+  }
+
+  /// What the SNR is measured against; the tone's own power where there is no noise.
+  double noisePowerIn2500Hz() const {
+    const double tonePower = settings_.amplitude * settings_.amplitude / 2;
+    return settings_.snrDb ? tonePower / std::pow(10.0, *settings_.snrDb / 10) : tonePower;
+  }
+
   void addNoise() {
     if (!settings_.snrDb) return;
     const double tonePower = settings_.amplitude * settings_.amplitude / 2;
@@ -370,6 +561,7 @@ class Channel {
     addInterferers();
     addHum();
     addClicks();
+    addImpulses();
     addNoise();
     applyAgc();
   }
@@ -386,17 +578,25 @@ bool usable(const PassSettings &settings) {
   return settings.sampleRateHz > 0 && std::isfinite(settings.sampleRateHz) && settings.wpm > 0;
 }
 
+using UnitSpan = std::pair<qint64, qint64>;
+
 /// A pass from what the keyer laid out: timing, tone with fading, then the channel.
+/// `groupUnits`: for each frame, where each of its codes was keyed, if it has codes.
 Pass render(const Keyer &keyer, std::vector<SentFrame> frames,
-            const std::vector<std::pair<qint64, qint64>> &frameUnits,
-            const PassSettings &settings) {
+            const std::vector<UnitSpan> &frameUnits,
+            const std::vector<std::vector<UnitSpan>> &groupUnits, const PassSettings &settings) {
   Pass pass;
   const double unitSeconds = 1.2 / settings.wpm;
   const double origin = std::max(settings.leadInSeconds, 0.0);
   pass.elements = keyer.elements(origin, unitSeconds);
+  const auto at = [origin, unitSeconds](qint64 units) {
+    return origin + double(units) * unitSeconds;
+  };
   for (std::size_t i = 0; i < frames.size(); ++i) {
-    frames[i].startSeconds = origin + double(frameUnits[i].first) * unitSeconds;
-    frames[i].endSeconds = origin + double(frameUnits[i].second) * unitSeconds;
+    frames[i].startSeconds = at(frameUnits[i].first);
+    frames[i].endSeconds = at(frameUnits[i].second);
+    if (i >= groupUnits.size()) continue;
+    for (const auto &[start, end] : groupUnits[i]) frames[i].groups.push_back({at(start), at(end)});
   }
   pass.frames = std::move(frames);
 
@@ -405,11 +605,31 @@ Pass render(const Keyer &keyer, std::vector<SentFrame> frames,
   const qint64 sampleCount = qint64(std::llround(seconds * settings.sampleRateHz));
   Channel channel(settings, sampleCount);
   const Fading fading(settings, sampleCount);
+  const double rate = settings.sampleRateHz;
+  pass.spinNulls = spinNulls(settings, seconds);
+  const ToneSteps steps(settings, seconds);
+  pass.pitchSteps = steps.truth();
+  const std::vector<ElementChirp> chirps = elementChirps(settings, pass.elements.size());
   std::mt19937_64 phase = streamFor(settings.seed, Stream::TonePhase);
-  Chirp tone(settings.pitchHz, settings.driftHzPerSecond, settings.sampleRateHz,
-             uniform(phase, 0, 1));
-  channel.addKeyed(pass.elements, tone, settings.amplitude,
-                   [&fading](qint64 n) { return fading.at(n); });
+  Chirp tone(settings.pitchHz, settings.driftHzPerSecond, rate, uniform(phase, 0, 1));
+  const auto gain = [&fading, &pass, rate](qint64 n) {
+    if (pass.spinNulls.empty()) return fading.at(n);
+    return fading.at(n) * std::pow(10.0, SpinGainDb(pass, double(n) / rate) / 20);
+  };
+  if (steps.empty() && chirps.empty()) {
+    channel.addKeyed(pass.elements, tone, settings.amplitude, gain);
+  } else {
+    const ChirpShape shape = settings.chirp.shape;
+    channel.addKeyed(pass.elements, tone, settings.amplitude, gain,
+                     [&steps, &chirps, &pass, shape](std::size_t element, double t) {
+                       double cycles = steps.cycles(t);
+                       if (!chirps.empty()) {
+                         cycles += chirpCycles(chirps[element], shape,
+                                               t - pass.elements[element].startSeconds);
+                       }
+                       return cycles;
+                     });
+  }
   channel.addBackground();
   pass.samples = channel.take();
   return pass;
@@ -432,21 +652,27 @@ Pass RenderPass(const std::vector<QStringList> &frames, const PassSettings &sett
   if (!usable(settings)) return {};
   Keyer keyer(settings.spacing);
   std::vector<SentFrame> sent;
-  std::vector<std::pair<qint64, qint64>> frameUnits;
+  std::vector<UnitSpan> frameUnits;
+  std::vector<std::vector<UnitSpan>> groupUnits;
   for (const QStringList &codes : frames) {
     const qint64 firstElement = keyer.elementCount();
     QString line;
     for (const char16_t *word : {u"BJ1SA", u"XW", u"XW"}) line += keyer.word(word);
     QStringList keyedCodes;
+    groupUnits.emplace_back();
     for (const QString &code : codes) {
+      const qint64 firstOfCode = keyer.elementCount();
       keyedCodes << keyer.word(code);
       line += keyedCodes.back();
+      if (keyer.elementCount() > firstOfCode) {
+        groupUnits.back().emplace_back(keyer.startUnits(firstOfCode), keyer.endUnits());
+      }
     }
     for (const char16_t *word : {u"XW", u"XW"}) line += keyer.word(word);
     sent.push_back({keyedCodes, line, 0, 0});
     frameUnits.emplace_back(keyer.startUnits(firstElement), keyer.endUnits());
   }
-  return render(keyer, std::move(sent), frameUnits, settings);
+  return render(keyer, std::move(sent), frameUnits, groupUnits, settings);
 }
 
 Pass RenderText(const QString &text, const PassSettings &settings) {
@@ -459,12 +685,46 @@ Pass RenderText(const QString &text, const PassSettings &settings) {
     if (!keyed.isEmpty()) words << keyed;
   }
   std::vector<SentFrame> sent;
-  std::vector<std::pair<qint64, qint64>> frameUnits;
+  std::vector<UnitSpan> frameUnits;
   if (!words.isEmpty()) {
     sent.push_back({{}, words.join(u' '), 0, 0});
     frameUnits.emplace_back(keyer.startUnits(0), keyer.endUnits());
   }
-  return render(keyer, std::move(sent), frameUnits, settings);
+  return render(keyer, std::move(sent), frameUnits, {}, settings);
+}
+
+double TonePitchHz(const Pass &pass, const PassSettings &settings, double seconds) {
+  const double plainHz = settings.pitchHz + settings.driftHzPerSecond * seconds;
+  const auto after =
+      std::upper_bound(pass.pitchSteps.begin(), pass.pitchSteps.end(), seconds,
+                       [](double t, const PitchStep &step) { return t < step.startSeconds; });
+  if (after == pass.pitchSteps.begin()) return plainHz;
+  const PitchStep &step = *(after - 1);
+  if (seconds < step.endSeconds) {
+    return step.fromHz + (step.toHz - step.fromHz) * (seconds - step.startSeconds) /
+                             (step.endSeconds - step.startSeconds);
+  }
+  const double offsetHz =
+      step.toHz - (settings.pitchHz + settings.driftHzPerSecond * step.endSeconds);
+  return plainHz + offsetHz;
+}
+
+double SpinGainDb(const Pass &pass, double seconds) {
+  const auto after =
+      std::upper_bound(pass.spinNulls.begin(), pass.spinNulls.end(), seconds,
+                       [](double t, const SpinNull &null) { return t < null.startSeconds; });
+  double gainDb = 0;
+  // Nulls wider than their period overlap: the deepest point wins. Their ends come in the
+  // order of their starts, so the search stops at the first that has ended.
+  for (auto null = after; null != pass.spinNulls.begin();) {
+    --null;
+    if (null->endSeconds <= seconds) break;
+    const double width = null->endSeconds - null->startSeconds;
+    const double middle = (null->startSeconds + null->endSeconds) / 2;
+    gainDb = std::min(gainDb,
+                      -null->depthDb * (0.5 + 0.5 * std::cos(2 * Pi * (seconds - middle) / width)));
+  }
+  return gainDb;
 }
 
 std::vector<float> RenderNoise(double seconds, const PassSettings &settings) {

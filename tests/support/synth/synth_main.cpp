@@ -3,15 +3,20 @@
 // on standard output for scripts that check what a decoder made of it.
 #include "beaconsynth.h"
 #include "recordingwriter.h"
+#include "sweeppasses.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 using namespace varnock::synth;
 
@@ -62,16 +67,54 @@ QStringList codesFrom(const QString &text) {
 Interferer interfererFrom(const QString &text) {
   const QStringList parts = text.split(u':');
   Interferer interferer;
-  bool frequencyOk = false, levelOk = false;
+  bool frequencyOk = false, levelOk = false, wpmOk = true;
   if (parts.size() >= 2) {
     interferer.frequencyHz = parts[0].toDouble(&frequencyOk);
     interferer.levelDb = parts[1].toDouble(&levelOk);
   }
-  interferer.keyed = parts.size() == 3 && parts[2] == u"keyed";
-  if (!frequencyOk || !levelOk || parts.size() > 3 || (parts.size() == 3 && !interferer.keyed)) {
-    usageError(QStringLiteral("--interferer takes HZ:DB or HZ:DB:keyed, not '%1'").arg(text));
+  interferer.keyed = parts.size() >= 3 && parts[2] == u"keyed";
+  if (parts.size() == 4) {
+    interferer.wpm = parts[3].toDouble(&wpmOk);
+    wpmOk = wpmOk && interferer.wpm > 0 && std::isfinite(interferer.wpm);
+  }
+  if (!frequencyOk || !levelOk || !wpmOk || parts.size() > 4 ||
+      (parts.size() >= 3 && !interferer.keyed)) {
+    usageError(QStringLiteral("--interferer takes HZ:DB, HZ:DB:keyed or HZ:DB:keyed:WPM, not '%1'")
+                   .arg(text));
   }
   return interferer;
+}
+
+/// Numbers separated by colons, as many as `count` allows; every one finite.
+std::vector<double> numbersFrom(const QCommandLineParser &parser, const QCommandLineOption &option,
+                                int fewest, int most, const char *shape) {
+  const QStringList parts = parser.value(option).split(u':');
+  std::vector<double> values;
+  bool ok = parts.size() >= fewest && parts.size() <= most;
+  for (const QString &part : parts) {
+    bool partOk = false;
+    values.push_back(part.toDouble(&partOk));
+    ok = ok && partOk && std::isfinite(values.back());
+  }
+  if (!ok) {
+    usageError(QStringLiteral("--%1 takes %2, not '%3'")
+                   .arg(option.names().constLast(), QLatin1String(shape), parser.value(option)));
+  }
+  return values;
+}
+
+/// LOW:HIGH, or one number for both; LOW no more than HIGH.
+std::pair<double, double> rangeFrom(const QCommandLineParser &parser,
+                                    const QCommandLineOption &option) {
+  const std::vector<double> values = numbersFrom(parser, option, 1, 2, "LOW:HIGH or one number");
+  const std::pair<double, double> range{values.front(), values.back()};
+  if (range.first > range.second) {
+    usageError(QStringLiteral("--%1: %2 is more than %3")
+                   .arg(option.names().constLast())
+                   .arg(range.first)
+                   .arg(range.second));
+  }
+  return range;
 }
 
 }  // namespace
@@ -123,10 +166,53 @@ int main(int argc, char *argv[]) {
   const auto hum = option(QStringLiteral("hum"),
                           QStringLiteral("50 Hz hum with harmonics, power over the tone's, dB."),
                           QStringLiteral("DB"));
-  const auto interferers = option(QStringLiteral("interferer"),
-                                  QStringLiteral("Another carrier, power over the tone's; "
-                                                 "\"keyed\" sends random Morse. Repeatable."),
-                                  QStringLiteral("HZ:DB[:keyed]"));
+  const auto interferers =
+      option(QStringLiteral("interferer"),
+             QStringLiteral("Another carrier, power over the tone's; \"keyed\" sends random "
+                            "Morse, at 20 WPM or WPM. Repeatable."),
+             QStringLiteral("HZ:DB[:keyed[:WPM]]"));
+  const auto vfoSteps = option(
+      QStringLiteral("vfo-steps"),
+      QStringLiteral("Retune by hand: the tone jumps every 0.5 to 1.5 times this many seconds."),
+      QStringLiteral("S"));
+  const auto vfoStepSize =
+      option(QStringLiteral("vfo-step-size"),
+             QStringLiteral("How far each retune moves the tone, up or down, Hz (170:600)."),
+             QStringLiteral("HZ:HZ"), QStringLiteral("170:600"));
+  const auto vfoStepTime =
+      option(QStringLiteral("vfo-step-time"),
+             QStringLiteral("How long each retune glides, seconds (0.05:0.25)."),
+             QStringLiteral("S:S"), QStringLiteral("0.05:0.25"));
+  const auto impulses = option(QStringLiteral("impulses"),
+                               QStringLiteral("Impulse noise: events a second, each one "
+                                              "impulse of 1 to 2 ms or a burst of them."),
+                               QStringLiteral("PER_S"));
+  const auto impulseLevel =
+      option(QStringLiteral("impulse-level"),
+             QStringLiteral("Each impulse's peak power over the noise in 2500 Hz, dB (20:40)."),
+             QStringLiteral("DB:DB"), QStringLiteral("20:40"));
+  const auto impulseBursts =
+      option(QStringLiteral("impulse-bursts"),
+             QStringLiteral("The share of events that are bursts of 2 to 6 impulses (0.25)."),
+             QStringLiteral("SHARE"), QStringLiteral("0.25"));
+  const auto spin = option(QStringLiteral("spin-fading"),
+                           QStringLiteral("A tumbling satellite's nulls: one each period, each "
+                                          "this wide edge to edge and this deep, the period "
+                                          "varying by up to the share JITTER."),
+                           QStringLiteral("PERIOD_S:WIDTH_S:DEPTH_DB[:JITTER]"));
+  const auto chirp = option(QStringLiteral("chirp"),
+                            QStringLiteral("Each key-down starts this far above the pitch (a "
+                                           "range: drawn for each), Hz."),
+                            QStringLiteral("HZ[:HZ]"));
+  const auto chirpSettle =
+      option(QStringLiteral("chirp-settle"),
+             QStringLiteral("How long a chirp takes to settle, seconds (0.02:0.03)."),
+             QStringLiteral("S[:S]"), QStringLiteral("0.02:0.03"));
+  const auto chirpShape =
+      option(QStringLiteral("chirp-shape"),
+             QStringLiteral("How it settles: exponential (within 5 % by "
+                            "then; the default) or linear."),
+             QStringLiteral("exponential|linear"), QStringLiteral("exponential"));
   const auto rate = option(QStringLiteral("rate"), QStringLiteral("Sample rate, Hz (48000)."),
                            QStringLiteral("HZ"), QStringLiteral("48000"));
   const auto channels =
@@ -146,13 +232,25 @@ int main(int argc, char *argv[]) {
   const auto leadOut =
       option(QStringLiteral("lead-out"), QStringLiteral("Seconds after the last frame (2)."),
              QStringLiteral("S"), QStringLiteral("2"));
+  const auto sweepPass =
+      option(QStringLiteral("sweep-pass"),
+             QStringLiteral(
+                 "Exactly a pass of the audio bench's sweep, as its false records name it "
+                 "(FRAMES: frames a pass, as the sweep had it; by default the full plan's); "
+                 "the options of the pass and its channel are then the sweep's. --format wavfloat "
+                 "keeps impulses beyond full scale."),
+             QStringLiteral("VARIANT:SNR_DB:PASS[:FRAMES]"));
   const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
                                   QStringLiteral("The recording to write."),
                                   QStringLiteral("FILE"));
   parser.addOption(output);
   const auto truth = option(QStringLiteral("truth"),
                             QStringLiteral("Print each frame's start in seconds and its beacon "
-                                           "line, one a line."));
+                                           "line, one a line; then \"step START END FROM_HZ "
+                                           "TO_HZ\" for each retune, \"null START END "
+                                           "DEPTH_DB\" for each spin fade, and \"listen "
+                                           "HZ\" where a sweep pass tells the decoder its "
+                                           "pitch."));
 
   if (!parser.parse(app.arguments())) usageError(parser.errorText());
   if (parser.isSet(QStringLiteral("help"))) parser.showHelp(0);
@@ -182,6 +280,53 @@ int main(int argc, char *argv[]) {
   if (parser.isSet(hum)) settings.humDb = number(parser, hum);
   for (const QString &text : parser.values(interferers)) {
     settings.interferers.push_back(interfererFrom(text));
+  }
+  if (parser.isSet(vfoSteps)) {
+    settings.vfoSteps.meanSecondsBetween = number(parser, vfoSteps);
+    std::tie(settings.vfoSteps.smallestHz, settings.vfoSteps.largestHz) =
+        rangeFrom(parser, vfoStepSize);
+    std::tie(settings.vfoSteps.shortestSeconds, settings.vfoSteps.longestSeconds) =
+        rangeFrom(parser, vfoStepTime);
+    if (settings.vfoSteps.meanSecondsBetween <= 0 || settings.vfoSteps.smallestHz < 0 ||
+        settings.vfoSteps.shortestSeconds < 0) {
+      usageError(
+          QStringLiteral("--vfo-steps takes more than 0 seconds, and the step's size "
+                         "and time are not negative"));
+    }
+  }
+  if (parser.isSet(impulses)) {
+    settings.impulses.eventsPerSecond = number(parser, impulses);
+    std::tie(settings.impulses.lowestDb, settings.impulses.highestDb) =
+        rangeFrom(parser, impulseLevel);
+    settings.impulses.burstShare = number(parser, impulseBursts);
+    if (settings.impulses.eventsPerSecond <= 0 || settings.impulses.burstShare < 0 ||
+        settings.impulses.burstShare > 1) {
+      usageError(QStringLiteral("--impulses takes more than 0, --impulse-bursts 0 to 1"));
+    }
+  }
+  if (parser.isSet(spin)) {
+    const std::vector<double> values =
+        numbersFrom(parser, spin, 3, 4, "PERIOD_S:WIDTH_S:DEPTH_DB[:JITTER]");
+    settings.spinFading = {values[0], values[1], values[2], values.size() == 4 ? values[3] : 0};
+    if (values[0] <= 0 || values[1] <= 0 || values[2] <= 0 || settings.spinFading.jitter < 0 ||
+        settings.spinFading.jitter > 0.5) {
+      usageError(
+          QStringLiteral("--spin-fading takes a period, width and depth over 0 and a "
+                         "jitter of 0 to 0.5"));
+    }
+  }
+  if (parser.isSet(chirp)) {
+    std::tie(settings.chirp.lowestHz, settings.chirp.highestHz) = rangeFrom(parser, chirp);
+    std::tie(settings.chirp.shortestSettleSeconds, settings.chirp.longestSettleSeconds) =
+        rangeFrom(parser, chirpSettle);
+    const QString shape = parser.value(chirpShape);
+    if (shape != u"exponential" && shape != u"linear") {
+      usageError(QStringLiteral("--chirp-shape takes exponential or linear"));
+    }
+    settings.chirp.shape = shape == u"linear" ? ChirpShape::Linear : ChirpShape::Exponential;
+    if (settings.chirp.shortestSettleSeconds <= 0) {
+      usageError(QStringLiteral("--chirp-settle takes more than 0 seconds"));
+    }
   }
   settings.leadInSeconds = number(parser, leadIn);
   settings.leadOutSeconds = number(parser, leadOut);
@@ -218,6 +363,28 @@ int main(int argc, char *argv[]) {
     for (int i = 0; i < count; ++i) frameCodes.push_back(RandomCodes(random));
   }
 
+  std::optional<double> listenPitchHz;
+  if (parser.isSet(sweepPass)) {
+    const QStringList parts = parser.value(sweepPass).split(u':');
+    const auto wrong = [&parser, &sweepPass] {
+      usageError(QStringLiteral("--sweep-pass takes VARIANT:SNR_DB:PASS[:FRAMES], not '%1'")
+                     .arg(parser.value(sweepPass)));
+    };
+    if (parts.size() < 3 || parts.size() > 4) wrong();
+    const std::optional<SweepVariant> variant = SweepVariantNamed(parts[0]);
+    if (!variant) wrong();
+    bool snrOk = false, passOk = false, framesOk = true;
+    const double snrDb = parts[1].toDouble(&snrOk);
+    const int passIndex = parts[2].toInt(&passOk);
+    const int framesPerPass =
+        parts.size() == 4 ? parts[3].toInt(&framesOk) : SweepFramesPerPass(variant.value(), 5);
+    if (!snrOk || !passOk || !framesOk || passIndex < 0 || framesPerPass < 1) wrong();
+    const SweepPass made = MakeSweepPass(variant.value(), snrDb, passIndex, framesPerPass);
+    settings = made.settings;
+    frameCodes = made.codes;
+    listenPitchHz = made.listenPitchHz;
+  }
+
   const Pass pass = RenderPass(frameCodes, settings);
   QString error;
   if (!WriteRecording(path, pass.samples, settings.sampleRateHz, recordingFormat, channelCount,
@@ -231,6 +398,14 @@ int main(int argc, char *argv[]) {
           QStringLiteral("BJ1SA XW XW ") + frame.codes.join(u' ') + QStringLiteral(" XW XW");
       std::printf("%.3f %s\n", frame.startSeconds, qPrintable(line));
     }
+    for (const PitchStep &step : pass.pitchSteps) {
+      std::printf("step %.3f %.3f %.1f %.1f\n", step.startSeconds, step.endSeconds, step.fromHz,
+                  step.toHz);
+    }
+    for (const SpinNull &null : pass.spinNulls) {
+      std::printf("null %.3f %.3f %.1f\n", null.startSeconds, null.endSeconds, null.depthDb);
+    }
+    if (listenPitchHz) std::printf("listen %.1f\n", *listenPitchHz);
   }
   return 0;
 }

@@ -8,10 +8,12 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <numbers>
 #include <numeric>
+#include <optional>
 
 using namespace varnock::synth;
 using varnock::testing::ByCaseName;
@@ -186,6 +188,26 @@ TEST_P(Timing, RunsAreWholeUnitsAndSpellTheFramesWhereTheTruthSays) {
     EXPECT_NEAR(pass.frames[f].endSeconds * row.sampleRateHz, double(runs[frameRuns[f].second].end),
                 1.5)
         << "frame " << f;
+  }
+  // And each code where its runs are, after the header's.
+  const auto marksOf = [](const QStringList &words) {
+    const QString morse = morseOfWords(words);
+    return std::size_t(morse.count(u'.') + morse.count(u'-'));
+  };
+  for (int f = 0; f < 2; ++f) {
+    const QStringList &codes = f == 0 ? SomeCodes : OtherCodes;
+    ASSERT_EQ(pass.frames[f].groups.size(), 13u);
+    std::size_t first = frameRuns[f].first + marksOf({"BJ1SA", "XW", "XW"});
+    for (int g = 0; g < 13; ++g) {
+      const std::size_t last = first + marksOf({codes[g]}) - 1;
+      EXPECT_NEAR(pass.frames[f].groups[g].startSeconds * row.sampleRateHz,
+                  double(runs[first].first), 1.5)
+          << "frame " << f << ", group " << g;
+      EXPECT_NEAR(pass.frames[f].groups[g].endSeconds * row.sampleRateHz, double(runs[last].end),
+                  1.5)
+          << "frame " << f << ", group " << g;
+      first = last + 1;
+    }
   }
   EXPECT_NEAR(pass.frames[0].startSeconds, settings.leadInSeconds, 1e-9);
   EXPECT_NEAR(double(pass.samples.size()) / row.sampleRateHz,
@@ -423,25 +445,57 @@ TEST(Synth, HumIsMainsAndItsHarmonics) {
   }
 }
 
-TEST(Synth, KeyedInterfererSendsMorseAt20WpmAtItsLevel) {
+struct KeyedCase {
+  const char *name;
+  Interferer interferer;
+};
+
+class KeyedInterferer : public ::testing::TestWithParam<KeyedCase> {};
+
+TEST_P(KeyedInterferer, SendsMorseAtItsSpeedAndLevel) {
+  const Interferer &interferer = GetParam().interferer;
   PassSettings settings;
-  settings.interferers = {{1000, -6, true}};
+  settings.interferers = {interferer};
   const std::vector<float> sound = RenderNoise(60, settings);
-  const double amplitude = settings.amplitude * std::pow(10, -6.0 / 20);
-  const std::vector<KeyDown> runs = keyDowns(sound, settings.sampleRateHz, 1000, amplitude);
+  const double amplitude = settings.amplitude * std::pow(10, interferer.levelDb / 20);
+  const std::vector<KeyDown> runs =
+      keyDowns(sound, settings.sampleRateHz, interferer.frequencyHz, amplitude);
   ASSERT_GT(runs.size(), 100u);
-  const QString read = readRuns({runs.begin() + 1, runs.end() - 1}, 0.06 * 8000, 3, 7);
+  const double unitSamples = 1.2 / interferer.wpm * 8000;
+  const QString read = readRuns({runs.begin() + 1, runs.end() - 1}, unitSamples, 3, 7);
   EXPECT_FALSE(read.contains(u'?')) << read.toStdString();
   EXPECT_TRUE(read.contains(QStringLiteral(" / ")));
   qint64 keyDownSamples = 0;
   for (const KeyDown &run : runs) keyDownSamples += run.end - run.first;
   EXPECT_GT(double(keyDownSamples) / double(sound.size()), 0.3);
   EXPECT_LT(double(keyDownSamples) / double(sound.size()), 0.7);
-  const KeyDown &dah = *std::find_if(runs.begin() + 1, runs.end(), [](const KeyDown &run) {
-    return run.end - run.first > 2 * 480;
+  const KeyDown &dah = *std::find_if(runs.begin() + 1, runs.end(), [&](const KeyDown &run) {
+    return double(run.end - run.first) > 2 * unitSamples;
   });
-  EXPECT_NEAR(std::abs(toneOver(sound, {dah.first + 80, dah.end - 80}, 8000, 1000)), amplitude,
-              0.01 * amplitude);
+  EXPECT_NEAR(
+      std::abs(toneOver(sound, {dah.first + 80, dah.end - 80}, 8000, interferer.frequencyHz)),
+      amplitude, 0.01 * amplitude);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Synth, KeyedInterferer,
+    ::testing::Values(KeyedCase{"20 WPM by default, 6 dB below", {1000, -6, true}},
+                      KeyedCase{"28 WPM, 6 dB above", {1600, 6, true, 28}},
+                      KeyedCase{"12 WPM, as strong as the beacon", {800, 0, true, 12}}),
+    ByCaseName());
+
+TEST(Synth, ACarrierIsSteadyAtItsLevel) {
+  // 350 Hz from the beacon's 800 Hz and as strong: the beacon's own key-down amplitude in
+  // every 20 ms (23 whole periods) from start to end, at one phase.
+  PassSettings settings;
+  settings.interferers = {{1150, 0, false}};
+  const std::vector<float> sound = RenderNoise(20, settings);
+  const std::complex<double> first = toneOver(sound, {0, 160}, 8000, 1150);
+  for (qint64 at = 0; at + 160 <= qint64(sound.size()); at += 160) {
+    const std::complex<double> window = toneOver(sound, {at, at + 160}, 8000, 1150);
+    ASSERT_NEAR(std::abs(window), settings.amplitude, 1e-3 * settings.amplitude) << at;
+    ASSERT_NEAR(std::remainder(std::arg(window) - std::arg(first), 2 * Pi), 0, 1e-3) << at;
+  }
 }
 
 TEST(Synth, ClicksAreShortTenfoldImpulsesOfEitherSign) {
@@ -551,6 +605,365 @@ TEST(Synth, FadingStaysWithinItsDepthAndKeepsTheMeanPower) {
   EXPECT_NEAR(powerDb(mean(powers)), 0, 1.0);
 }
 
+// --- Retunes ----------------------------------------------------------------------------
+
+/// The phase, in cycles, that a tone following `pitchHz` has run up by each sample: the
+/// midpoint sum, exact for a pitch that moves in straight lines.
+template <typename Pitch>
+std::vector<double> phaseCycles(qint64 count, double sampleRateHz, const Pitch &pitchHz) {
+  std::vector<double> cycles(std::size_t(count) + 1);
+  for (qint64 n = 0; n < count; ++n) {
+    cycles[n + 1] = cycles[n] + pitchHz((double(n) + 0.5) / sampleRateHz) / sampleRateHz;
+  }
+  return cycles;
+}
+
+/// How far the key-down interiors stray from one sine that follows `cycles` from a phase
+/// measured on the first element, as a share of the amplitude.
+double largestStrayFromTone(const Pass &pass, const PassSettings &settings,
+                            const std::vector<double> &cycles) {
+  std::complex<double> sum;
+  const auto [first, end] = interior(pass.elements.front(), settings);
+  for (qint64 n = first; n < end; ++n)
+    sum += double(pass.samples[n]) * std::polar(1.0, -2 * Pi * cycles[n]);
+  const double phase = std::arg(sum) + Pi / 2;
+  double largest = 0;
+  for (const Element &element : pass.elements) {
+    const auto [from, to] = interior(element, settings);
+    for (qint64 n = from; n < to; ++n) {
+      const double expected = settings.amplitude * std::sin(2 * Pi * cycles[n] + phase);
+      largest = std::max(largest, std::abs(pass.samples[n] - expected) / settings.amplitude);
+    }
+  }
+  return largest;
+}
+
+struct StepCase {
+  const char *name;
+  double sampleRateHz;
+  double pitchHz;
+  double driftHzPerSecond;
+};
+
+class Retunes : public ::testing::TestWithParam<StepCase> {};
+
+TEST_P(Retunes, JumpWithinTheirRangesAndTheToneFollowsTheTruth) {
+  const StepCase &row = GetParam();
+  PassSettings settings;
+  settings.sampleRateHz = row.sampleRateHz;
+  settings.pitchHz = row.pitchHz;
+  settings.driftHzPerSecond = row.driftHzPerSecond;
+  settings.vfoSteps.meanSecondsBetween = 6;
+  settings.seed = 5;
+  const Pass pass = RenderPass({SomeCodes, OtherCodes, SomeCodes}, settings);
+  const double seconds = double(pass.samples.size()) / row.sampleRateHz;
+
+  const std::vector<PitchStep> &steps = pass.pitchSteps;
+  ASSERT_GT(double(steps.size()), seconds / 9 - 1);
+  ASSERT_LT(double(steps.size()), seconds / 3 + 1);
+  EXPECT_GE(steps.front().startSeconds, 3);
+  EXPECT_LE(steps.front().startSeconds, 9);
+  int up = 0;
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const PitchStep &step = steps[i];
+    const double duration = step.endSeconds - step.startSeconds;
+    EXPECT_GE(duration, 0.05) << "step " << i;
+    EXPECT_LE(duration, 0.25) << "step " << i;
+    const double jumpHz = step.toHz - step.fromHz - row.driftHzPerSecond * duration;
+    EXPECT_GE(std::abs(jumpHz), 170 - 1e-9) << "step " << i;
+    EXPECT_LE(std::abs(jumpHz), 600 + 1e-9) << "step " << i;
+    EXPECT_GE(step.toHz, 300) << "step " << i;
+    EXPECT_LE(step.toHz, 2500) << "step " << i;
+    up += jumpHz > 0;
+    EXPECT_DOUBLE_EQ(TonePitchHz(pass, settings, step.startSeconds), step.fromHz);
+    EXPECT_NEAR(TonePitchHz(pass, settings, step.endSeconds), step.toHz, 1e-9);
+    if (i == 0) continue;
+    const double gapSeconds = step.startSeconds - steps[i - 1].startSeconds;
+    EXPECT_GE(gapSeconds, 3) << "step " << i;
+    EXPECT_LE(gapSeconds, 9) << "step " << i;
+    // The tone only drifts from one step to the next.
+    EXPECT_NEAR(
+        step.fromHz,
+        steps[i - 1].toHz + row.driftHzPerSecond * (step.startSeconds - steps[i - 1].endSeconds),
+        1e-9)
+        << "step " << i;
+  }
+  EXPECT_GT(up, 0);
+  EXPECT_LT(up, int(steps.size()));
+
+  // Every key-down, glides and all, is one carrier that follows the truth's pitch.
+  const std::vector<double> cycles =
+      phaseCycles(qint64(pass.samples.size()), row.sampleRateHz,
+                  [&](double t) { return TonePitchHz(pass, settings, t); });
+  EXPECT_LT(largestStrayFromTone(pass, settings, cycles), 0.01);
+  // The elements glided through are there: without the steps the same sine misses them.
+  const std::vector<double> unstepped =
+      phaseCycles(qint64(pass.samples.size()), row.sampleRateHz,
+                  [&](double t) { return row.pitchHz + row.driftHzPerSecond * t; });
+  EXPECT_GT(largestStrayFromTone(pass, settings, unstepped), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Synth, Retunes,
+    ::testing::Values(StepCase{"steady tone at 8 kHz", 8000, 800, 0},
+                      StepCase{"near the top, drifting down, at 48 kHz", 48000, 2400, -2},
+                      StepCase{"near the bottom, drifting up, at 11025 Hz", 11025, 320, 1}),
+    ByCaseName());
+
+TEST(Synth, ARetuneThatWouldLeaveTheBandGoesTheOtherWay) {
+  // A band only a little wider than the largest step: from the middle a step fits either
+  // way, from either edge only one way.
+  PassSettings settings;
+  settings.pitchHz = 1000;
+  settings.vfoSteps = {2, 300, 300, 0.1, 0.1, 800, 1400};
+  settings.wpm = 60;
+  const Pass pass = RenderPass({SomeCodes, OtherCodes}, settings);
+  ASSERT_GT(pass.pitchSteps.size(), 10u);
+  for (const PitchStep &step : pass.pitchSteps) {
+    EXPECT_NEAR(std::abs(step.toHz - step.fromHz), 300, 1e-9);
+    EXPECT_GE(step.toHz, 800);
+    EXPECT_LE(step.toHz, 1400);
+  }
+}
+
+// --- Impulses ---------------------------------------------------------------------------
+
+struct ImpulseCase {
+  const char *name;
+  std::optional<double> snrDb;
+  ImpulseNoise impulses;
+};
+
+class Impulses : public ::testing::TestWithParam<ImpulseCase> {};
+
+TEST_P(Impulses, AreShortSpikesAtTheirLevelOverTheNoiseSomeInBursts) {
+  // The impulses alone: the noise and everything else come from streams of their own, so
+  // the same channel without them is all that is to be taken away.
+  const ImpulseCase &row = GetParam();
+  PassSettings settings;
+  settings.sampleRateHz = 48000;
+  settings.snrDb = row.snrDb;
+  settings.seed = 17;
+  constexpr double Seconds = 100;
+  const std::vector<float> without = RenderNoise(Seconds, settings);
+  settings.impulses = row.impulses;
+  const std::vector<float> with = RenderNoise(Seconds, settings);
+  ASSERT_EQ(with.size(), without.size());
+  std::vector<double> impulses(with.size());
+  for (std::size_t n = 0; n < with.size(); ++n) impulses[n] = double(with[n]) - without[n];
+
+  const double tonePower = settings.amplitude * settings.amplitude / 2;
+  const double referencePower = row.snrDb ? tonePower / std::pow(10, *row.snrDb / 10) : tonePower;
+  const double lowestPeak = std::sqrt(referencePower * std::pow(10, row.impulses.lowestDb / 10));
+  // An impulse starts with a jump from almost nothing; within one, each sample is at
+  // least nine tenths of the one before.
+  std::vector<std::size_t> onsets;
+  for (std::size_t n = 1; n < impulses.size(); ++n) {
+    if (std::abs(impulses[n]) > 0.5 * lowestPeak &&
+        std::abs(impulses[n]) > 4 * std::abs(impulses[n - 1])) {
+      onsets.push_back(n);
+    }
+  }
+  ASSERT_GT(onsets.size(), 20u);
+  double lowestDb = 1e9, highestDb = -1e9;
+  int positive = 0;
+  for (std::size_t i = 0; i < onsets.size(); ++i) {
+    const std::size_t n = onsets[i];
+    // The sample on the onset is within one sample's decay of the peak.
+    const double levelDb = 10 * std::log10(impulses[n] * impulses[n] / referencePower);
+    EXPECT_GE(levelDb, row.impulses.lowestDb - 0.8) << "onset " << n;
+    EXPECT_LE(levelDb, row.impulses.highestDb + 0.01) << "onset " << n;
+    lowestDb = std::min(lowestDb, levelDb);
+    highestDb = std::max(highestDb, levelDb);
+    positive += impulses[n] > 0;
+    if (i + 1 < onsets.size() && onsets[i + 1] - n < 0.0025 * 48000) continue;
+    // Decays to 2 % of its peak by its end, after 1 to 2 ms.
+    std::size_t end = n;
+    while (end < impulses.size() && std::abs(impulses[end]) >= 0.03 * std::abs(impulses[n])) ++end;
+    EXPECT_GE(double(end - n), 0.8 * 0.001 * 48000) << "onset " << n;
+    EXPECT_LE(double(end - n), 0.002 * 48000) << "onset " << n;
+  }
+  EXPECT_LT(lowestDb, row.impulses.lowestDb + 3);
+  EXPECT_GT(highestDb, row.impulses.highestDb - 3);
+  EXPECT_NEAR(positive, double(onsets.size()) / 2, 4 * std::sqrt(double(onsets.size())));
+
+  // Events: onsets more than 25 ms apart; a burst is 2 to 6 onsets, each 2 to 20 ms after
+  // the last.
+  std::vector<int> sizes{1};
+  for (std::size_t i = 1; i < onsets.size(); ++i) {
+    const double apartSeconds = double(onsets[i] - onsets[i - 1]) / 48000;
+    if (apartSeconds > 0.025) {
+      sizes.push_back(1);
+      continue;
+    }
+    EXPECT_GE(apartSeconds, 0.002 - 1.0 / 48000);
+    ++sizes.back();
+  }
+  const double events = Seconds * row.impulses.eventsPerSecond;
+  EXPECT_NEAR(double(sizes.size()), events, 4 * std::sqrt(events));
+  int bursts = 0;
+  for (int size : sizes) {
+    EXPECT_LE(size, 6);
+    bursts += size > 1;
+  }
+  // Two events may also fall within 25 ms of each other by chance.
+  const double expectedBursts = double(sizes.size()) * row.impulses.burstShare;
+  const double chanceMeetings =
+      double(sizes.size()) * (1 - std::exp(-row.impulses.eventsPerSecond * 0.025));
+  EXPECT_GE(bursts, expectedBursts - 4 * std::sqrt(expectedBursts) - 2);
+  EXPECT_LE(bursts,
+            expectedBursts + 4 * std::sqrt(expectedBursts + chanceMeetings) + chanceMeetings + 2);
+  if (row.impulses.burstShare == 1) {
+    EXPECT_NEAR(double(onsets.size()) / double(sizes.size()), 4, 0.5) << "2 to 6 a burst";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Synth, Impulses,
+    ::testing::Values(ImpulseCase{"single, 20 to 40 dB over the noise at 0 dB", 0,
+                                  ImpulseNoise{2, 20, 40, 0.001, 0.002, 0}},
+                      ImpulseCase{"bursts, 20 to 30 dB over the noise at -10 dB", -10,
+                                  ImpulseNoise{0.5, 20, 30, 0.001, 0.002, 1}},
+                      ImpulseCase{"a quarter in bursts, over the tone without noise", std::nullopt,
+                                  ImpulseNoise{1, 25, 30, 0.001, 0.002, 0.25}}),
+    ByCaseName());
+
+// --- Spin fading ------------------------------------------------------------------------
+
+struct SpinCase {
+  const char *name;
+  SpinFading spin;
+};
+
+class Spin : public ::testing::TestWithParam<SpinCase> {};
+
+TEST_P(Spin, NullsComeEachPeriodAndTheToneFollowsTheirGain) {
+  const SpinFading &spin = GetParam().spin;
+  // One key-down 60 s long, so that the gain shows everywhere.
+  PassSettings settings;
+  settings.wpm = 1.2 * 3 / 60;
+  settings.spinFading = spin;
+  settings.seed = 23;
+  const Pass pass = RenderText(QStringLiteral("T"), settings);
+  ASSERT_EQ(pass.elements.size(), 1u);
+
+  const std::vector<SpinNull> &nulls = pass.spinNulls;
+  const double seconds = double(pass.samples.size()) / settings.sampleRateHz;
+  ASSERT_NEAR(double(nulls.size()), seconds / spin.periodSeconds, 2);
+  EXPECT_LT(nulls.front().startSeconds, spin.periodSeconds);
+  EXPECT_GT(nulls.back().endSeconds, seconds - spin.periodSeconds * (1 + spin.jitter));
+  for (std::size_t i = 0; i < nulls.size(); ++i) {
+    EXPECT_NEAR(nulls[i].endSeconds - nulls[i].startSeconds, spin.widthSeconds, 1e-9);
+    EXPECT_EQ(nulls[i].depthDb, spin.depthDb);
+    EXPECT_NEAR(SpinGainDb(pass, (nulls[i].startSeconds + nulls[i].endSeconds) / 2), -spin.depthDb,
+                1e-9);
+    if (i == 0) continue;
+    const double periodSeconds = nulls[i].startSeconds - nulls[i - 1].startSeconds;
+    EXPECT_GE(periodSeconds, spin.periodSeconds * (1 - spin.jitter) - 1e-9) << "null " << i;
+    EXPECT_LE(periodSeconds, spin.periodSeconds * (1 + spin.jitter) + 1e-9) << "null " << i;
+    EXPECT_EQ(SpinGainDb(pass, (nulls[i - 1].endSeconds + nulls[i].startSeconds) / 2), 0);
+  }
+
+  // The tone in every 5 ms (four periods of 800 Hz): the truth's gain, averaged the same way.
+  const auto [first, end] = interior(pass.elements.front(), settings);
+  double deepestDb = 0;
+  qint64 deepCount = 0;
+  for (qint64 at = first; at + 40 <= end; at += 40) {
+    double gain = 0;
+    for (qint64 n = at; n < at + 40; ++n)
+      gain += std::pow(10, SpinGainDb(pass, double(n) / 8000) / 20);
+    gain /= 40;
+    const double measured = std::abs(toneOver(pass.samples, {at, at + 40}, 8000, 800));
+    ASSERT_NEAR(measured, settings.amplitude * gain, 2e-3 * settings.amplitude)
+        << "at " << double(at) / 8000 << " s";
+    deepestDb = std::min(deepestDb, 20 * std::log10(measured / settings.amplitude));
+    deepCount += 20 * std::log10(measured / settings.amplitude) < -spin.depthDb / 2;
+  }
+  EXPECT_LT(deepestDb, -spin.depthDb + 1);
+  // More than half the depth down for half of each null.
+  EXPECT_NEAR(double(deepCount) * 40 / 8000, 0.5 * spin.widthSeconds * double(nulls.size()),
+              0.02 * seconds);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Synth, Spin,
+    ::testing::Values(SpinCase{"narrow notches every 4 s", {4, 0.25, 30, 0.05}},
+                      SpinCase{"wide nulls, 20 % of the time 10 dB down", {4, 1.6, 20, 0}},
+                      SpinCase{"jittery, shallow, quick", {1.5, 0.5, 6, 0.3}}),
+    ByCaseName());
+
+// --- Chirp ------------------------------------------------------------------------------
+
+struct ChirpCase {
+  const char *name;
+  KeyChirp chirp;
+};
+
+class KeyingChirp : public ::testing::TestWithParam<ChirpCase> {};
+
+TEST_P(KeyingChirp, EachKeyDownStartsOffPitchAndSettles) {
+  // The phase of each dah against the pitch, in 2.5 ms windows (two periods of 800 Hz),
+  // from its rising edge to its end: it runs ahead by the chirp's offset, integrated.
+  const KeyChirp &chirp = GetParam().chirp;
+  PassSettings settings;
+  settings.chirp = chirp;
+  settings.seed = 31;
+  const Pass pass = RenderPass({SomeCodes}, settings);
+  const bool fixed = chirp.lowestHz == chirp.highestHz;
+  const double settle = chirp.shortestSettleSeconds;
+  const auto cyclesAt = [&](double hz, double t) {
+    if (chirp.shape == ChirpShape::Linear) {
+      const double s = std::min(t, settle);
+      return hz * (s - s * s / (2 * settle));
+    }
+    return hz * settle / 3 * (1 - std::exp(-3 * t / settle));
+  };
+  constexpr qint64 Window = 20;
+  std::vector<double> startsHz;
+  for (const Element &element : pass.elements) {
+    if (element.endSeconds - element.startSeconds < 0.2) continue;
+    const auto [first, end] = interior(element, settings);
+    std::vector<double> times, phases;
+    for (qint64 at = first; at + Window <= end; at += Window) {
+      times.push_back((double(at) + (Window - 1) / 2.0) / 8000 - element.startSeconds);
+      double phase = std::arg(toneOver(pass.samples, {at, at + Window}, 8000, 800));
+      if (!phases.empty()) phase = phases.back() + std::remainder(phase - phases.back(), 2 * Pi);
+      phases.push_back(phase);
+    }
+    // Settled at the end; what it ran ahead from the first window on says where it started.
+    const double ranCycles = (phases.back() - phases.front()) / (2 * Pi);
+    const double startHz = ranCycles / (cyclesAt(1, times.back()) - cyclesAt(1, times.front()));
+    startsHz.push_back(startHz);
+    EXPECT_GE(startHz, chirp.lowestHz - 1) << "the dah at " << element.startSeconds << " s";
+    EXPECT_LE(startHz, chirp.highestHz + 1) << "the dah at " << element.startSeconds << " s";
+    // The path between follows the shape.
+    for (std::size_t w = 0; w < times.size(); ++w) {
+      const double expected =
+          2 * Pi * (cyclesAt(startHz, times[w]) - cyclesAt(startHz, times.front()));
+      ASSERT_NEAR(phases[w] - phases.front(), expected, 0.03)
+          << "the dah at " << element.startSeconds << " s, " << times[w] << " s in";
+    }
+    // Settled: the last 100 ms at the pitch.
+    ASSERT_NEAR(phases.back(), phases[phases.size() - 40], 0.01);
+  }
+  ASSERT_GT(startsHz.size(), 20u);
+  const auto [lowest, highest] = std::minmax_element(startsHz.begin(), startsHz.end());
+  if (fixed) {
+    EXPECT_NEAR(*highest - *lowest, 0, 0.5);
+  } else {
+    EXPECT_GT(*highest - *lowest, 0.6 * (chirp.highestHz - chirp.lowestHz)) << "hardly random";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Synth, KeyingChirp,
+    ::testing::Values(
+        ChirpCase{"50 Hz high, exponential in 25 ms", {50, 50, 0.025, 0.025}},
+        ChirpCase{"40 Hz high, linear in 20 ms", {40, 40, 0.02, 0.02, ChirpShape::Linear}},
+        ChirpCase{"30 to 60 Hz high, exponential in 30 ms", {30, 60, 0.03, 0.03}},
+        ChirpCase{"35 Hz low, linear in 30 ms", {-35, -35, 0.03, 0.03, ChirpShape::Linear}}),
+    ByCaseName());
+
 // --- AGC ------------------------------------------------------------------------------------
 
 /// Noise power with the tone notched out (zeros at the pitch), over key-down interiors
@@ -608,6 +1021,10 @@ TEST(Synth, TheSameSeedGivesTheSameSamples) {
   settings.humDb = -20;
   settings.interferers = {{1300, -10, true}, {500, -20, false}};
   settings.driftHzPerSecond = 0.3;
+  settings.impulses.eventsPerSecond = 2;
+  settings.vfoSteps.meanSecondsBetween = 10;
+  settings.spinFading = {4, 0.25, 20, 0.1};
+  settings.chirp = {30, 60};
   settings.seed = 42;
   const std::vector<QStringList> frames = {SomeCodes};
   const Pass first = RenderPass(frames, settings);

@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// What the audio bench counts as a record, and how it judges one against the frame sent.
+// The regression test of false records judges by the same rule.
+
+#include "audio/cwdecoder.h"
+#include "beaconsynth.h"
+
+#include <cmath>
+#include <vector>
+
+namespace varnock::bench {
+
+/// A heard frame belongs to the sent one that starts this near it.
+constexpr double MatchSeconds = 1;
+
+/// Whether the decoder's frame becomes a record. Today a frame must have every group
+/// readable; a record with gaps, "???" for each unreadable group, will need only a sure
+/// header, trailer and timing. This is the one place that changes then.
+inline bool BecomesRecord(const audio::HeardFrame &frame) { return frame.complete(); }
+
+/// The sent frame starting nearest `startSeconds`, within MatchSeconds; -1 if none.
+inline int SentFrameAt(const std::vector<synth::SentFrame> &sent, double startSeconds) {
+  int best = -1;
+  for (std::size_t i = 0; i < sent.size(); ++i) {
+    const double off = std::abs(sent[i].startSeconds - startSeconds);
+    if (off <= MatchSeconds && (best < 0 || off < std::abs(sent[best].startSeconds - startSeconds)))
+      best = int(i);
+  }
+  return best;
+}
+
+/// A record against what was sent at its time, group by group.
+struct RecordJudgement {
+  int sentIndex = -1;  ///< -1: nothing was sent then
+  int right = 0;       ///< readable and equal to the group sent
+  int wrong = 0;       ///< readable and not (every readable group, if nothing was sent)
+  int unreadable = 0;
+
+  /// Unlike the frame sent: a readable group differs, or nothing was sent then.
+  bool isFalse() const { return sentIndex < 0 || wrong > 0; }
+  bool exact() const { return !isFalse() && unreadable == 0; }
+  bool hasGaps() const { return !isFalse() && unreadable > 0; }
+};
+
+inline RecordJudgement JudgeRecord(const std::vector<synth::SentFrame> &sent,
+                                   const audio::HeardFrame &frame) {
+  RecordJudgement judgement;
+  judgement.sentIndex = SentFrameAt(sent, frame.startSeconds);
+  const QStringList *codes = judgement.sentIndex < 0 ? nullptr : &sent[judgement.sentIndex].codes;
+  for (std::size_t g = 0; g < frame.groups.size(); ++g) {
+    const audio::GroupReading &group = frame.groups[g];
+    if (!group.readable) {
+      ++judgement.unreadable;
+    } else if (codes && qsizetype(g) < codes->size() && group.text == (*codes)[qsizetype(g)]) {
+      ++judgement.right;
+    } else {
+      ++judgement.wrong;
+    }
+  }
+  return judgement;
+}
+
+}  // namespace varnock::bench

@@ -1,0 +1,121 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Passes of the audio bench's sweep where the decoder made a false record: a record with a
+// readable group unlike the one sent, or one where nothing was sent. Each row renders its
+// pass again, exactly as the sweep did, decodes it as the sweep does, and holds that no
+// record is false, by the bench's own rule (bench/recordjudge.h).
+//
+// A row marked `known` still gives a false record today: it prints what was heard and does
+// not fail. When the decoder reads it right, the row says so; then set `known` to false,
+// and the row keeps it right. New rows come from the bench's audio-false-records.txt, which
+// names the variant, SNR, pass and frames a pass of each.
+#include "audio/cwdecoder.h"
+#include "beaconsynth.h"
+#include "recordjudge.h"
+#include "rownames.h"
+#include "sweeppasses.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include <span>
+#include <vector>
+
+using namespace varnock;
+using varnock::testing::ByCaseName;
+
+namespace {
+
+struct FalseRecordCase {
+  const char *name;
+  const char *variant;  ///< as the bench names it: "vfo-steps", "spin-notches", ...
+  double snrDb;
+  int pass;
+  int framesPerPass;
+  bool known;  ///< false today: printed, not failed
+};
+
+std::vector<audio::HeardFrame> decode(const synth::Pass &pass, std::optional<double> pitchHz) {
+  std::vector<audio::HeardFrame> heard;
+  audio::CwDecoder::Sink sink;
+  sink.frame = [&heard](const audio::HeardFrame &frame) { heard.push_back(frame); };
+  audio::CwDecoder decoder(synth::SweepRateHz, sink);
+  if (pitchHz) decoder.setListenFrequency(pitchHz);
+  // The bench's blocks, as a sound card or a file reader would hand them over.
+  constexpr std::size_t Block = 4096;
+  const std::span<const float> samples(pass.samples);
+  for (std::size_t at = 0; at < samples.size(); at += Block) {
+    decoder.feed(samples.subspan(at, std::min(Block, samples.size() - at)));
+  }
+  decoder.finish();
+  return heard;
+}
+
+QString shown(const audio::HeardFrame &frame) {
+  QStringList groups;
+  for (const auto &group : frame.groups) {
+    groups << (group.readable ? group.text : QStringLiteral("???"));
+  }
+  return groups.join(u' ');
+}
+
+class FalseRecords : public ::testing::TestWithParam<FalseRecordCase> {};
+
+TEST_P(FalseRecords, NoRecordIsUnlikeTheFrameSent) {
+  const FalseRecordCase &row = GetParam();
+  const auto variant = synth::SweepVariantNamed(QString::fromLatin1(row.variant));
+  ASSERT_TRUE(variant) << row.variant;
+  const synth::SweepPass made =
+      synth::MakeSweepPass(*variant, row.snrDb, row.pass, row.framesPerPass);
+  const synth::Pass pass = synth::RenderPass(made.codes, made.settings);
+
+  QStringList falseRecords;
+  for (const audio::HeardFrame &frame : decode(pass, made.listenPitchHz)) {
+    if (!bench::BecomesRecord(frame)) continue;
+    const bench::RecordJudgement judgement = bench::JudgeRecord(pass.frames, frame);
+    if (!judgement.isFalse()) continue;
+    falseRecords << QStringLiteral("at %1 s: %2, sent %3")
+                        .arg(frame.startSeconds, 0, 'f', 2)
+                        .arg(shown(frame))
+                        .arg(judgement.sentIndex < 0
+                                 ? QStringLiteral("nothing")
+                                 : pass.frames[judgement.sentIndex].codes.join(u' '));
+  }
+  if (row.known) {
+    if (falseRecords.isEmpty()) {
+      std::printf("known false record no longer made: set this row's `known` to false\n");
+    } else {
+      std::printf("known false record, not yet fixed:\n  %s\n",
+                  qPrintable(falseRecords.join(QStringLiteral("\n  "))));
+    }
+    return;
+  }
+  EXPECT_TRUE(falseRecords.isEmpty()) << falseRecords.join(u'\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sweep, FalseRecords,
+    ::testing::Values(
+        FalseRecordCase{"weak station with its pitch given, +10 dB, pass 0", "weak-station+pitch",
+                        10, 0, 2, true},
+        FalseRecordCase{"weak station with its pitch given, -2 dB, pass 9", "weak-station+pitch",
+                        -2, 9, 2, true},
+        FalseRecordCase{"weak station with its pitch given, -4 dB, pass 0", "weak-station+pitch",
+                        -4, 0, 2, true},
+        FalseRecordCase{"VFO retunes, +10 dB, pass 3", "vfo-steps", 10, 3, 2, true},
+        FalseRecordCase{"VFO retunes, +4 dB, pass 0", "vfo-steps", 4, 0, 2, true},
+        FalseRecordCase{"VFO retunes, 0 dB, pass 0", "vfo-steps", 0, 0, 2, true},
+        FalseRecordCase{"VFO retunes, -6 dB, pass 4", "vfo-steps", -6, 4, 2, true},
+        FalseRecordCase{"spin notches, +10 dB, pass 3", "spin-notches", 10, 3, 2, true},
+        FalseRecordCase{"spin notches, +4 dB, pass 0", "spin-notches", 4, 0, 2, true},
+        FalseRecordCase{"spin notches, -1 dB, pass 0", "spin-notches", -1, 0, 2, true},
+        FalseRecordCase{"spin notches, -6 dB, pass 1", "spin-notches", -6, 1, 2, true},
+        FalseRecordCase{"drift, -10 dB, pass 49", "drift", -10, 49, 1, true},
+        FalseRecordCase{"drift and fading, -6 dB, pass 7", "drift+fading", -6, 7, 1, true},
+        FalseRecordCase{"drift and fading, -7 dB, pass 34", "drift+fading", -7, 34, 1, true},
+        // Records made, all of them right, where little is left to read.
+        FalseRecordCase{"impulses, -11 dB, pass 0", "impulses", -11, 0, 2, false},
+        FalseRecordCase{"chirp, -11 dB, pass 0", "chirp", -11, 0, 2, false}),
+    ByCaseName());
+
+}  // namespace
