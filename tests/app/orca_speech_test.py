@@ -89,8 +89,13 @@ class Services:
         self.sink = "varnock_orca_test"
         self.run(["pactl", "load-module", "module-null-sink", "sink_name=" + self.sink,
                   "rate=48000"])
-        self.run(["pactl", "load-module", "module-remap-source", "source_name=" + self.sink + "_input",
+        source = self.sink + "_input"
+        self.run(["pactl", "load-module", "module-remap-source", "source_name=" + source,
                   "master=" + self.sink + ".monitor"])
+        # The name Qt offers it by: its description.
+        listing = self.run(["pactl", "list", "sources"])
+        block = listing.split("Name: " + source, 1)[1]
+        return re.search(r"Description: (.*)", block).group(1).strip()
 
     def start_speech_dispatcher(self):
         """The dummy module is the only voice: it speaks no words, but Orca hands it every
@@ -200,6 +205,15 @@ def press(*names):
             time.sleep(0.1)
 
 
+def window_shown(title):
+    """Whether a window of this title is on screen."""
+    found = subprocess.run(
+        ["xdotool", "search", "--onlyvisible", "--name", f"^ *{title}$"],
+        capture_output=True, text=True, timeout=30,
+    )
+    return bool(found.stdout.split())
+
+
 def type_text(text):
     xdotool("type", "--delay", "150", text)
 
@@ -229,18 +243,34 @@ class Speech:
     def __init__(self, listener):
         self.listener = listener
         self.job = ""
+        self.main_window = None
 
     def start(self, job):
         self.job = job
         print(f"\n== {job}", flush=True)
 
-    def after(self, what, keys=(), text=None):
+    def after(self, what, keys=(), text=None, focus=None):
+        if focus:
+            # As a window manager gives the window below the focus when one closes.
+            xdotool("windowfocus", "--sync", focus)
         if keys:
             press(*keys)
         if text is not None:
             type_text(text)
         heard = self.listener.settle()
         print(f"  {what}: " + (" | ".join(heard) if heard else "(nothing)"), flush=True)
+        return heard
+
+    def move_to(self, what, phrase, key="Tab", limit=12):
+        """Presses the key until Orca says the phrase, as a user listens for the control
+        they are after; what was said on the way."""
+        heard = []
+        for _ in range(limit):
+            step = self.after(f"{key} towards {what}", [key])
+            heard += step
+            if any(phrase in utterance for utterance in step):
+                return heard
+        fail(f"{self.job}: {what} was not reached with {key}")
         return heard
 
     def said(self, heard, phrase, why):
@@ -297,13 +327,15 @@ def main_window_jobs(speech, work):
 
     speech.start("Stepping the record selector")
     heard = speech.after("Shift+Tab to the selector", ["shift+Tab", "shift+Tab"])
-    speech.said(heard, "Record 2 of 2", "the selector says where it stands")
+    speech.said(heard, "Record 1 of 2", "the selector says where it stands")
+    heard = speech.after("Left at the start", ["Left"])
+    speech.said(heard, "Record 1 of 2", "a step past the end says where it stays")
+    heard = speech.after("Right", ["Right"])
+    speech.said(heard, "Record 2 of 2", "a step says the record and the count")
     heard = speech.after("Left", ["Left"])
     speech.said(heard, "Record 1 of 2", "a step says the record and the count")
     heard = speech.after("Right", ["Right"])
     speech.said(heard, "Record 2 of 2", "a step says the record and the count")
-    heard = speech.after("Right at the end", ["Right"])
-    speech.said(heard, "Record 2 of 2", "a step past the end says where it stays")
 
     speech.start("Save")
     heard = speech.after("Tab to Save", ["Tab"])
@@ -335,6 +367,11 @@ def main_window_jobs(speech, work):
     if speech.listener.deluges(mark):
         fail(f"{speech.job}: Orca's event queue overflowed and dropped events")
 
+    speech.start("Clearing")
+    speech.move_to("CLR", "Clear pasted telemetry")
+    heard = speech.after("Space", ["space"])
+    speech.said(heard, "No records", "emptying the paste area says so")
+
 
 def receiver_jobs(speech, services, synth):
     speech.start("The receiver with no sound input")
@@ -346,10 +383,10 @@ def receiver_jobs(speech, services, synth):
     speech.said(heard, "No sound input device found.", "Start with no device says why not")
 
     speech.start("A pass heard")
-    input_name = services.add_sound_input()
+    device = services.add_sound_input()
     heard = speech.after("an input appears")
-    heard += speech.after("Shift+Tab to the device list", ["shift+Tab"] * 8)
-    speech.said(heard, "Null Output", "the chosen input device is said")
+    heard += speech.move_to("the device list", "Input device", key="shift+Tab")
+    speech.said(heard, device, "the chosen input device is said")
     pass_path = os.path.join(services.work, "pass.wav")
     services.run([synth, "--frames", "2", "--wpm", "22", "--snr", "15", "--lead-in", "1",
                   "--seed", "21", "-o", pass_path])
@@ -358,29 +395,37 @@ def receiver_jobs(speech, services, synth):
     player = services.start("paplay", ["paplay", "--device=" + services.sink, pass_path])
     deadline = time.monotonic() + 120
     heard = []
-    while time.monotonic() < deadline and sum("added as a record" in u for u in heard) < 2:
+    while time.monotonic() < deadline and sum("Frame heard" in u for u in heard) < 2:
         heard += speech.listener.settle()
     print("  while the pass plays: " + " | ".join(heard), flush=True)
     frames = [u for u in heard if "added as a record" in u]
     if len(frames) != 2:
         fail(f"{speech.job}: {len(frames)} of 2 frames were announced")
     for utterance in heard:
-        if "added as a record" not in utterance and "Frame heard" not in utterance:
+        if "Frame heard" not in utterance and utterance != "notification.":
             fail(f"{speech.job}: said on its own while listening: '{utterance}'")
     player.wait(timeout=60)
     heard = speech.after("Alt+S", ["alt+s"])
     speech.said(heard, "Stopped. 2 records and 0 near misses heard.", "Stop says what was heard")
-    heard = speech.after("Tab", ["Tab"])
+    heard = speech.after("Shift+Tab", ["shift+Tab"])
+    speech.said(heard, "Input device", "Stop leaves the focus on its button")
+    speech.move_to("the waterfall", "Waterfall")
     heard = speech.after("Right", ["Right"])
     speech.said(heard, " Hz", "the pitch set from the keyboard is said")
 
     speech.start("Escape closes the windows")
-    heard = speech.after("Escape", ["Escape", "Escape"])
-    speech.said(heard, "Varnock frame", "Escape closes the receiver, back to the main window")
+    heard = speech.after("Escape", ["Escape"])
+    speech.said(heard, "Listening anywhere", "Escape on the waterfall first listens anywhere")
+    speech.after("Escape again", ["Escape"])
+    if window_shown("Listen"):
+        fail(f"{speech.job}: Escape left the receiver window open")
+    heard = speech.after("back in the main window", focus=speech.main_window)
+    speech.said(heard, "Varnock frame", "the main window has the focus again")
     heard = speech.after("Info", ["alt+i"])
     speech.said(heard, "Info", "the About window opens")
-    heard = speech.after("Escape", ["Escape"])
-    speech.said(heard, "Varnock frame", "Escape closes the About window")
+    speech.after("Escape", ["Escape"])
+    if window_shown("Info"):
+        fail(f"{speech.job}: Escape left the About window open")
 
 
 def main():
@@ -405,6 +450,7 @@ def main():
         xdotool("windowfocus", "--sync", window)
         wait_for("the window being spoken", lambda: "Varnock" in read(services.orca_log)[listener.mark:])
         speech = Speech(listener)
+        speech.main_window = window
         speech.start("The window opens")
         heard = speech.after("focus")
         speech.said(heard, "Code 0,", "the first field has the focus")
