@@ -3,9 +3,9 @@
 // the processor it takes while listening in real time with the waterfall running, how
 // soon a frame reaches the paste area after its last element, whether any block of sound
 // is lost over half an hour, and how much later a typed code decodes while it listens.
-#include "app/livedecoder.h"
-#include "app/mainwindow.h"
-#include "app/receiverwindow.h"
+#include "app/mainwindow/mainwindow.h"
+#include "app/receiver/receiver_livedecoder.h"
+#include "app/receiver/receiverwindow.h"
 #include "beaconsynth.h"
 
 #include <QAction>
@@ -208,7 +208,7 @@ void noLostBlocks() {
       "taken, %llu dropped; %d records\n",
       repeats * double(sound.samples.size()) / RateHz / 60, wall.nsecsElapsed() / 1e9,
       (unsigned long long)counts.pushed, (unsigned long long)counts.taken,
-      (unsigned long long)counts.dropped, windows.main.records().RecordCount());
+      (unsigned long long)counts.dropped, windows.main.records().recordCount());
 }
 
 // (d) a code typed in the main window until its value shows, key events queued as a

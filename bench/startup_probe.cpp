@@ -6,8 +6,8 @@
 //
 // "window" is Varnock's main window; "floor" a bare QMainWindow of the same size holding
 // an empty QChartView, the toolkit's own cost. "paste" then pastes 100 beacon lines.
-#include "app/appsetup.h"
-#include "app/mainwindow.h"
+#include "app/mainwindow/mainwindow.h"
+#include "app/shared/appsetup.h"
 #include "beaconlog.h"
 
 #include <QApplication>
@@ -73,7 +73,7 @@ int main(int argc, char *argv[]) {
 
   if (arguments.value(2) == u"paste") {
     if (auto *pasteArea = window->findChild<QPlainTextEdit *>(QStringLiteral("Text3"))) {
-      pasteArea->setPlainText(varnock::bench::beaconLines(100, QStringLiteral("\n")));
+      pasteArea->setPlainText(varnock::bench::BeaconLines(100, QStringLiteral("\n")));
     }
     QTimer::singleShot(50, qApp, &QCoreApplication::quit);
     QApplication::exec();

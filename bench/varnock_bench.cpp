@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Varnock's speed and memory, each figure beside the reference it is judged against,
 // measured in one run so that the ratios hold on a busy machine. Ends with one table.
-#include "app/mainwindow.h"
+#include "app/mainwindow/mainwindow.h"
 #include "beaconlog.h"
 #include "decoding/decodefield.h"
 #include "records/pastetext.h"
@@ -24,7 +24,7 @@
 
 namespace {
 
-using varnock::bench::beaconLines;
+using varnock::bench::BeaconLines;
 
 // --- start-up and memory, each in a fresh process -------------------------------------
 
@@ -84,8 +84,8 @@ QPlainTextEdit *pasteArea(varnock::MainWindow &window) {
 // Two different passes in turn, so that every paste changes every record.
 void pasteHundredLines(benchmark::State &state) {
   auto window = openWindow();
-  const QString passes[2] = {beaconLines(100, QStringLiteral("\n")),
-                             beaconLines(100, QStringLiteral("\n"), 7)};
+  const QString passes[2] = {BeaconLines(100, QStringLiteral("\n")),
+                             BeaconLines(100, QStringLiteral("\n"), 7)};
   int turn = 0;
   for (auto _ : state) {
     pasteArea(*window)->setPlainText(passes[turn ^= 1]);
@@ -95,7 +95,7 @@ void pasteHundredLines(benchmark::State &state) {
 BENCHMARK(pasteHundredLines)->Name("paste100/window")->Unit(benchmark::kMillisecond);
 
 void pasteHundredLinesCore(benchmark::State &state) {
-  const QString text = beaconLines(100, QStringLiteral("\r\n"));
+  const QString text = BeaconLines(100, QStringLiteral("\r\n"));
   for (auto _ : state) {
     const varnock::PasteScan scan = varnock::FindTelemetryLines(text, 100);
     for (const QString &line : scan.telemetryLines) {
@@ -113,7 +113,7 @@ BENCHMARK(pasteHundredLinesCore)->Name("paste100/core")->Unit(benchmark::kMillis
 void keystrokeInLargePasteArea(benchmark::State &state) {
   auto window = openWindow();
   QPlainTextEdit *area = pasteArea(*window);
-  area->setPlainText(beaconLines(10000, QStringLiteral("\n")));
+  area->setPlainText(BeaconLines(10000, QStringLiteral("\n")));
   area->setFocus();
   area->moveCursor(QTextCursor::End);
   QCoreApplication::processEvents();
@@ -132,16 +132,16 @@ constexpr int MillionLines = 1000000;
 
 const QString &millionLineLog() {
   static QTemporaryDir dir;
-  static const QString path = [] {
+  static const QString Path = [] {
     const QString file = dir.filePath(QStringLiteral("million.log"));
     QFile log(file);
     log.open(QIODevice::WriteOnly);
     for (int block = 0; block < MillionLines / 10000; ++block) {
-      log.write(beaconLines(10000, QStringLiteral("\n"), block).toUtf8() + '\n');
+      log.write(BeaconLines(10000, QStringLiteral("\n"), block).toUtf8() + '\n');
     }
     return file;
   }();
-  return path;
+  return Path;
 }
 
 void runCommand(benchmark::State &state, const QString &program, const QStringList &arguments) {

@@ -8,11 +8,11 @@ using namespace varnock;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   if (size < 1) return 0;
   const qsizetype pieceLength = data[0] % 64 + 1;
-  const QString text = fuzz::textFrom(data + 1, size - 1);
+  const QString text = fuzz::TextFrom(data + 1, size - 1);
   FrameScanner scanner({
-      [](const QString &frame, qint64) { fuzz::require(IsTelemetryLine(frame)); },
+      [](const QString &frame, qint64) { fuzz::Require(IsTelemetryLine(frame)); },
       [](qsizetype length, qint64) {
-        fuzz::require(length >= BeaconCallSign.size() && length < TelemetryLineLength);
+        fuzz::Require(length >= BeaconCallSign.size() && length < TelemetryLineLength);
       },
   });
   qint64 line = 1;

@@ -12,14 +12,14 @@
 
 namespace varnock::fuzz {
 
-inline QString textFrom(const std::uint8_t *data, std::size_t size) {
+inline QString TextFrom(const std::uint8_t *data, std::size_t size) {
   QString text(qsizetype(size / 2), Qt::Uninitialized);
   std::memcpy(text.data(), data, size / 2 * 2);
   return text;
 }
 
 /// Stops the run when an invariant breaks, so libFuzzer keeps the input.
-inline void require(bool holds) {
+inline void Require(bool holds) {
   if (!holds) std::abort();
 }
 

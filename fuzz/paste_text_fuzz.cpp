@@ -8,22 +8,22 @@
 using namespace varnock;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-  const QString text = fuzz::textFrom(data, size);
+  const QString text = fuzz::TextFrom(data, size);
   const PasteScan scan = FindTelemetryLines(text, 100);
-  fuzz::require(scan.telemetryLines.size() <= 100);
-  fuzz::require(scan.notKept == 0 || scan.telemetryLines.size() == 100);
+  fuzz::Require(scan.telemetryLines.size() <= 100);
+  fuzz::Require(scan.notKept == 0 || scan.telemetryLines.size() == 100);
   QStringList display;
   for (const QString &line : scan.telemetryLines) {
-    fuzz::require(IsTelemetryLine(line));
+    fuzz::Require(IsTelemetryLine(line));
     const QString formatted = FormatRecordLine(line);
-    fuzz::require(formatted.size() == DisplayLineLength);
+    fuzz::Require(formatted.size() == DisplayLineLength);
     for (ChannelIndex k = 0; k < ChannelCount; ++k) {
-      fuzz::require(DisplayFieldCode(formatted, k) == TelemetryFieldCode(line, k));
+      fuzz::Require(DisplayFieldCode(formatted, k) == TelemetryFieldCode(line, k));
     }
     display << formatted;
   }
   const QString report = FormatReport(display, DecodedValueLines(display.value(0), u','));
-  fuzz::require(report.endsWith(QStringLiteral("\r\n")));
-  fuzz::require(!EncodeReport(report).isEmpty());
+  fuzz::Require(report.endsWith(QStringLiteral("\r\n")));
+  fuzz::Require(!EncodeReport(report).isEmpty());
   return 0;
 }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/appsetup.h"
-#include "app/mainwindow.h"
+#include "app/mainwindow/mainwindow.h"
+#include "app/shared/appsetup.h"
 #include "version.h"
 
 #include <QApplication>

@@ -40,10 +40,10 @@ void writeTo(std::FILE *stream, const QByteArray &bytes) {
 
 /// What a line that starts like a beacon line but has the wrong length lost or gained.
 QString nearMissReason(qsizetype length) {
-  constexpr qsizetype markers = beacon::HeaderCharacters + beacon::TrailerCharacters;
-  if (length > markers && (length - markers) % beacon::GroupLength == 0) {
+  constexpr qsizetype MarkerCharacters = beacon::HeaderCharacters + beacon::TrailerCharacters;
+  if (length > MarkerCharacters && (length - MarkerCharacters) % beacon::GroupLength == 0) {
     return QStringLiteral("%1 codes where %2 were expected")
-        .arg((length - markers) / beacon::GroupLength)
+        .arg((length - MarkerCharacters) / beacon::GroupLength)
         .arg(beacon::GroupCount);
   }
   return QStringLiteral("%1 characters where %2 were expected")
@@ -141,9 +141,9 @@ class Run {
     const bool standardInput = input == u"-";
     const QString name = standardInput ? QStringLiteral("standard input") : input;
     // Unbuffered, so that a read past the end of a growing file sees what comes later.
-    constexpr auto mode = QIODevice::ReadOnly | QIODevice::Unbuffered;
+    constexpr auto OpenMode = QIODevice::ReadOnly | QIODevice::Unbuffered;
     QFile file(standardInput ? QString() : input);
-    const bool opened = standardInput ? file.open(stdin, mode) : file.open(mode);
+    const bool opened = standardInput ? file.open(stdin, OpenMode) : file.open(OpenMode);
     if (!opened) {
       inputFailed(QStringLiteral("cannot read %1: %2").arg(name, file.errorString()));
       return;

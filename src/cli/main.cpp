@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // varnock-decode: the XW-1 beacon decoder for logs, recordings, scripts and live passes.
 #include "cli/decoderun.h"
+#include "decoding/channels.h"
 #include "version.h"
 
 #include <QCommandLineParser>
@@ -20,6 +21,7 @@ namespace {
 /// The tones a receiver's CW filter lets through, with room either side.
 constexpr double MinPitchHz = 200;
 constexpr double MaxPitchHz = 3000;
+constexpr int LastChannel = varnock::ChannelCount - 1;
 
 void stopOnSignal(int) { RequestStop(); }
 
@@ -56,8 +58,53 @@ std::optional<FormatKind> formatNamed(const QString &name) {
   return std::nullopt;
 }
 
-DecodeOptions parseOptions(const QCoreApplication &app) {
-  QCommandLineParser parser;
+/// The options varnock-decode takes, as its help lists them.
+struct CommandLineOptions {
+  const QCommandLineOption audio{
+      QStringLiteral("audio"),
+      QStringLiteral("Read every input as a recording, standard input too.")};
+  const QCommandLineOption start{
+      QStringLiteral("start"),
+      QStringLiteral("When the recording began, ISO 8601 with its zone "
+                     "(2014-10-17T20:14:00Z): records get their UTC time. Without it, the "
+                     "time the recording itself holds, if any."),
+      QStringLiteral("TIME")};
+  const QCommandLineOption pitch{
+      QStringLiteral("pitch"),
+      QStringLiteral("Listen for the beacon near this tone only (200..3000 Hz), when "
+                     "another signal is stronger."),
+      QStringLiteral("HZ")};
+  const QCommandLineOption heard{
+      QStringLiteral("heard"),
+      QStringLiteral("Write the characters heard in a recording to standard error, with their "
+                     "time in seconds.")};
+  const QCommandLineOption scan{QStringLiteral("scan"),
+                                QStringLiteral("Find beacon frames anywhere in running text.")};
+  const QCommandLineOption follow{{QStringLiteral("f"), QStringLiteral("follow")},
+                                  QStringLiteral("Keep reading a growing log until Ctrl+C.")};
+  const QCommandLineOption quiet{
+      {QStringLiteral("q"), QStringLiteral("quiet")},
+      QStringLiteral("No warnings about near-miss lines and frames, no progress line.")};
+  const QCommandLineOption format{QStringLiteral("format"),
+                                  QStringLiteral("Output: text, csv, json or report."),
+                                  QStringLiteral("format"), QStringLiteral("text")};
+  const QCommandLineOption channel{
+      QStringLiteral("channel"),
+      QStringLiteral("Only this channel's values (0..%1), one a line.").arg(LastChannel),
+      QStringLiteral("K")};
+  const QCommandLineOption record{QStringLiteral("record"),
+                                  QStringLiteral("The record whose values end the report."),
+                                  QStringLiteral("N"), QStringLiteral("1")};
+  const QCommandLineOption output{{QStringLiteral("o"), QStringLiteral("output")},
+                                  QStringLiteral("Write the report to FILE, replacing it whole."),
+                                  QStringLiteral("FILE")};
+
+  QList<QCommandLineOption> all() const {
+    return {audio, start, pitch, heard, scan, follow, quiet, format, channel, record, output};
+  }
+};
+
+void describeCommandLine(QCommandLineParser &parser, const CommandLineOptions &options) {
   parser.setApplicationDescription(QStringLiteral(
       "Decodes XW-1 (BJ1SA) CW telemetry beacon lines from logs, and the beacon itself from\n"
       "recordings of a pass (WAV, FLAC, Ogg Vorbis, Opus, MP3, AIFF): a file that is a\n"
@@ -71,100 +118,87 @@ DecodeOptions parseOptions(const QCoreApplication &app) {
       QStringLiteral("Logs or recordings to read; none or \"-\" reads standard input (a log, "
                      "unless --audio)."),
       QStringLiteral("[files...]"));
-  const QCommandLineOption audio(
-      QStringLiteral("audio"),
-      QStringLiteral("Read every input as a recording, standard input too."));
-  const QCommandLineOption start(
-      QStringLiteral("start"),
-      QStringLiteral("When the recording began, ISO 8601 with its zone "
-                     "(2014-10-17T20:14:00Z): records get their UTC time. Without it, the "
-                     "time the recording itself holds, if any."),
-      QStringLiteral("TIME"));
-  const QCommandLineOption pitch(
-      QStringLiteral("pitch"),
-      QStringLiteral("Listen for the beacon near this tone only (200..3000 Hz), when "
-                     "another signal is stronger."),
-      QStringLiteral("HZ"));
-  const QCommandLineOption heard(
-      QStringLiteral("heard"),
-      QStringLiteral("Write the characters heard in a recording to standard error, with their "
-                     "time in seconds."));
-  const QCommandLineOption scan(QStringLiteral("scan"),
-                                QStringLiteral("Find beacon frames anywhere in running text."));
-  const QCommandLineOption follow({QStringLiteral("f"), QStringLiteral("follow")},
-                                  QStringLiteral("Keep reading a growing log until Ctrl+C."));
-  const QCommandLineOption quiet(
-      {QStringLiteral("q"), QStringLiteral("quiet")},
-      QStringLiteral("No warnings about near-miss lines and frames, no progress line."));
-  const QCommandLineOption format(QStringLiteral("format"),
-                                  QStringLiteral("Output: text, csv, json or report."),
-                                  QStringLiteral("format"), QStringLiteral("text"));
-  const QCommandLineOption channel(
-      QStringLiteral("channel"), QStringLiteral("Only this channel's values (0..12), one a line."),
-      QStringLiteral("K"));
-  const QCommandLineOption record(QStringLiteral("record"),
-                                  QStringLiteral("The record whose values end the report."),
-                                  QStringLiteral("N"), QStringLiteral("1"));
-  const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
-                                  QStringLiteral("Write the report to FILE, replacing it whole."),
-                                  QStringLiteral("FILE"));
-  parser.addOptions(
-      {audio, start, pitch, heard, scan, follow, quiet, format, channel, record, output});
+  parser.addOptions(options.all());
+}
 
+FormatKind formatFrom(const QString &name) {
+  const auto kind = formatNamed(name);
+  if (!kind) usageError(QStringLiteral("unknown format '%1'").arg(name));
+  return *kind;
+}
+
+varnock::ChannelIndex channelFrom(const QString &text) {
+  bool ok = false;
+  const int k = text.toInt(&ok);
+  if (!ok || k < 0 || k > LastChannel) {
+    usageError(QStringLiteral("--channel takes 0..%1").arg(LastChannel));
+  }
+  return k;
+}
+
+qint64 reportRecordFrom(const QString &text) {
+  bool ok = false;
+  const qint64 record = text.toLongLong(&ok);
+  if (!ok || record < 1) usageError(QStringLiteral("--record takes 1 or more"));
+  return record;
+}
+
+QDateTime startFrom(const QString &text) {
+  const std::optional<QDateTime> start = instantFrom(text);
+  if (!start) {
+    usageError(QStringLiteral("--start takes a date and time with its zone, such as "
+                              "2014-10-17T20:14:00Z, not '%1'")
+                   .arg(text));
+  }
+  return *start;
+}
+
+double pitchFrom(const QString &text) {
+  bool ok = false;
+  const double hz = text.toDouble(&ok);
+  if (!ok || !(hz >= MinPitchHz && hz <= MaxPitchHz)) {
+    usageError(QStringLiteral("--pitch takes %1..%2 Hz").arg(MinPitchHz).arg(MaxPitchHz));
+  }
+  return hz;
+}
+
+/// The options that do not go together, each refused with a word on why.
+void refuseConflicts(const DecodeOptions &options) {
+  if (!options.outputFile.isEmpty() && options.format != FormatKind::Report) {
+    usageError(QStringLiteral("-o goes with --format report; redirect other formats"));
+  }
+  if (!options.follow) return;
+  if (options.inputs.size() > 1) usageError(QStringLiteral("--follow reads one file"));
+  if (options.audio ||
+      std::any_of(options.inputs.begin(), options.inputs.end(),
+                  [&](const QString &input) { return ReadsAsRecording(options, input); })) {
+    usageError(QStringLiteral("--follow reads text logs"));
+  }
+}
+
+DecodeOptions parseOptions(const QCoreApplication &app) {
+  QCommandLineParser parser;
+  const CommandLineOptions given;
+  describeCommandLine(parser, given);
   if (!parser.parse(app.arguments())) usageError(parser.errorText());
   if (parser.isSet(QStringLiteral("help"))) parser.showHelp(0);
   if (parser.isSet(QStringLiteral("version"))) parser.showVersion();
 
   DecodeOptions options;
   options.inputs = parser.positionalArguments();
-  options.audio = parser.isSet(audio);
-  options.heard = parser.isSet(heard);
-  options.scan = parser.isSet(scan);
-  options.follow = parser.isSet(follow);
-  options.quiet = parser.isSet(quiet);
+  options.audio = parser.isSet(given.audio);
+  options.heard = parser.isSet(given.heard);
+  options.scan = parser.isSet(given.scan);
+  options.follow = parser.isSet(given.follow);
+  options.quiet = parser.isSet(given.quiet);
   options.localeSeparator = QLocale().decimalPoint().front();
-
-  const auto kind = formatNamed(parser.value(format));
-  if (!kind) usageError(QStringLiteral("unknown format '%1'").arg(parser.value(format)));
-  options.format = *kind;
-
-  if (parser.isSet(channel)) {
-    bool ok = false;
-    const int k = parser.value(channel).toInt(&ok);
-    if (!ok || k < 0 || k > 12) usageError(QStringLiteral("--channel takes 0..12"));
-    options.channel = k;
-  }
-  bool ok = false;
-  options.reportRecord = parser.value(record).toLongLong(&ok);
-  if (!ok || options.reportRecord < 1) usageError(QStringLiteral("--record takes 1 or more"));
-  options.outputFile = parser.value(output);
-  if (!options.outputFile.isEmpty() && options.format != FormatKind::Report) {
-    usageError(QStringLiteral("-o goes with --format report; redirect other formats"));
-  }
-  if (options.follow && options.inputs.size() > 1) {
-    usageError(QStringLiteral("--follow reads one file"));
-  }
-  if (options.follow && (options.audio || std::any_of(options.inputs.begin(), options.inputs.end(),
-                                                      [&](const QString &input) {
-                                                        return ReadsAsRecording(options, input);
-                                                      }))) {
-    usageError(QStringLiteral("--follow reads text logs"));
-  }
-  if (parser.isSet(start)) {
-    options.startUtc = instantFrom(parser.value(start));
-    if (!options.startUtc) {
-      usageError(QStringLiteral("--start takes a date and time with its zone, such as "
-                                "2014-10-17T20:14:00Z, not '%1'")
-                     .arg(parser.value(start)));
-    }
-  }
-  if (parser.isSet(pitch)) {
-    const double hz = parser.value(pitch).toDouble(&ok);
-    if (!ok || !(hz >= MinPitchHz && hz <= MaxPitchHz)) {
-      usageError(QStringLiteral("--pitch takes %1..%2 Hz").arg(MinPitchHz).arg(MaxPitchHz));
-    }
-    options.pitchHz = hz;
-  }
+  options.format = formatFrom(parser.value(given.format));
+  if (parser.isSet(given.channel)) options.channel = channelFrom(parser.value(given.channel));
+  options.reportRecord = reportRecordFrom(parser.value(given.record));
+  options.outputFile = parser.value(given.output);
+  refuseConflicts(options);
+  if (parser.isSet(given.start)) options.startUtc = startFrom(parser.value(given.start));
+  if (parser.isSet(given.pitch)) options.pitchHz = pitchFrom(parser.value(given.pitch));
   return options;
 }
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window as a screen reader gets it: each control's accessible name, description,
 // value, role and state, read through Qt's accessibility interfaces.
-#include "app/aboutwindow.h"
-#include "app/screenreadernotice.h"
+#include "app/about/aboutwindow.h"
+#include "app/shared/screenreadernotice.h"
 #include "beaconlines.h"
 #include "mainwindow_fixture.h"
 
@@ -18,8 +18,8 @@
 #include <QUrl>
 
 using namespace varnock;
-using varnock::testing::beaconLine;
-using varnock::testing::fiveGoodLines;
+using varnock::testing::BeaconLine;
+using varnock::testing::FiveGoodLines;
 
 namespace {
 
@@ -227,17 +227,17 @@ class AccessibilityTest : public MainWindowFixture {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("description");
     QTest::newRow("after a paste")
-        << fiveGoodLines() << -1 << "Transponder Temperature"
+        << FiveGoodLines() << -1 << "Transponder Temperature"
         << "Transponder Temperature over 5 records: lowest 21 C in record 1, highest 25 C in "
            "record 5; every record has a value.";
     QTest::newRow("another channel chosen")
-        << fiveGoodLines() << 3 << "Beacon RF Output Power"
+        << FiveGoodLines() << 3 << "Beacon RF Output Power"
         << "Beacon RF Output Power over 5 records: 123 mW in records 1 to 5; every record has a "
            "value.";
     QTest::newRow("a record without a value")
-        << QStringList{beaconLine(codesWithTemperature("AUA")),
-                       beaconLine(codesWithTemperature("UTT")),
-                       beaconLine(codesWithTemperature("AUV"))}
+        << QStringList{BeaconLine(codesWithTemperature("AUA")),
+                       BeaconLine(codesWithTemperature("UTT")),
+                       BeaconLine(codesWithTemperature("AUV"))}
         << -1 << "Transponder Temperature"
         << "Transponder Temperature over 3 records: lowest 21 C in record 1, highest 23 C in "
            "record 3; no value in record 2.";
@@ -256,9 +256,9 @@ class AccessibilityTest : public MainWindowFixture {
   }
 
   void aNewPasteRenamesTheChart() {
-    paste(fiveGoodLines());
+    paste(FiveGoodLines());
     selector(3)->click();
-    paste(fiveGoodLines().mid(0, 2));
+    paste(FiveGoodLines().mid(0, 2));
     QCOMPARE(nameOf(chart()), QStringLiteral("Transponder Temperature"));
     QVERIFY(descriptionOf(chart()).contains(QStringLiteral("over 2 records")));
   }
@@ -289,7 +289,7 @@ class AccessibilityTest : public MainWindowFixture {
     QFETCH(QString, description);
     QFETCH(QString, indicator);
     auto *recordSelector = find<QScrollBar>(QStringLiteral("HScroll1"));
-    paste(fiveGoodLines());
+    paste(FiveGoodLines());
     for (int i = 0; i < steps; ++i)
       recordSelector->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     if (clear) find<QPushButton>(QStringLiteral("Command1"))->click();
@@ -364,7 +364,7 @@ class AccessibilityTest : public MainWindowFixture {
     QFETCH(bool, save);
     QFETCH(QString, words);
     QStringList pasted;
-    for (int i = 0; i < lines; ++i) pasted << fiveGoodLines()[i % 5];
+    for (int i = 0; i < lines; ++i) pasted << FiveGoodLines()[i % 5];
     paste(pasted);
     if (save) find<QPushButton>(QStringLiteral("Save"))->click();
     QCOMPARE(m_announced, QStringList{words});
@@ -380,7 +380,7 @@ class AccessibilityTest : public MainWindowFixture {
   // and again only once it has gone and come back.
   void theLongPasteNoticeIsReadOncePerLongPaste() {
     QStringList lines;
-    for (int i = 0; i < 101; ++i) lines << fiveGoodLines()[i % 5];
+    for (int i = 0; i < 101; ++i) lines << FiveGoodLines()[i % 5];
     paste(lines);
     QTest::mouseClick(pasteArea(), Qt::LeftButton);
     QTest::keyClick(pasteArea(), Qt::Key_End, Qt::ControlModifier);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Every function of the window reached and worked with the keyboard alone.
-#include "app/aboutwindow.h"
-#include "app/screenreadernotice.h"
+#include "app/about/aboutwindow.h"
+#include "app/shared/screenreadernotice.h"
 #include "beaconlines.h"
 #include "mainwindow_fixture.h"
 
@@ -17,7 +17,7 @@
 #include <QUrl>
 
 using namespace varnock;
-using varnock::testing::fiveGoodLines;
+using varnock::testing::FiveGoodLines;
 
 using Keys = QList<int>;
 
@@ -72,7 +72,7 @@ class KeyboardTest : public MainWindowFixture {
   void chartSelectorsFollowTheArrowKeys() {
     QFETCH(Keys, keys);
     QFETCH(int, channel);
-    paste(fiveGoodLines());
+    paste(FiveGoodLines());
     QVERIFY(tabTo(QStringLiteral("Option1_2")));
     press(keys);
     auto *selector = find<QRadioButton>(QStringLiteral("Option1_%1").arg(channel));
@@ -86,10 +86,10 @@ class KeyboardTest : public MainWindowFixture {
   // A paste charts the temperature whichever selector is set; Tab reaches the set one,
   // and Space charts its channel again.
   void spaceOnTheChosenSelectorChartsItAgain() {
-    paste(fiveGoodLines());
+    paste(FiveGoodLines());
     QVERIFY(tabTo(QStringLiteral("Option1_2")));
     press({Qt::Key_Right, Qt::Key_Down, Qt::Key_Down});
-    paste(fiveGoodLines().mid(0, 3));
+    paste(FiveGoodLines().mid(0, 3));
     QCOMPARE(chartName(), QStringLiteral("Transponder Temperature"));
     QTest::mouseClick(field(0), Qt::LeftButton);
     QVERIFY(tabTo(QStringLiteral("Option1_5")));
@@ -115,7 +115,7 @@ class KeyboardTest : public MainWindowFixture {
   void theRecordSelectorSteps() {
     QFETCH(Keys, keys);
     QFETCH(int, position);
-    paste(fiveGoodLines());
+    paste(FiveGoodLines());
     // Backwards, so as not to pass the code fields, which entering empties.
     QVERIFY(tabTo(QStringLiteral("HScroll1"), true));
     press(keys);
@@ -137,7 +137,7 @@ class KeyboardTest : public MainWindowFixture {
     const QString previous = QDir::currentPath();
     QVERIFY(QDir::setCurrent(dir.path()));
     auto restore = qScopeGuard([&previous] { QDir::setCurrent(previous); });
-    paste(fiveGoodLines());
+    paste(FiveGoodLines());
 
     QVERIFY(tabTo(QStringLiteral("Save")));
     const Qt::KeyboardModifiers modifiers =
@@ -151,7 +151,7 @@ class KeyboardTest : public MainWindowFixture {
     QVERIFY(tabTo(QStringLiteral("Command1")));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
     QVERIFY(pasteArea()->toPlainText().isEmpty());
-    QCOMPARE(m_window->records().RecordCount(), 0);
+    QCOMPARE(m_window->records().recordCount(), 0);
   }
 
   void aboutWindowLinksOpenWithTheKeyboard_data() {

@@ -19,8 +19,8 @@
 #include <csignal>
 #include <random>
 
-using varnock::testing::beaconLine;
-using varnock::testing::fiveGoodLines;
+using varnock::testing::BeaconLine;
+using varnock::testing::FiveGoodLines;
 using namespace varnock::synth;
 
 namespace {
@@ -139,9 +139,9 @@ class VarnockDecodeTest : public QObject {
   QByteArray mixedLog() const {
     QStringList lost = Codes;
     lost.removeAt(5);
-    return "CQ de BJ1SA\n" + beaconLine(Codes).toUtf8() + "\r\n" + "  " +
-           fiveGoodLines()[2].toLower().replace(u' ', QStringLiteral("   ")).toUtf8() + "\r" +
-           beaconLine(lost).toUtf8() + "\n" + fiveGoodLines()[4].toUtf8();
+    return "CQ de BJ1SA\n" + BeaconLine(Codes).toUtf8() + "\r\n" + "  " +
+           FiveGoodLines()[2].toLower().replace(u' ', QStringLiteral("   ")).toUtf8() + "\r" +
+           BeaconLine(lost).toUtf8() + "\n" + FiveGoodLines()[4].toUtf8();
   }
 
  private Q_SLOTS:
@@ -150,7 +150,7 @@ class VarnockDecodeTest : public QObject {
     std::mt19937_64 random(3);
     m_pass = RenderPass({RandomCodes(random), RandomCodes(random)}, clearPass());
     for (const SentFrame &frame : m_pass.frames)
-      m_sent << Sent{frame.startSeconds, beaconLine(frame.codes)};
+      m_sent << Sent{frame.startSeconds, BeaconLine(frame.codes)};
     m_wav = record("pass.wav", m_pass.samples);
     m_flac = record("pass.flac", m_pass.samples, RecordingFormat::Flac);
     m_mp3 = record("pass.mp3", m_pass.samples, RecordingFormat::Mp3);
@@ -175,8 +175,8 @@ class VarnockDecodeTest : public QObject {
         "    FM Dig S/F Transponder Curr   : 500 mA\n"
         "    FM Dig S/F Transponder Volts  : 0.4 V\n\n";
     QVERIFY2(result.out.startsWith(expected), result.out.constData());
-    QVERIFY(result.out.contains("#2  " + fiveGoodLines()[2].toUtf8() + "\n"));
-    QVERIFY(result.out.contains("#3  " + fiveGoodLines()[4].toUtf8() + "\n"));
+    QVERIFY(result.out.contains("#2  " + FiveGoodLines()[2].toUtf8() + "\n"));
+    QVERIFY(result.out.contains("#3  " + FiveGoodLines()[4].toUtf8() + "\n"));
     QVERIFY(!result.out.contains("#4"));
     QCOMPARE(result.err, QByteArray("varnock-decode: " + m_dir.filePath("pass.log").toUtf8() +
                                     ":4: 12 codes where 13 were expected\n"));
@@ -194,7 +194,7 @@ class VarnockDecodeTest : public QObject {
     odd[2] = "UTT";    // does not decode: an empty cell
     odd[12] = "\"4,";  // a quote and a comma in a code
     const Result result =
-        run({"--format", "csv", "-"}, (beaconLine(Codes) + "\n" + beaconLine(odd)).toUtf8(),
+        run({"--format", "csv", "-"}, (BeaconLine(Codes) + "\n" + BeaconLine(odd)).toUtf8(),
             QStringLiteral("de_DE.UTF-8"));
     QCOMPARE(result.exitCode, 0);
     const QList<QByteArray> rows = result.out.split('\n');
@@ -202,7 +202,7 @@ class VarnockDecodeTest : public QObject {
     QVERIFY(rows[0].startsWith("record,line,PA Output RF Switch Status,"));
     QVERIFY(rows[0].contains(",Transponder Temperature (C),"));
     QVERIFY(rows[0].contains(",Linear Transponder Up Conv (mA),"));
-    QCOMPARE(rows[1], "1," + beaconLine(Codes).toUtf8() +
+    QCOMPARE(rows[1], "1," + BeaconLine(Codes).toUtf8() +
                           ",PA1 Works (Transponder and Beacon),Beacon and Linear Transponder,"
                           "-13,123,5.55,125,0.1,2997,111,5,1.23,500,0.4\r");
     QVERIFY2(rows[2].contains(",Beacon and Linear Transponder,,123,5.55,"), rows[2].constData());
@@ -216,12 +216,12 @@ class VarnockDecodeTest : public QObject {
     QStringList odd = Codes;
     odd[2] = "UTT";
     const Result result =
-        run({"--format", "json"}, (beaconLine(Codes) + "\n" + beaconLine(odd) + "\n").toUtf8());
+        run({"--format", "json"}, (BeaconLine(Codes) + "\n" + BeaconLine(odd) + "\n").toUtf8());
     const QList<QByteArray> lines = result.out.trimmed().split('\n');
     QCOMPARE(lines.size(), 2);
     const QJsonObject first = QJsonDocument::fromJson(lines[0]).object();
     QCOMPARE(first["record"].toInt(), 1);
-    QCOMPARE(first["line"].toString(), beaconLine(Codes));
+    QCOMPARE(first["line"].toString(), BeaconLine(Codes));
     const QJsonObject volts = first["channels"].toArray()[4].toObject();
     QCOMPARE(volts["name"].toString(), QStringLiteral("Beacon Power Supply Volts"));
     QCOMPARE(volts["value"].toString(), QStringLiteral("5.55"));
@@ -239,18 +239,18 @@ class VarnockDecodeTest : public QObject {
     const Result result = run({"--channel", "2", "-q", write("pass.log", mixedLog())}, {},
                               QStringLiteral("de_DE.UTF-8"));
     QCOMPARE(result.out, QByteArray("-13\n23\n25\n"));
-    QCOMPARE(run({"--channel", "4", "-"}, beaconLine(Codes).toUtf8(), "de_DE.UTF-8").out,
+    QCOMPARE(run({"--channel", "4", "-"}, BeaconLine(Codes).toUtf8(), "de_DE.UTF-8").out,
              QByteArray("5.55\n"));
   }
 
   void reportIsTheSaveButtonsReport() {
-    const QByteArray log = fiveGoodLines().join(QStringLiteral("\n")).toUtf8();
+    const QByteArray log = FiveGoodLines().join(QStringLiteral("\n")).toUtf8();
     const Result result = run({"--format", "report", "--record", "3", "-"}, log);
     QCOMPARE(result.exitCode, 0);
     QByteArray expected =
         "Varnock   XW-1 telemetry, decoded by the Varnock developers\r\n"
         "==================================================\r\n\r\n";
-    for (const QString &line : fiveGoodLines()) expected += line.toUtf8() + "\r\n";
+    for (const QString &line : FiveGoodLines()) expected += line.toUtf8() + "\r\n";
     expected +=
         "\r\n"
         "PA Output RF Switch Status    : PA1 Works (Transponder and Beacon)\r\n"
@@ -274,7 +274,7 @@ class VarnockDecodeTest : public QObject {
     const QString folder = m_dir.filePath("taken");
     QVERIFY(QDir().mkpath(folder));
     const Result result =
-        run({"--format", "report", "-o", folder, "-"}, beaconLine(Codes).toUtf8());
+        run({"--format", "report", "-o", folder, "-"}, BeaconLine(Codes).toUtf8());
     QCOMPARE(result.exitCode, 2);
     QVERIFY2(result.err.contains("cannot write " + folder.toUtf8()), result.err.constData());
     QVERIFY(QFileInfo(folder).isDir());
@@ -292,9 +292,9 @@ class VarnockDecodeTest : public QObject {
   }
 
   void invalidUtf8AndOddBytesDoNotStopTheDecoder() {
-    const QByteArray log = "\xff\xfe\x80 garbage \xc3\n" + beaconLine(Codes).toUtf8() +
+    const QByteArray log = "\xff\xfe\x80 garbage \xc3\n" + BeaconLine(Codes).toUtf8() +
                            "\n\0\0\0\n" + QByteArray(200000, '\xe2') + "\n" +
-                           beaconLine(Codes).toUtf8();
+                           BeaconLine(Codes).toUtf8();
     const Result result = run({"--channel", "3", "-"}, log);
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(result.out, QByteArray("123\n123\n"));
@@ -304,7 +304,7 @@ class VarnockDecodeTest : public QObject {
   void hostileInputEndsCleanly_data() {
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<QByteArray>("output");
-    const QByteArray good = beaconLine(Codes).toUtf8();
+    const QByteArray good = BeaconLine(Codes).toUtf8();
     QByteArray sharpS = good;
     sharpS.replace(12, 1, "\xc3\x9f");  // ß, whose upper case is two letters
     QTest::newRow("nothing at all") << QByteArray() << QByteArray();
@@ -330,7 +330,7 @@ class VarnockDecodeTest : public QObject {
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("message");
-    QTest::newRow("a record") << QStringList{} << beaconLine(Codes).toUtf8() << 0 << QByteArray();
+    QTest::newRow("a record") << QStringList{} << BeaconLine(Codes).toUtf8() << 0 << QByteArray();
     QTest::newRow("no record") << QStringList{} << QByteArray("hello\n") << 1 << QByteArray();
     QTest::newRow("empty input") << QStringList{} << QByteArray() << 1 << QByteArray();
     QTest::newRow("missing file") << QStringList{"/nonexistent/pass.log"} << QByteArray() << 2
@@ -376,7 +376,7 @@ class VarnockDecodeTest : public QObject {
     QFile log(path);
     QVERIFY(log.open(QIODevice::Append));
 
-    log.write(beaconLine(Codes).toUtf8().chopped(3));  // not complete yet
+    log.write(BeaconLine(Codes).toUtf8().chopped(3));  // not complete yet
     log.flush();
     QTest::qWait(300);
     QCOMPARE(process.readAllStandardOutput(), QByteArray());
@@ -396,7 +396,7 @@ class VarnockDecodeTest : public QObject {
   }
 
   void followEndsWhenTheFileIsRemoved() {
-    const QString path = write("gone.log", beaconLine(Codes).toUtf8() + "\n");
+    const QString path = write("gone.log", BeaconLine(Codes).toUtf8() + "\n");
     QProcess process;
     process.start(QStringLiteral(VARNOCK_DECODE), {"--follow", "--channel", "3", path});
     QVERIFY(process.waitForStarted());
@@ -480,7 +480,7 @@ class VarnockDecodeTest : public QObject {
   }
 
   void csvGainsTimeColumnsWhenAnInputIsARecording() {
-    const QString log = write("one.log", beaconLine(Codes).toUtf8() + "\n");
+    const QString log = write("one.log", BeaconLine(Codes).toUtf8() + "\n");
     const Result result = run({"--format", "csv", log, m_wav});
     QCOMPARE(result.exitCode, 0);
     const QList<QByteArray> rows = result.out.split('\n');
@@ -524,7 +524,7 @@ class VarnockDecodeTest : public QObject {
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QByteArray>("message");
-    const QString log = write("good.log", beaconLine(Codes).toUtf8() + "\n");
+    const QString log = write("good.log", BeaconLine(Codes).toUtf8() + "\n");
     // Past the end of the first frame, well before the second.
     const QByteArray wav = contentsOf(m_wav);
     const QByteArray cut = wav.left(wav.size() * 3 / 5);
@@ -540,7 +540,7 @@ class VarnockDecodeTest : public QObject {
         << QByteArray("varnock-decode: cannot read pass.wav: no such file\n");
     QTest::newRow("WAV cut short, after a log")
         << QStringList{log, cutPath} << QByteArray()
-        << QStringList{beaconLine(Codes), m_sent[0].line}
+        << QStringList{BeaconLine(Codes), m_sent[0].line}
         << QByteArray("varnock-decode: cut.wav is damaged or cut short after ");
     QTest::newRow("WAV cut short, on standard input")
         << QStringList{"--audio"} << cut << QStringList{m_sent[0].line}
@@ -646,8 +646,8 @@ class VarnockDecodeTest : public QObject {
     QCOMPARE(beacon.exitCode, 0);
     const QStringList lines = recordLines(beacon.out);
     QVERIFY(!lines.isEmpty());
-    const QStringList sentLines = {beaconLine(pass.frames[0].codes),
-                                   beaconLine(pass.frames[1].codes)};
+    const QStringList sentLines = {BeaconLine(pass.frames[0].codes),
+                                   BeaconLine(pass.frames[1].codes)};
     for (const QString &line : lines) QVERIFY2(sentLines.contains(line), qPrintable(line));
 
     const Result carrier = run({"--format", "json", "--pitch", "1500", path});

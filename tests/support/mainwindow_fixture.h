@@ -3,7 +3,7 @@
 
 // Opens a fresh main window for each test and finds its controls by name.
 
-#include "app/mainwindow.h"
+#include "app/mainwindow/mainwindow.h"
 
 #include <QLineEdit>
 #include <QLocale>

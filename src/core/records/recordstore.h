@@ -36,13 +36,13 @@ struct TelemetryRecord {
 TelemetryRecord MakeTelemetryRecord(QStringView normalizedLine, QChar decimalSeparator);
 
 /// A hundred record slots, numbered 1..100, and the number of records the last parse
-/// found. A parse rewrites slots 1..RecordCount; slots above keep what an earlier parse
+/// found. A parse rewrites slots 1..recordCount(); slots above keep what an earlier parse
 /// left in them.
 class RecordStore {
  public:
   static constexpr int SlotCount = 100;
 
-  qint16 RecordCount() const { return m_recordCount; }
+  qint16 recordCount() const { return m_recordCount; }
 
   /// Starts a parse: the count goes back to 0, the slots stay as they are.
   void resetCount() { m_recordCount = 0; }

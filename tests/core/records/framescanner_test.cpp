@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 using namespace varnock;
-using varnock::testing::fiveGoodLines;
+using varnock::testing::FiveGoodLines;
 
 namespace {
 
@@ -27,8 +27,8 @@ Found scan(const QStringList &pieces) {
 }
 
 TEST(FrameScanner, FindsFramesAnywhereInRunningText) {
-  const QString first = fiveGoodLines()[0];
-  const QString second = fiveGoodLines()[1];
+  const QString first = FiveGoodLines()[0];
+  const QString second = FiveGoodLines()[1];
   const Found found = scan({"cq cq de " + first.left(30).toLower(), first.mid(30) + " 5nn bjbj1s",
                             "BBJ1" + second.mid(3).remove(u' ') + "73"});
   EXPECT_EQ(found.frames, QStringList({first, second}));
@@ -36,15 +36,15 @@ TEST(FrameScanner, FindsFramesAnywhereInRunningText) {
 }
 
 TEST(FrameScanner, AFrameThatLostAGroupIsCutShortByTheNextCallSign) {
-  const QString lost = QString(fiveGoodLines()[0]).remove(12, 4);
-  const Found found = scan({lost + " " + fiveGoodLines()[1] + " BJ1SA XW"});
-  EXPECT_EQ(found.frames, QStringList({fiveGoodLines()[1]}));
+  const QString lost = QString(FiveGoodLines()[0]).remove(12, 4);
+  const Found found = scan({lost + " " + FiveGoodLines()[1] + " BJ1SA XW"});
+  EXPECT_EQ(found.frames, QStringList({FiveGoodLines()[1]}));
   EXPECT_EQ(found.cutShort, QList<qsizetype>({49}));
 }
 
 TEST(FrameScanner, AFrameMayEndInWhatLooksLikeACallSign) {
   // Noise can end a frame in "BJ1S"; the next character decides.
-  QString ending = fiveGoodLines()[0];
+  QString ending = FiveGoodLines()[0];
   ending.replace(ending.size() - 5, 5, QStringLiteral("BJ 1S"));
   EXPECT_EQ(scan({ending + " 5nn"}).frames,
             QStringList({FormatRecordLine(QString(ending).remove(u' '))}));

@@ -6,18 +6,18 @@
 #include <gtest/gtest.h>
 
 using namespace varnock;
-using varnock::testing::beaconLine;
+using varnock::testing::BeaconLine;
 
 namespace {
 
 TEST(RecordStore, CountsRecordsAndKeepsSlotsAboveTheCount) {
   RecordStore store;
-  EXPECT_EQ(store.RecordCount(), 0);
+  EXPECT_EQ(store.recordCount(), 0);
   EXPECT_EQ(store.slot(1).value(2), 0.0);
   for (int i = 0; i < 5; ++i) store.addRecord()->line = QString::number(i + 1);
   store.resetCount();
   for (int i = 0; i < 3; ++i) store.addRecord()->line = QStringLiteral("new");
-  EXPECT_EQ(store.RecordCount(), 3);
+  EXPECT_EQ(store.recordCount(), 3);
   EXPECT_EQ(store.slot(3).line, QStringLiteral("new"));
   EXPECT_EQ(store.slot(4).line, QStringLiteral("4"));
   EXPECT_EQ(store.slot(5).line, QStringLiteral("5"));
@@ -25,13 +25,13 @@ TEST(RecordStore, CountsRecordsAndKeepsSlotsAboveTheCount) {
   store.resetCount();
   for (int i = 0; i < RecordStore::SlotCount; ++i) ASSERT_NE(store.addRecord(), nullptr);
   EXPECT_EQ(store.addRecord(), nullptr);
-  EXPECT_EQ(store.RecordCount(), 100);
+  EXPECT_EQ(store.recordCount(), 100);
 }
 
 // A record holds the numbers its value boxes show: rounded to the digits shown, and
 // missing where a box shows "?".
 TEST(MakeTelemetryRecord, TakesTheDisplayLineAndTheNumbersShown) {
-  const QString display = beaconLine(
+  const QString display = BeaconLine(
       {"TTT", "TTA", "TAV", "AUV", "EEE", "AUE", "TAA", "NNN", "AAA", "-AU", "AUV", "ETT", "T4T"});
   const QString normalized = *AcceptTelemetryLine(display);
   for (const QChar separator : {QChar(u'.'), QChar(u',')}) {
@@ -44,7 +44,7 @@ TEST(MakeTelemetryRecord, TakesTheDisplayLineAndTheNumbersShown) {
     EXPECT_EQ(record.value(9), std::nullopt);
     EXPECT_EQ(record.value(12), 0.4);
   }
-  const QString badTemperature = beaconLine(
+  const QString badTemperature = BeaconLine(
       {"TTT", "TTA", "UTT", "AUV", "EEE", "AUE", "TAT", "NNN", "AAA", "TTE", "AUV", "ETT", "T4T"});
   EXPECT_EQ(MakeTelemetryRecord(*AcceptTelemetryLine(badTemperature), u'.').value(2), std::nullopt);
 }

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 using namespace varnock;
-using varnock::testing::beaconLine;
-using varnock::testing::fiveGoodLines;
+using varnock::testing::BeaconLine;
+using varnock::testing::FiveGoodLines;
 
 namespace {
 
@@ -22,7 +22,7 @@ TEST(TelemetryLine, DisplayLineFromALowerCaseLineWithExtraBlanks) {
   ASSERT_TRUE(normalized.has_value());
   EXPECT_EQ(*normalized, QStringLiteral("BJ1SAXWXWTTTTTATAVAUVEEEAUETATNNNAAATTEAUVETTT4TXWXW"));
   const QString display = FormatRecordLine(*normalized);
-  EXPECT_EQ(display, beaconLine(Codes));
+  EXPECT_EQ(display, BeaconLine(Codes));
   EXPECT_EQ(display.size(), DisplayLineLength);
   for (int k = 0; k < 13; ++k) {
     EXPECT_EQ(DisplayFieldCode(display, k), Codes[k]);
@@ -37,7 +37,7 @@ struct AcceptCase {
 };
 
 std::vector<AcceptCase> acceptCases() {
-  const QString good = beaconLine(Codes);
+  const QString good = BeaconLine(Codes);
   return {
       {"good", good, true},
       {"blanks anywhere", QString(good).replace(u' ', QStringLiteral("   ")), true},
@@ -76,7 +76,7 @@ struct SplitCase {
 };
 
 std::vector<SplitCase> splitCases() {
-  const QStringList lines = fiveGoodLines();
+  const QStringList lines = FiveGoodLines();
   const QString crlf = QStringLiteral("\r\n");
   return {
       {"five lines", lines.join(crlf), 5},
@@ -104,12 +104,12 @@ INSTANTIATE_TEST_SUITE_P(Pastes, FindTelemetryLinesCase, ::testing::ValuesIn(spl
 
 TEST(FindTelemetryLines, KeepsTheFirstHundredAndCountsTheRest) {
   QStringList lines;
-  for (int i = 0; i < 150; ++i) lines << fiveGoodLines()[i % 5];
+  for (int i = 0; i < 150; ++i) lines << FiveGoodLines()[i % 5];
   lines.insert(120, QStringLiteral("noise"));
   const PasteScan scan = FindTelemetryLines(lines.join(QStringLiteral("\r\n")), 100);
   EXPECT_EQ(scan.telemetryLines.size(), 100);
   EXPECT_EQ(scan.notKept, 50);
-  EXPECT_EQ(FormatRecordLine(scan.telemetryLines[99]), fiveGoodLines()[4]);
+  EXPECT_EQ(FormatRecordLine(scan.telemetryLines[99]), FiveGoodLines()[4]);
 }
 
 TEST(FindTelemetryLines, JunkEndsInNothing) {

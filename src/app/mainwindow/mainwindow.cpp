@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/mainwindow/mainwindow.h"
+
+#include "app/mainwindow/mainwindow_geometry.h"
+#include "app/shared/colours.h"
+#include "app/shared/uistyle.h"
+#include "widgets/entryfield.h"
+
+#include <QLayout>
+#include <QLocale>
+
+namespace varnock {
+
+MainWindow::MainWindow(QWidget *parent)
+    : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      m_decimalSeparator(QLocale().decimalPoint().front()) {
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(QStringLiteral("Varnock"));
+  setFont(ui::SansFont(8.25));
+
+  auto *client = new QWidget(this);
+  client->setFixedSize(geometry::ClientArea);
+  client->setAutoFillBackground(true);
+  ui::SetBackground(client, ColorPanel);
+  setCentralWidget(client);
+
+  createMenus();
+  createPasteArea(client);
+  createEntryFrame(client);
+  createDataPanel(client);
+  createChartFrame(client);
+  createRecordControls(client);
+  setTabChain();
+  wireEvents();
+  describeControls();
+  setAcceptDrops(true);  // recordings
+
+  // The window is as large as the client area plus the menu bar, and no larger.
+  layout()->setSizeConstraint(QLayout::SetFixedSize);
+  m_codeFields[0]->setFocus(Qt::OtherFocusReason);
+}
+
+}  // namespace varnock

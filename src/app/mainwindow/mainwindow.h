@@ -1,0 +1,148 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The main window. It owns every control (through Qt's parent chain) and the run's only
+// state, the record store; what the controls show comes from the core:
+//
+//   paste area ──► ParseTelemetry ──► record store, code fields 0..12
+//   code field change ──► DecodeField (core) ──► field colour, value box
+//   record selector ──► ShowRecord ──► code fields
+//   chart selector k ──► SelectChartChannel ──► PlotChannel ──► chart (reads the store)
+//   Save ──► SaveReport ──► report (core) ──► varnock_telem.txt
+//   Info ──► About window (app/about/)
+//   Open Recording, a dropped file ──► RecordingJob (its own thread) ──► appendHeardLines
+//   Listen ──► ReceiverWindow (app/receiver/) ──► appendHeardLines, frame by frame
+//   appendHeardLines ──► heard times + paste area (one change) ──► ParseTelemetry
+//
+// Setting a code field's text runs its change handler inside setText, so the parse and
+// the selector get fields decoded just by filling them. The handlers stay short: they
+// ask the core and apply what it returns; the window never reads its own boxes back as
+// data, except the report, which carries what the panel shows.
+//
+// In this folder: mainwindow.cpp runs the building steps, mainwindow_build.cpp holds
+// them, with every control's place in the twips table of mainwindow_geometry.h. The
+// handlers: mainwindow_entryrow.cpp (the entry row and the wiring), mainwindow_records.cpp
+// (the paste and the selector), mainwindow_chart.cpp, mainwindow_report.cpp,
+// mainwindow_recording.cpp with recordingjob.h (recordings off the window's thread) and
+// mainwindow_listen.cpp (the receiver window); mainwindow_accessibility.cpp says what
+// screen readers read. The chart, entry fields and record selector are widgets of their
+// own (widgets/); fonts, colours and the screen-reader notice are shared with the other
+// windows (app/shared/). The controls keep the old program's names as their objectName
+// (Text1_3, Option1_7), where tests and screenshots find them.
+
+#include "beaconframe.h"
+#include "decoding/channels.h"
+#include "records/heardtimes.h"
+#include "records/recordstore.h"
+
+#include <QList>
+#include <QMainWindow>
+
+#include <array>
+#include <optional>
+#include <utility>
+
+class QAction;
+class QDragEnterEvent;
+class QDropEvent;
+class QGroupBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressDialog;
+class QPushButton;
+class QRadioButton;
+
+namespace varnock {
+
+class ChannelChart;
+class EntryField;
+class AboutWindow;
+class RecordSelector;
+class ReceiverWindow;
+class RecordingJob;
+class ScreenReaderNotice;
+
+class MainWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  explicit MainWindow(QWidget *parent = nullptr);
+
+  const RecordStore &records() const { return m_store; }
+
+  /// Beacon lines heard in sound (normalised) with when they were heard: added to the end
+  /// of the paste area in one change, so that they are parsed once like a paste, and
+  /// their records keep their times.
+  void appendHeardLines(const QList<std::pair<QString, FromSound>> &lines);
+  /// Decodes a recording off this thread, with a progress dialog that can cancel it; its
+  /// records are added with appendHeardLines when it ends.
+  void openRecording(const QString &path);
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent *event) override;
+  void dropEvent(QDropEvent *event) override;
+
+ private:
+  // Building, in the order the constructor runs them.
+  void createMenus();
+  void createPasteArea(QWidget *client);
+  void createEntryFrame(QWidget *client);
+  void createDataPanel(QWidget *client);
+  void createChartFrame(QWidget *client);
+  void createRecordControls(QWidget *client);
+  void setTabChain();
+  void wireEvents();
+
+  // The entry row.
+  void codeFieldChanged(ChannelIndex i);
+  void codeFieldEntered(ChannelIndex i);
+  void showAboutWindow();
+
+  // The records and the selector over them.
+  void ParseTelemetry();
+  void endOfParseUpdate();
+  void recordSelectorMoved(int position);
+  void writePositionIndicator(int position);
+  void ShowRecord(int slot);
+
+  // Recordings.
+  void chooseRecording();
+  // Listening to a receiver (mainwindow_listen.cpp).
+  void showReceiverWindow();
+  void recordingDecoded(const QString &path, const QList<std::pair<QString, FromSound>> &records,
+                        int nearMisses, const std::optional<QString> &error);
+
+  // The chart and the report.
+  void SelectChartChannel(ChannelIndex k);
+  void PlotChannel(ChannelIndex k);
+  void SaveReport();
+
+  // What screen readers say (mainwindow_accessibility.cpp).
+  void describeControls();
+  void describeChart(ChannelIndex k, const QList<std::optional<double>> &values);
+
+  QChar m_decimalSeparator;
+  RecordStore m_store;
+  HeardTimes m_heardTimes;
+
+  QPlainTextEdit *m_pasteArea = nullptr;
+  std::array<EntryField *, ChannelCount> m_codeFields{};
+  // The call sign and the four markers, as geometry::Markers places them.
+  std::array<QLineEdit *, beacon::HeaderWords + beacon::TrailerMarkers> m_markers{};
+  QPushButton *m_clearButton = nullptr;
+  std::array<QLineEdit *, ChannelCount> m_valueBoxes{};
+  std::array<QRadioButton *, ChannelCount> m_chartSelectors{};  // channels 2..12
+  QGroupBox *m_chartFrame = nullptr;
+  ChannelChart *m_chart = nullptr;
+  RecordSelector *m_recordSelector = nullptr;
+  QLineEdit *m_positionIndicator = nullptr;
+  QPushButton *m_saveButton = nullptr;
+  ScreenReaderNotice *m_notice = nullptr;  // reads notices out to screen readers
+  AboutWindow *m_aboutWindow = nullptr;    // made on first use, then shown again each time
+  QAction *m_openRecordingAction = nullptr;
+  RecordingJob *m_recordingJob = nullptr;  // while a recording is being decoded
+  QProgressDialog *m_recordingProgress = nullptr;
+  ReceiverWindow *m_receiverWindow = nullptr;  // made on first use, then shown again
+};
+
+}  // namespace varnock

@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the main window does when its controls change: read the controls, ask the core,
+// apply the answer.
+#include "app/about/aboutwindow.h"
+#include "app/mainwindow/mainwindow.h"
+#include "app/shared/accessibleinterfaces.h"
+#include "app/shared/colours.h"
+#include "app/shared/uistyle.h"
+#include "decoding/decodefield.h"
+#include "decoding/spokenvalue.h"
+#include "widgets/entryfield.h"
+#include "widgets/recordselector.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace varnock {
+
+void MainWindow::wireEvents() {
+  for (ChannelIndex i = 0; i < ChannelCount; ++i) {
+    EntryField *field = m_codeFields[std::size_t(i)];
+    // textChanged runs inside setText, so code that fills a field gets it decoded too.
+    connect(field, &QLineEdit::textChanged, this, [this, i] { codeFieldChanged(i); });
+    connect(field, &EntryField::focusGained, this, [this, i] { codeFieldEntered(i); });
+  }
+  // Emptying the paste area parses it like any other change.
+  connect(m_clearButton, &QPushButton::clicked, m_pasteArea, &QPlainTextEdit::clear);
+  connect(m_pasteArea, &QPlainTextEdit::textChanged, this, &MainWindow::ParseTelemetry);
+  connect(m_recordSelector, &RecordSelector::positionChanged, this,
+          &MainWindow::recordSelectorMoved);
+  for (ChannelIndex k = FirstNumericChannel; k < ChannelCount; ++k) {
+    connect(m_chartSelectors[std::size_t(k)], &QRadioButton::clicked, this,
+            [this, k] { SelectChartChannel(k); });
+  }
+  connect(m_saveButton, &QPushButton::clicked, this, &MainWindow::SaveReport);
+}
+
+void MainWindow::codeFieldChanged(ChannelIndex i) {
+  const auto slot = std::size_t(i);
+  const FieldDecoding decoded = DecodeField(i, m_codeFields[slot]->text(), m_decimalSeparator);
+  // The field gets its final colour in one step: a red step first would never be seen
+  // (nothing paints in between) and palette changes are most of what a paste costs.
+  ui::SetBackground(m_codeFields[slot], decoded.decodes ? ColorValid : ColorInvalid);
+  SetTextIfChanged(m_valueBoxes[slot], decoded.text);
+  SetSpokenText(m_valueBoxes[slot], SpokenValue(i, decoded.text, decoded.decodes));
+}
+
+void MainWindow::codeFieldEntered(ChannelIndex i) {
+  EntryField *field = m_codeFields[std::size_t(i)];
+  field->setText(QString());
+  ui::SetBackground(field, ColorWhite);
+}
+
+void MainWindow::showAboutWindow() {
+  if (!m_aboutWindow) m_aboutWindow = new AboutWindow(this);
+  m_aboutWindow->showOverOwner();
+}
+
+}  // namespace varnock

@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Listening to a receiver: one receiver window, whose frames become records as they are
+// heard.
+#include "app/mainwindow/mainwindow.h"
+#include "app/receiver/receiverwindow.h"
+
+namespace varnock {
+
+void MainWindow::showReceiverWindow() {
+  if (!m_receiverWindow) {
+    m_receiverWindow = new ReceiverWindow(this);
+    connect(m_receiverWindow, &ReceiverWindow::frameHeard, this,
+            [this](const QString &line, const FromSound &sound) {
+              appendHeardLines({{line, sound}});
+            });
+  }
+  m_receiverWindow->show();
+  m_receiverWindow->raise();
+  m_receiverWindow->activateWindow();
+}
+
+}  // namespace varnock

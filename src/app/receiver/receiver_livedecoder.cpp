@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/receiver/receiver_livedecoder.h"
+
+#include "audio/waterfallrows.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <cmath>
+
+namespace varnock {
+
+namespace {
+// Three of the decoder's 10 ms spectra a row: about thirty rows a second.
+constexpr int SpectraPerRow = 3;
+constexpr qint64 UpdateMs = 33;
+// Four seconds of sound may wait for the decoder before blocks are dropped.
+constexpr double QueueSeconds = 4;
+}  // namespace
+
+LiveDecoder::LiveDecoder(double inputRateHz, QObject *parent)
+    : QObject(parent),
+      m_rateHz(inputRateHz),
+      m_queue(std::size_t(std::ceil(inputRateHz * QueueSeconds))) {
+  m_thread = QThread::create([this] { run(); });
+  m_thread->start();
+}
+
+LiveDecoder::~LiveDecoder() {
+  m_abandoned = true;
+  m_queue.close();
+  m_thread->wait();
+  delete m_thread;  // not parented: it must not outlive the wait above
+}
+
+bool LiveDecoder::push(std::vector<float> block) { return m_queue.push(std::move(block)); }
+
+void LiveDecoder::setListenFrequency(std::optional<double> frequencyHz) {
+  std::lock_guard lock(m_listenMutex);
+  m_listenHz = frequencyHz;
+  m_listenChanged = true;
+}
+
+void LiveDecoder::finish() { m_queue.close(); }
+
+void LiveDecoder::run() {
+  // Everything below runs on the decoder's thread; only queued calls reach the window.
+  LiveUpdate pending;
+  audio::WaterfallRows rows(SpectraPerRow, int(WaterfallTopHz / WaterfallBinHz) + 1);
+  audio::CwDecoder::Sink sink;
+  sink.heard = [&pending](QChar character, double) { pending.heard += character; };
+  sink.frame = [&pending](const audio::HeardFrame &frame) { pending.frames.push_back(frame); };
+  sink.status = [&pending](const audio::DecoderStatus &status) { pending.status = status; };
+  sink.spectrum = [&pending, &rows](std::span<const float> powerDb, double) {
+    if (rows.add(powerDb)) pending.rows.push_back(rows.row());
+  };
+  audio::CwDecoder decoder(m_rateHz, sink);
+
+  QElapsedTimer sincePost;
+  sincePost.start();
+  auto post = [this, &pending, &decoder, &sincePost] {
+    pending.seconds = decoder.secondsFed();
+    pending.counts = m_queue.counts();
+    QMetaObject::invokeMethod(
+        this, [this, update = std::move(pending)] { Q_EMIT updated(update); },
+        Qt::QueuedConnection);
+    pending = LiveUpdate();
+    sincePost.restart();
+  };
+
+  while (std::optional<std::vector<float>> block = m_queue.pop()) {
+    {
+      std::lock_guard lock(m_listenMutex);
+      if (m_listenChanged) decoder.setListenFrequency(m_listenHz);
+      m_listenChanged = false;
+    }
+    decoder.feed(*block);
+    // A frame goes at once; the rest waits for the next thirtieth of a second.
+    if (!pending.frames.empty() || sincePost.elapsed() >= UpdateMs) post();
+  }
+  if (m_abandoned) return;
+  decoder.finish();
+  post();
+  QMetaObject::invokeMethod(
+      this, [this] { Q_EMIT finished(); }, Qt::QueuedConnection);
+}
+
+}  // namespace varnock

@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The beacon decoder on a thread of its own, fed block by block as sound comes in.
+
+#include "app/receiver/receiver_samplequeue.h"
+#include "audio/cwdecoder.h"
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+class QThread;
+
+namespace varnock {
+
+/// What the decoder heard since the last update, gathered so that the window is woken
+/// about thirty times a second however small the sound's blocks are.
+struct LiveUpdate {
+  /// Waterfall rows, oldest first: 0..WaterfallTopHz, WaterfallBinHz a bin, in dB.
+  std::vector<std::vector<float>> rows;
+  std::optional<audio::DecoderStatus> status;  ///< the latest
+  QString heard;                               ///< characters as heard, blanks for word gaps
+  std::vector<audio::HeardFrame> frames;
+  double seconds = 0;  ///< of sound decoded so far
+  SampleQueue::Counts counts;
+};
+
+inline constexpr double WaterfallBinHz = 10;
+inline constexpr double WaterfallTopHz = 3000;
+
+/// Owns the decoder and its thread. Blocks may be pushed from any thread; updates come
+/// on the thread the object lives on. Destroying it stops the thread and waits for it.
+class LiveDecoder : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit LiveDecoder(double inputRateHz, QObject *parent = nullptr);
+  ~LiveDecoder() override;
+
+  double inputRateHz() const { return m_rateHz; }
+  /// Mono samples, −1..1, at the input rate; false when the queue was full and the block
+  /// was lost. Any thread.
+  bool push(std::vector<float> block);
+  /// Listen near this pitch only; none: anywhere. Any thread; taken before the next block.
+  void setListenFrequency(std::optional<double> frequencyHz);
+  /// No more sound: what the decoder still holds comes out, then finished().
+  void finish();
+  SampleQueue::Counts counts() const { return m_queue.counts(); }
+
+ Q_SIGNALS:
+  void updated(const varnock::LiveUpdate &update);
+  void finished();
+
+ private:
+  void run();
+
+  double m_rateHz;
+  SampleQueue m_queue;
+  QThread *m_thread = nullptr;
+  std::atomic<bool> m_abandoned = false;
+  std::mutex m_listenMutex;
+  bool m_listenChanged = false;
+  std::optional<double> m_listenHz;
+};
+
+}  // namespace varnock

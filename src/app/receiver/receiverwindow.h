@@ -1,0 +1,117 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The receiver window. It listens to a sound input, shows the band and what is heard, and
+// hands each frame read in full to the main window as a record:
+//
+//   device ──► AudioCapture (its thread) ──► SampleQueue ──► LiveDecoder (its thread)
+//   LiveDecoder ──► LiveUpdate, ~30 a second ──► take ──► waterfall, meters, heard line,
+//       frame list; a frame read in full ──► frameHeard ──► main window
+//   waterfall click or arrow key, Listen anywhere ──► setListenFrequency ──► LiveDecoder
+//
+// The window owns its controls through Qt's parent chain and, while it listens, the
+// capture and the live decoder, its children too; the capture goes first, as it feeds the
+// decoder from its own thread. The beacon decoder itself (audio/cwdecoder.h) lives on the
+// live decoder's thread, and only queued updates come back to the window's.
+//
+// receiverwindow.cpp makes and unmakes the window and says what its meters read;
+// receiverwindow_build.cpp builds the controls; receiverwindow_listen.cpp offers the
+// devices, starts and stops listening and shows what is heard. Beside them:
+// receiver_audiocapture (the sound card, on a thread of its own), receiver_samplequeue
+// (blocks of sound from the capture to the decoder, dropped and counted when the decoder
+// falls behind) and receiver_livedecoder (the beacon decoder on its thread). The
+// waterfall is a widget of its own, in widgets/.
+
+#include "app/receiver/receiver_livedecoder.h"
+#include "records/fromsound.h"
+
+#include <QAudioDevice>
+#include <QDateTime>
+#include <QWidget>
+
+#include <optional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMediaDevices;
+class QProgressBar;
+class QPushButton;
+
+namespace varnock {
+
+class AudioCapture;
+class ScreenReaderNotice;
+class Waterfall;
+
+class ReceiverWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit ReceiverWindow(QWidget *parent = nullptr);
+  ~ReceiverWindow() override;
+
+  /// Listens to the chosen device; a message in the window if it cannot.
+  void startListening();
+  void stopListening();
+  bool isListening() const { return m_live != nullptr; }
+  /// Listens to what is pushed into the returned decoder rather than to a device, as
+  /// if it came from one at `rateHz`: for tests, benchmarks and demonstrations.
+  LiveDecoder *listenWithoutDevice(double rateHz);
+  /// The pitch the decoder is told to listen at; none: anywhere.
+  std::optional<double> listenFrequency() const { return m_listenHz; }
+  void setListenFrequency(std::optional<double> frequencyHz);
+
+ Q_SIGNALS:
+  /// A frame with every group readable: its normalised line and when it was heard.
+  void frameHeard(const QString &line, const varnock::FromSound &sound);
+
+ private:
+  // Building (receiverwindow_build.cpp), in the order buildControls runs the steps.
+  void buildControls();
+  QLabel *createDeviceControls();
+  void createWaterfall();
+  void createMeters();
+  void createHeardControls();
+  void createStatusLine();
+  void layOutControls(QLabel *deviceLabel);
+  void describeMeters();
+
+  // receiverwindow_listen.cpp
+  void refreshDevices();
+  std::optional<QAudioDevice> chosenDevice() const;
+  LiveDecoder *beginListening(double rateHz);
+  void endListening(const QString &message);
+  void captureFailed(const QString &message);
+  void take(const LiveUpdate &update);
+  void showFrame(const audio::HeardFrame &frame);
+  void showStatus(const audio::DecoderStatus &status);
+
+  QMediaDevices *m_devices = nullptr;
+  QComboBox *m_deviceBox = nullptr;
+  QPushButton *m_startButton = nullptr;
+  QPushButton *m_anywhereButton = nullptr;
+  Waterfall *m_waterfall = nullptr;
+  QProgressBar *m_levelMeter = nullptr;
+  QProgressBar *m_snrMeter = nullptr;
+  QLabel *m_speedLabel = nullptr;
+  QLabel *m_toneLabel = nullptr;
+  QLineEdit *m_heardLine = nullptr;
+  QListWidget *m_frameList = nullptr;
+  QLabel *m_statusLabel = nullptr;
+  QLabel *m_lostLabel = nullptr;
+  ScreenReaderNotice *m_notice = nullptr;
+
+  LiveDecoder *m_live = nullptr;  // while listening
+  AudioCapture *m_capture = nullptr;
+  std::optional<QAudioDevice> m_listeningDevice;
+  QList<std::pair<QString, QByteArray>> m_offered;  // the inputs in the list, as shown
+  QDateTime m_startUtc;
+  std::optional<double> m_listenHz;
+  QString m_heard;
+  int m_records = 0;
+  int m_nearMisses = 0;
+};
+
+}  // namespace varnock

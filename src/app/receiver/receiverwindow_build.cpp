@@ -1,0 +1,169 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The receiver's controls: what they are, where they sit and what screen readers call them.
+#include "app/receiver/receiverwindow.h"
+#include "app/shared/screenreadernotice.h"
+#include "widgets/waterfall.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace varnock {
+
+namespace {
+// Ten seconds of rows at about thirty a second.
+constexpr int WaterfallHistory = 300;
+}  // namespace
+
+void ReceiverWindow::buildControls() {
+  QLabel *deviceLabel = createDeviceControls();
+  createWaterfall();
+  createMeters();
+  createHeardControls();
+  createStatusLine();
+  layOutControls(deviceLabel);
+  setTabOrder(m_deviceBox, m_startButton);
+  setTabOrder(m_startButton, m_anywhereButton);
+  setTabOrder(m_anywhereButton, m_waterfall);
+  setTabOrder(m_waterfall, m_heardLine);
+  setTabOrder(m_heardLine, m_frameList);
+  describeMeters();
+  resize(760, 620);
+}
+
+QLabel *ReceiverWindow::createDeviceControls() {
+  m_deviceBox = new QComboBox(this);
+  m_deviceBox->setObjectName(QStringLiteral("InputDevice"));
+  m_deviceBox->setAccessibleName(QStringLiteral("Input device"));
+  m_deviceBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  m_deviceBox->setMinimumContentsLength(24);
+  auto *deviceLabel = new QLabel(QStringLiteral("&Input device:"), this);
+  deviceLabel->setBuddy(m_deviceBox);
+
+  m_startButton = new QPushButton(QStringLiteral("&Start listening"), this);
+  m_startButton->setObjectName(QStringLiteral("StartListening"));
+  m_startButton->setAccessibleName(QStringLiteral("Start listening"));
+  connect(m_startButton, &QPushButton::clicked, this, [this] {
+    if (isListening()) {
+      stopListening();
+    } else {
+      startListening();
+    }
+  });
+
+  m_anywhereButton = new QPushButton(QStringLiteral("Listen &anywhere"), this);
+  m_anywhereButton->setObjectName(QStringLiteral("ListenAnywhere"));
+  m_anywhereButton->setAccessibleName(QStringLiteral("Listen anywhere"));
+  m_anywhereButton->setToolTip(
+      QStringLiteral("Follow the beacon wherever it is, rather than at the pitch clicked."));
+  m_anywhereButton->setEnabled(false);
+  connect(m_anywhereButton, &QPushButton::clicked, this,
+          [this] { setListenFrequency(std::nullopt); });
+  return deviceLabel;
+}
+
+void ReceiverWindow::createWaterfall() {
+  m_waterfall = new Waterfall(int(WaterfallTopHz / WaterfallBinHz) + 1, WaterfallBinHz,
+                              WaterfallHistory, this);
+  m_waterfall->setObjectName(QStringLiteral("Waterfall"));
+  connect(m_waterfall, &Waterfall::frequencyChosen, this,
+          [this](double hz) { setListenFrequency(hz); });
+  connect(m_waterfall, &Waterfall::anywhereChosen, this,
+          [this] { setListenFrequency(std::nullopt); });
+}
+
+void ReceiverWindow::createMeters() {
+  auto meter = [this](const QString &name, const QString &accessible, int low, int high) {
+    auto *bar = new QProgressBar(this);
+    bar->setObjectName(name);
+    bar->setAccessibleName(accessible);
+    bar->setRange(low, high);
+    bar->setValue(low);
+    bar->setTextVisible(true);
+    return bar;
+  };
+  m_levelMeter = meter(QStringLiteral("LevelMeter"), QStringLiteral("Signal level"), -100, 0);
+  m_levelMeter->setFormat(QStringLiteral("–"));
+  m_snrMeter = meter(QStringLiteral("SnrMeter"), QStringLiteral("Signal to noise"), -10, 40);
+  m_snrMeter->setFormat(QStringLiteral("–"));
+  m_speedLabel = new QLabel(QStringLiteral("–"), this);
+  m_speedLabel->setObjectName(QStringLiteral("SpeedLabel"));
+  m_toneLabel = new QLabel(QStringLiteral("–"), this);
+  m_toneLabel->setObjectName(QStringLiteral("ToneLabel"));
+}
+
+void ReceiverWindow::createHeardControls() {
+  m_heardLine = new QLineEdit(this);
+  m_heardLine->setObjectName(QStringLiteral("HeardText"));
+  m_heardLine->setAccessibleName(QStringLiteral("Heard"));
+  m_heardLine->setReadOnly(true);
+  m_heardLine->setFont(QFont(QStringLiteral("Courier New"), 10));
+
+  m_frameList = new QListWidget(this);
+  m_frameList->setObjectName(QStringLiteral("FrameList"));
+  m_frameList->setAccessibleName(QStringLiteral("Frames heard"));
+  m_frameList->setFont(QFont(QStringLiteral("Courier New"), 10));
+  m_frameList->setWordWrap(true);
+}
+
+void ReceiverWindow::createStatusLine() {
+  m_statusLabel = new QLabel(this);
+  m_statusLabel->setObjectName(QStringLiteral("ReceiverStatus"));
+  m_statusLabel->setAccessibleName(QStringLiteral("Receiver status"));
+  m_statusLabel->setWordWrap(true);
+  m_statusLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  m_lostLabel = new QLabel(this);
+  m_lostLabel->setObjectName(QStringLiteral("LostBuffers"));
+  m_notice = new ScreenReaderNotice(this);
+}
+
+void ReceiverWindow::layOutControls(QLabel *deviceLabel) {
+  auto *top = new QHBoxLayout;
+  top->addWidget(deviceLabel);
+  top->addWidget(m_deviceBox, 1);
+  top->addWidget(m_startButton);
+  top->addWidget(m_anywhereButton);
+
+  auto *meters = new QHBoxLayout;
+  auto *levelLabel = new QLabel(QStringLiteral("Level:"), this);
+  levelLabel->setBuddy(m_levelMeter);
+  auto *snrLabel = new QLabel(QStringLiteral("SNR:"), this);
+  snrLabel->setBuddy(m_snrMeter);
+  meters->addWidget(levelLabel);
+  meters->addWidget(m_levelMeter, 1);
+  meters->addWidget(snrLabel);
+  meters->addWidget(m_snrMeter, 1);
+  meters->addWidget(new QLabel(QStringLiteral("Speed:"), this));
+  meters->addWidget(m_speedLabel);
+  meters->addWidget(new QLabel(QStringLiteral("Tone:"), this));
+  meters->addWidget(m_toneLabel);
+
+  auto *heardLabel = new QLabel(QStringLiteral("&Heard:"), this);
+  heardLabel->setBuddy(m_heardLine);
+  auto *heardRow = new QHBoxLayout;
+  heardRow->addWidget(heardLabel);
+  heardRow->addWidget(m_heardLine, 1);
+
+  auto *framesLabel = new QLabel(QStringLiteral("&Frames heard:"), this);
+  framesLabel->setBuddy(m_frameList);
+
+  auto *bottom = new QHBoxLayout;
+  bottom->addWidget(m_statusLabel, 1);
+  bottom->addWidget(m_lostLabel);
+
+  auto *layout = new QVBoxLayout(this);
+  layout->addLayout(top);
+  layout->addWidget(m_waterfall, 3);
+  layout->addLayout(meters);
+  layout->addLayout(heardRow);
+  layout->addWidget(framesLabel);
+  layout->addWidget(m_frameList, 2);
+  layout->addLayout(bottom);
+}
+
+}  // namespace varnock

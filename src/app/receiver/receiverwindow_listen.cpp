@@ -1,0 +1,207 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Listening: the devices on offer, starting and stopping, what goes wrong, and what the
+// decoder hears.
+#include "app/receiver/receiver_audiocapture.h"
+#include "app/receiver/receiverwindow.h"
+#include "app/shared/screenreadernotice.h"
+#include "audio/recordingdecoder.h"
+#include "widgets/waterfall.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMediaDevices>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <cmath>
+
+namespace varnock {
+
+namespace {
+// The heard line keeps this many characters, the latest.
+constexpr qsizetype HeardKept = 160;
+
+QString secondsText(double seconds) {
+  return QString::number(seconds, 'f', 1) + QStringLiteral(" s");
+}
+}  // namespace
+
+void ReceiverWindow::refreshDevices() {
+  const QList<QAudioDevice> inputs = QMediaDevices::audioInputs();
+  QList<std::pair<QString, QByteArray>> offered;
+  for (const QAudioDevice &device : inputs) offered.append({device.description(), device.id()});
+  if (offered != m_offered) {
+    m_offered = offered;
+    const QByteArray current = m_deviceBox->currentData().toByteArray();
+    m_deviceBox->clear();
+    for (const auto &[description, id] : offered) m_deviceBox->addItem(description, id);
+    // The one chosen before stays chosen; otherwise the system's default.
+    int index = m_deviceBox->findData(current);
+    if (index < 0) index = m_deviceBox->findData(QMediaDevices::defaultAudioInput().id());
+    if (index >= 0) m_deviceBox->setCurrentIndex(index);
+  }
+  m_deviceBox->setEnabled(!inputs.isEmpty() && !isListening());
+
+  if (m_listeningDevice &&
+      std::none_of(inputs.begin(), inputs.end(),
+                   [this](const QAudioDevice &d) { return d.id() == m_listeningDevice->id(); })) {
+    captureFailed(QStringLiteral("The sound input went away while listening."));
+    return;
+  }
+  if (inputs.isEmpty() && !isListening()) {
+    m_statusLabel->setText(QStringLiteral("No sound input device found."));
+    m_startButton->setEnabled(false);
+  } else if (!isListening()) {
+    if (m_statusLabel->text() == QStringLiteral("No sound input device found.")) {
+      m_statusLabel->clear();
+    }
+    m_startButton->setEnabled(true);
+  }
+}
+
+std::optional<QAudioDevice> ReceiverWindow::chosenDevice() const {
+  const QByteArray id = m_deviceBox->currentData().toByteArray();
+  for (const QAudioDevice &device : QMediaDevices::audioInputs()) {
+    if (device.id() == id) return device;
+  }
+  return std::nullopt;
+}
+
+void ReceiverWindow::startListening() {
+  if (isListening()) return;
+  const std::optional<QAudioDevice> device = chosenDevice();
+  if (!device) {
+    m_statusLabel->setText(QStringLiteral("No sound input device found."));
+    return;
+  }
+  const QAudioFormat format = CaptureFormat(*device);
+  LiveDecoder *live = beginListening(format.sampleRate());
+  m_listeningDevice = device;
+  m_capture = new AudioCapture(
+      *device, format, [live](std::vector<float> block) { live->push(std::move(block)); }, this);
+  // Queued: the capture is deleted in the handler, which must not run inside its signal.
+  connect(m_capture, &AudioCapture::failed, this, &ReceiverWindow::captureFailed,
+          Qt::QueuedConnection);
+  m_statusLabel->setText(QStringLiteral("Listening to %1.").arg(device->description()));
+}
+
+LiveDecoder *ReceiverWindow::listenWithoutDevice(double rateHz) {
+  if (isListening()) return nullptr;
+  LiveDecoder *live = beginListening(rateHz);
+  m_statusLabel->setText(QStringLiteral("Listening."));
+  return live;
+}
+
+LiveDecoder *ReceiverWindow::beginListening(double rateHz) {
+  m_live = new LiveDecoder(rateHz, this);
+  m_live->setListenFrequency(m_listenHz);
+  connect(m_live, &LiveDecoder::updated, this, &ReceiverWindow::take);
+  LiveDecoder *live = m_live;
+  connect(m_live, &LiveDecoder::finished, this, [this, live] {
+    live->deleteLater();
+    if (m_live != live) return;
+    m_live = nullptr;
+    m_startButton->setText(QStringLiteral("&Start listening"));
+    m_startButton->setAccessibleName(QStringLiteral("Start listening"));
+    m_startButton->setEnabled(m_deviceBox->count() > 0);
+    m_deviceBox->setEnabled(m_deviceBox->count() > 0);
+  });
+  m_startUtc = QDateTime::currentDateTimeUtc();
+  m_heard.clear();
+  m_startButton->setText(QStringLiteral("&Stop listening"));
+  m_startButton->setAccessibleName(QStringLiteral("Stop listening"));
+  m_startButton->setEnabled(true);
+  m_deviceBox->setEnabled(false);
+  return m_live;
+}
+
+void ReceiverWindow::stopListening() {
+  endListening(QStringLiteral("Stopped. %1 records and %2 near misses heard.")
+                   .arg(m_records)
+                   .arg(m_nearMisses));
+}
+
+void ReceiverWindow::endListening(const QString &message) {
+  if (!m_live) return;
+  // No more sound; the decoder then gives what it still holds, and finished() lets the
+  // button start again.
+  delete m_capture;
+  m_capture = nullptr;
+  m_listeningDevice.reset();
+  m_live->finish();
+  m_startButton->setEnabled(false);
+  m_statusLabel->setText(message);
+}
+
+void ReceiverWindow::captureFailed(const QString &message) {
+  // What was heard stays, in this window and in the main one.
+  endListening(message);
+  m_statusLabel->setText(message);
+  m_notice->announce(message);
+}
+
+void ReceiverWindow::take(const LiveUpdate &update) {
+  for (const std::vector<float> &row : update.rows) m_waterfall->addRow(row);
+  if (update.status) showStatus(*update.status);
+  if (!update.heard.isEmpty()) {
+    m_heard += update.heard;
+    if (m_heard.size() > HeardKept) m_heard.remove(0, m_heard.size() - HeardKept);
+    m_heardLine->setText(m_heard);
+    m_heardLine->end(false);
+  }
+  for (const audio::HeardFrame &frame : update.frames) showFrame(frame);
+  const QString lost = update.counts.dropped == 0
+                           ? QString()
+                           : QStringLiteral("%1 blocks of sound lost").arg(update.counts.dropped);
+  if (lost != m_lostLabel->text()) {
+    m_lostLabel->setText(lost);
+    describeMeters();
+  }
+}
+
+void ReceiverWindow::showStatus(const audio::DecoderStatus &status) {
+  m_waterfall->setTone(status.tone ? std::optional<double>(status.pitchHz) : std::nullopt);
+  if (status.tone) {
+    m_levelMeter->setValue(std::clamp(int(std::lround(status.levelDbfs)), -100, 0));
+    m_levelMeter->setFormat(QStringLiteral("%1 dBFS").arg(std::lround(status.levelDbfs)));
+    m_snrMeter->setValue(std::clamp(int(std::lround(status.snrDb)), -10, 40));
+    m_snrMeter->setFormat(QStringLiteral("%1 dB").arg(std::lround(status.snrDb)));
+    m_toneLabel->setText(QStringLiteral("%1 Hz").arg(std::lround(status.pitchHz)));
+  } else {
+    m_levelMeter->setValue(m_levelMeter->minimum());
+    m_levelMeter->setFormat(QStringLiteral("–"));
+    m_snrMeter->setValue(m_snrMeter->minimum());
+    m_snrMeter->setFormat(QStringLiteral("–"));
+    m_toneLabel->setText(QStringLiteral("–"));
+  }
+  m_speedLabel->setText(status.wpm ? QStringLiteral("%1 WPM").arg(*status.wpm, 0, 'f', 1)
+                                   : QStringLiteral("–"));
+  describeMeters();
+}
+
+void ReceiverWindow::showFrame(const audio::HeardFrame &frame) {
+  const QString when = secondsText(frame.startSeconds);
+  auto *item = new QListWidgetItem(m_frameList);
+  if (frame.complete()) {
+    ++m_records;
+    const FromSound sound{frame.startSeconds,
+                          m_startUtc.addMSecs(qint64(std::llround(frame.startSeconds * 1000))),
+                          frame.confidence};
+    item->setText(QStringLiteral("%1  %2  (record)").arg(when, frame.displayText()));
+    Q_EMIT frameHeard(frame.line(), sound);
+    m_notice->announce(QStringLiteral("Frame heard at %1, added as a record.").arg(when));
+  } else {
+    // Not colour alone: the brackets and the words say it too.
+    ++m_nearMisses;
+    const QString why = audio::UnreadableGroups(frame);
+    item->setText(QStringLiteral("%1  %2  (near miss: %3)").arg(when, frame.displayText(), why));
+    item->setForeground(QColor(0xB0, 0, 0));
+    m_notice->announce(QStringLiteral("Frame heard at %1 but not added: %2.").arg(when, why));
+  }
+  item->setData(Qt::AccessibleTextRole, item->text());
+  m_frameList->scrollToBottom();
+}
+
+}  // namespace varnock

@@ -1,0 +1,173 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/shared/accessibleinterfaces.h"
+
+#include "app/shared/screenreadernotice.h"
+#include "widgets/channelchart.h"
+#include "widgets/linklabel.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QKeySequence>
+#include <QLineEdit>
+
+#include <mutex>
+
+namespace varnock {
+
+namespace {
+
+// A dynamic property, so that the value boxes stay plain line edits.
+constexpr char SpokenTextProperty[] = "varnockSpokenText";
+
+/// The base of ours, by which UseOwnAccessibleInterface knows them.
+class OwnAccessible : public QAccessibleWidget {
+ public:
+  using QAccessibleWidget::QAccessibleWidget;
+};
+
+/// A read-only box that reads as a text of its own: a value box reads its value with the
+/// unit the label beside it shows, and says when its code does not decode.
+class SpokenTextAccessible : public OwnAccessible, public QAccessibleTextInterface {
+ public:
+  explicit SpokenTextAccessible(QLineEdit *box) : OwnAccessible(box, QAccessible::EditableText) {}
+
+  void *interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface *>(this);
+    return QAccessibleWidget::interface_cast(type);
+  }
+  QString text(QAccessible::Text type) const override {
+    if (type == QAccessible::Value) return spoken();
+    return QAccessibleWidget::text(type);
+  }
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.readOnly = true;
+    return state;
+  }
+
+  // The text interface, over the spoken text. It has no caret and no selection: the box
+  // is read, not edited.
+  void selection(int, int *startOffset, int *endOffset) const override {
+    *startOffset = *endOffset = 0;
+  }
+  int selectionCount() const override { return 0; }
+  void addSelection(int, int) override {}
+  void removeSelection(int) override {}
+  void setSelection(int, int, int) override {}
+  int cursorPosition() const override { return 0; }
+  void setCursorPosition(int) override {}
+  QString text(int startOffset, int endOffset) const override {
+    return spoken().mid(startOffset, endOffset - startOffset);
+  }
+  int characterCount() const override { return int(spoken().size()); }
+  QRect characterRect(int) const override { return rect(); }
+  int offsetAtPoint(const QPoint &) const override { return 0; }
+  void scrollToSubstring(int, int) override {}
+  QString attributes(int, int *startOffset, int *endOffset) const override {
+    *startOffset = 0;
+    *endOffset = characterCount();
+    return QString();
+  }
+
+ private:
+  QString spoken() const { return widget()->property(SpokenTextProperty).toString(); }
+};
+
+/// The chart as one object: its name and description tell what it shows. Inside, the
+/// scroll area's viewport and its hidden scroll bars would only be stops without a name.
+class ChartAccessible : public OwnAccessible {
+ public:
+  explicit ChartAccessible(ChannelChart *chart) : OwnAccessible(chart, QAccessible::Chart) {}
+
+  int childCount() const override { return 0; }
+  QAccessibleInterface *child(int) const override { return nullptr; }
+  int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+  QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+};
+
+/// A link label as a link: its address is its name, and pressing it opens it.
+class LinkAccessible : public OwnAccessible {
+ public:
+  explicit LinkAccessible(LinkLabel *link) : OwnAccessible(link, QAccessible::Link) {}
+
+  QString text(QAccessible::Text type) const override {
+    const bool named = !link()->accessibleName().isEmpty();
+    if (type == QAccessible::Value || (type == QAccessible::Name && !named)) return link()->text();
+    return QAccessibleWidget::text(type);
+  }
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.linked = true;
+    return state;
+  }
+  QStringList actionNames() const override {
+    return QStringList(pressAction()) + QAccessibleWidget::actionNames();
+  }
+  void doAction(const QString &action) override {
+    if (action == pressAction()) {
+      link()->activate();
+    } else {
+      QAccessibleWidget::doAction(action);
+    }
+  }
+  QStringList keyBindingsForAction(const QString &action) const override {
+    if (action == pressAction()) return {QKeySequence(Qt::Key_Return).toString()};
+    return QAccessibleWidget::keyBindingsForAction(action);
+  }
+
+ private:
+  LinkLabel *link() const { return static_cast<LinkLabel *>(widget()); }
+};
+
+bool isClass(const QString &className, const QMetaObject &metaObject) {
+  return className == QLatin1StringView(metaObject.className());
+}
+
+QAccessibleInterface *accessibleInterfaceFor(const QString &className, QObject *object) {
+  if (!object || !object->isWidgetType()) return nullptr;
+  auto *widget = static_cast<QWidget *>(object);
+  if (isClass(className, QLineEdit::staticMetaObject) &&
+      object->property(SpokenTextProperty).isValid()) {
+    return new SpokenTextAccessible(static_cast<QLineEdit *>(widget));
+  }
+  if (isClass(className, ChannelChart::staticMetaObject)) {
+    return new ChartAccessible(static_cast<ChannelChart *>(widget));
+  }
+  if (isClass(className, LinkLabel::staticMetaObject)) {
+    return new LinkAccessible(static_cast<LinkLabel *>(widget));
+  }
+  if (isClass(className, ScreenReaderNotice::staticMetaObject)) {
+    return new OwnAccessible(widget, QAccessible::Notification);
+  }
+  if (isClass(className, NoticeText::staticMetaObject)) {
+    return new OwnAccessible(widget, QAccessible::StaticText);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void UseOwnAccessibleInterface(QObject *object) {
+  static std::once_flag installed;
+  std::call_once(installed, [] { QAccessible::installFactory(accessibleInterfaceFor); });
+  QAccessibleInterface *made = QAccessible::queryAccessibleInterface(object);
+  if (made && !dynamic_cast<OwnAccessible *>(made)) {
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+  }
+}
+
+void SetSpokenText(QLineEdit *box, const QString &text) {
+  const QVariant before = box->property(SpokenTextProperty);
+  if (before.isValid() && before.toString() == text) return;
+  box->setProperty(SpokenTextProperty, text);
+  if (!before.isValid()) UseOwnAccessibleInterface(box);
+  if (QAccessible::isActive()) {
+    // The box reports its own text changing; this tells what a screen reader now reads.
+    QAccessibleTextUpdateEvent event(box, 0, before.toString(), text);
+    QAccessible::updateAccessibility(&event);
+  }
+}
+
+QString SpokenText(const QLineEdit *box) { return box->property(SpokenTextProperty).toString(); }
+
+}  // namespace varnock

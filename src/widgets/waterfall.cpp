@@ -1,0 +1,192 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "widgets/waterfall.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace varnock {
+
+namespace {
+
+constexpr int ScaleHeight = 18;
+// The colours span this much above the noise floor.
+constexpr float RangeDb = 45;
+
+/// Dark blue through cyan and yellow to white: weak noise stays dark, a tone stands out.
+const std::array<QRgb, 256> &colourScale() {
+  static const std::array<QRgb, 256> Colours = [] {
+    const std::array<QColor, 5> stops = {QColor(0, 0, 24), QColor(0, 40, 160), QColor(0, 190, 210),
+                                         QColor(250, 230, 40), QColor(255, 255, 255)};
+    std::array<QRgb, 256> colours{};
+    for (int i = 0; i < 256; ++i) {
+      const double at = i / 255.0 * (stops.size() - 1);
+      const int low = std::min(int(at), int(stops.size()) - 2);
+      const double t = at - low;
+      const QColor &a = stops[std::size_t(low)];
+      const QColor &b = stops[std::size_t(low) + 1];
+      colours[std::size_t(i)] =
+          qRgb(int(a.red() + t * (b.red() - a.red())), int(a.green() + t * (b.green() - a.green())),
+               int(a.blue() + t * (b.blue() - a.blue())));
+    }
+    return colours;
+  }();
+  return Colours;
+}
+
+}  // namespace
+
+Waterfall::Waterfall(int bins, double binHz, int history, QWidget *parent)
+    : QWidget(parent), m_bins(bins), m_binHz(binHz), m_image(bins, history, QImage::Format_RGB32) {
+  m_image.fill(colourScale()[0]);
+  setFocusPolicy(Qt::StrongFocus);
+  setCursor(Qt::CrossCursor);
+  setAccessibleName(QStringLiteral("Waterfall"));
+  setToolTip(
+      QStringLiteral("Click to listen at a pitch; right-click or Escape to listen anywhere."));
+  describe();
+}
+
+void Waterfall::addRow(std::span<const float> powerDb) {
+  // The floor is the median bin, followed slowly so that a tone does not dim the rest.
+  std::vector<float> sorted(powerDb.begin(), powerDb.end());
+  if (sorted.empty()) return;
+  std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+  const float median = sorted[sorted.size() / 2];
+  if (std::isfinite(median)) {
+    m_floorDb = m_floorKnown ? m_floorDb + 0.05f * (median - m_floorDb) : median;
+    m_floorKnown = true;
+  }
+
+  m_newest = (m_newest + m_image.height() - 1) % m_image.height();
+  auto *line = reinterpret_cast<QRgb *>(m_image.scanLine(m_newest));
+  const auto &palette = colourScale();
+  const float low = m_floorDb - 3;
+  for (int i = 0; i < m_bins; ++i) {
+    const float db = i < int(powerDb.size()) ? powerDb[std::size_t(i)] : low;
+    const float level = std::isfinite(db) ? (db - low) / RangeDb : 0.0f;
+    line[i] = palette[std::size_t(std::clamp(int(level * 255), 0, 255))];
+  }
+  update();
+}
+
+void Waterfall::setTone(std::optional<double> pitchHz) {
+  if (pitchHz == m_toneHz) return;
+  m_toneHz = pitchHz;
+  describe();
+  update();
+}
+
+void Waterfall::setListenFrequency(std::optional<double> frequencyHz) {
+  if (frequencyHz == m_listenHz) return;
+  m_listenHz = frequencyHz;
+  describe();
+  update();
+}
+
+QRect Waterfall::plotRect() const { return rect().adjusted(0, ScaleHeight, 0, 0); }
+
+double Waterfall::frequencyAt(int x) const {
+  const QRect plot = plotRect();
+  const double top = (m_bins - 1) * m_binHz;
+  return std::clamp(double(x - plot.left()) / std::max(1, plot.width() - 1) * top, 0.0, top);
+}
+
+int Waterfall::xOf(double frequencyHz) const {
+  const QRect plot = plotRect();
+  return plot.left() +
+         int(std::lround(frequencyHz / ((m_bins - 1) * m_binHz) * (plot.width() - 1)));
+}
+
+void Waterfall::paintEvent(QPaintEvent *) {
+  QPainter painter(this);
+  const QRect plot = plotRect();
+
+  // The ring from the newest row down, in two pieces, scaled to the plot. Rows are
+  // written upwards, so each piece is already in order.
+  const int rows = m_image.height();
+  const int newerRows = rows - m_newest;
+  const double rowHeight = double(plot.height()) / rows;
+  painter.drawImage(QRectF(plot.left(), plot.top(), plot.width(), newerRows * rowHeight), m_image,
+                    QRectF(0, m_newest, m_bins, newerRows));
+  if (m_newest > 0) {
+    painter.drawImage(
+        QRectF(plot.left(), plot.top() + newerRows * rowHeight, plot.width(), m_newest * rowHeight),
+        m_image, QRectF(0, 0, m_bins, m_newest));
+  }
+
+  // The scale: a tick every 250 Hz, a label every 500 Hz.
+  painter.fillRect(0, 0, width(), ScaleHeight, palette().window());
+  painter.setPen(palette().windowText().color());
+  const double top = (m_bins - 1) * m_binHz;
+  for (int hz = 0; hz <= int(top); hz += 250) {
+    const int x = xOf(hz);
+    painter.drawLine(x, ScaleHeight - (hz % 500 == 0 ? 6 : 3), x, ScaleHeight - 1);
+    if (hz % 500 != 0) continue;
+    const QString label = hz == 0 ? QStringLiteral("0 Hz") : QString::number(hz);
+    const int w = painter.fontMetrics().horizontalAdvance(label);
+    painter.drawText(std::clamp(x - w / 2, 0, width() - w), ScaleHeight - 7, label);
+  }
+
+  if (m_toneHz) {
+    // The tone: a dashed white line with its pitch.
+    const int x = xOf(*m_toneHz);
+    painter.setPen(QPen(Qt::white, 1, Qt::DashLine));
+    painter.drawLine(x, plot.top(), x, plot.bottom());
+    painter.drawText(x + 4, plot.top() + 14,
+                     QStringLiteral("tone %1 Hz").arg(std::lround(*m_toneHz)));
+  }
+  if (m_listenHz) {
+    // Where the decoder listens: a solid magenta line with a caption.
+    const int x = xOf(*m_listenHz);
+    painter.setPen(QPen(QColor(255, 64, 255), 2));
+    painter.drawLine(x, plot.top(), x, plot.bottom());
+    painter.drawText(x + 4, plot.bottom() - 6,
+                     QStringLiteral("listening at %1 Hz").arg(std::lround(*m_listenHz)));
+  }
+}
+
+void Waterfall::mousePressEvent(QMouseEvent *event) {
+  if (event->button() == Qt::LeftButton) {
+    Q_EMIT frequencyChosen(std::round(frequencyAt(event->position().toPoint().x()) / m_binHz) *
+                           m_binHz);
+  } else if (event->button() == Qt::RightButton) {
+    Q_EMIT anywhereChosen();
+  }
+}
+
+void Waterfall::keyPressEvent(QKeyEvent *event) {
+  // From the keyboard: the arrows move the pitch 10 Hz (50 with Shift), from the tone
+  // when none is chosen yet.
+  const double step = event->modifiers() & Qt::ShiftModifier ? 50 : 10;
+  const double from = m_listenHz.value_or(m_toneHz.value_or(800));
+  switch (event->key()) {
+    case Qt::Key_Left: Q_EMIT frequencyChosen(std::max(0.0, from - step)); return;
+    case Qt::Key_Right:
+      Q_EMIT frequencyChosen(std::min((m_bins - 1) * m_binHz, from + step));
+      return;
+    case Qt::Key_Escape:
+      if (m_listenHz) {
+        Q_EMIT anywhereChosen();
+        return;
+      }
+      break;
+    default: break;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void Waterfall::describe() {
+  QString text = m_toneHz ? QStringLiteral("Tone at %1 Hz. ").arg(std::lround(*m_toneHz))
+                          : QStringLiteral("No tone. ");
+  text += m_listenHz ? QStringLiteral("Listening at %1 Hz.").arg(std::lround(*m_listenHz))
+                     : QStringLiteral("Listening anywhere.");
+  setAccessibleDescription(text);
+}
+
+}  // namespace varnock

@@ -1,0 +1,199 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Pasting beacon lines and stepping through the records, through the real window.
+#include "beaconlines.h"
+#include "mainwindow_fixture.h"
+
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+
+using namespace varnock;
+using varnock::testing::BeaconLine;
+using varnock::testing::FiveGoodLines;
+
+namespace {
+const QString Crlf = QStringLiteral("\r\n");
+
+QStringList recordCodes(int record) { return FiveGoodLines()[record - 1].split(u' ').mid(3, 13); }
+}  // namespace
+
+class MainWindowRecordsTest : public MainWindowFixture {
+  Q_OBJECT
+
+  QScrollBar *selector() const { return find<QScrollBar>(QStringLiteral("HScroll1")); }
+  void step(int times) {
+    for (int i = 0; i < times; ++i) selector()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  }
+  void paste(const QStringList &lines, const QString &separator = Crlf) {
+    pasteArea()->setPlainText(lines.join(separator));
+  }
+  QStringList fiveGoodAndTwoBad() const {
+    QStringList lines = FiveGoodLines();
+    lines.insert(1, QStringLiteral("BJ1SA XW XW TTT"));
+    lines.insert(4, QStringLiteral("73 de BJ1SA"));
+    return lines;
+  }
+
+ private Q_SLOTS:
+  void pastingShowsTheFirstRecord() {
+    paste(fiveGoodAndTwoBad());
+    QCOMPARE(indicator(), QStringLiteral("#1 / 5"));
+    QCOMPARE(m_window->records().recordCount(), 5);
+    QCOMPARE(fieldTexts(), recordCodes(1));
+    QCOMPARE(valueBox(2)->text(), QStringLiteral("21"));
+    QCOMPARE(m_window->records().slot(5).line, FiveGoodLines()[4]);
+    QCOMPARE(m_window->records().slot(3).value(2), 23.0);
+    QCOMPARE(m_window->records().slot(3).value(4), 5.55);
+    QCOMPARE(m_window->records().slot(3).value(7), 2997.0);
+  }
+
+  void steppingShowsEachRecord() {
+    paste(fiveGoodAndTwoBad());
+    step(2);
+    QCOMPARE(indicator(), QStringLiteral("#3 / 5"));
+    QCOMPARE(fieldTexts(), recordCodes(3));
+    QCOMPARE(valueBox(12)->text(), QStringLiteral("0.43"));
+    step(5);
+    QCOMPARE(indicator(), QStringLiteral("#5 / 5"));
+  }
+
+  void lineFeedsFromALinuxClipboardSeparateLines() {
+    paste(FiveGoodLines(), QStringLiteral("\n"));
+    QCOMPARE(indicator(), QStringLiteral("#1 / 5"));
+    paste(FiveGoodLines(), QStringLiteral("\r"));
+    QCOMPARE(indicator(), QStringLiteral("#1 / 5"));
+  }
+
+  void lowerCaseAndExtraBlanksAreAccepted() {
+    paste(
+        {QStringLiteral("  ") + FiveGoodLines()[2].toLower().replace(u' ', QStringLiteral("  "))});
+    QCOMPARE(indicator(), QStringLiteral("#1 / 1"));
+    QCOMPARE(field(2)->text(), QStringLiteral("AUV"));  // the record's display form
+    QCOMPARE(valueBox(2)->text(), QStringLiteral("23"));
+  }
+
+  void tabsAndWrongLengthsAreSkipped() {
+    const QString good = FiveGoodLines()[0];
+    paste({QString(good).replace(11, 1, u'\t'), QString(good).remove(12, 1),
+           QString(good).insert(12, u'T'), good});
+    QCOMPARE(indicator(), QStringLiteral("#1 / 1"));
+  }
+
+  void rePastingFewerLinesMovesTheSelectorBack() {
+    paste(FiveGoodLines());
+    step(4);
+    QCOMPARE(indicator(), QStringLiteral("#5 / 5"));
+    QStringList shown;
+    connect(find(QStringLiteral("Text4")), &QLineEdit::textChanged, this,
+            [&shown](const QString &text) { shown << text; });
+    paste(FiveGoodLines().mid(2));  // records 3, 4 and 5 of before become 1, 2 and 3
+    QCOMPARE(shown, QStringList({"#5 / 3", "#3 / 3"}));
+    QCOMPARE(fieldTexts(), recordCodes(5));
+    QCOMPARE(m_window->records().slot(4).line, FiveGoodLines()[3]);  // left behind
+  }
+
+  void clrEmptiesTheStoreAndPositionZeroShowsNothing() {
+    paste(FiveGoodLines());
+    step(2);
+    QTest::mouseClick(find<QPushButton>(QStringLiteral("Command1")), Qt::LeftButton);
+    QCOMPARE(indicator(), QStringLiteral("#1 / 0"));
+    QCOMPARE(m_window->records().recordCount(), 0);
+    QCOMPARE(fieldTexts(), recordCodes(1));  // slot 1 as the earlier paste left it
+    QCOMPARE(selector()->minimum(), 0);
+
+    selector()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    QCOMPARE(indicator(), QStringLiteral("#0 / 0"));
+    QCOMPARE(fieldTexts(), recordCodes(1));
+  }
+
+  void emptyPasteBeforeAnyRecordShowsEmptyFields() {
+    field(3)->setText(QStringLiteral("AUV"));
+    pasteArea()->setPlainText(QStringLiteral("x"));
+    QCOMPARE(indicator(), QStringLiteral("#1 / 0"));
+    QCOMPARE(fieldTexts(), QStringList(13, QString()));
+    QCOMPARE(valueBox(3)->text(), QStringLiteral("?"));
+  }
+
+  void moreThanAHundredLinesKeepAHundredAndSaySo() {
+    QStringList lines;
+    for (int i = 0; i < 150; ++i) lines << FiveGoodLines()[i % 5];
+    paste(lines);
+    QCOMPARE(indicator(), QStringLiteral("#1 / 100"));
+    QCOMPARE(m_window->records().recordCount(), 100);
+    QVERIFY(find(QStringLiteral("Text4"))->toolTip().contains(QStringLiteral("50")));
+    step(150);
+    QCOMPARE(indicator(), QStringLiteral("#100 / 100"));
+    paste(lines.mid(0, 3));
+    QVERIFY(find(QStringLiteral("Text4"))->toolTip().isEmpty());
+  }
+
+  void codesThatDoNotDecodeAreStoredAsMissing() {
+    paste({BeaconLine({"TTT", "TTA", "UTT", "AUV", "EEE", "-12", "TAT", "NNN", "AAA", "TTE", "AUV",
+                       "ETT", "T4T"})});
+    const TelemetryRecord &record = m_window->records().slot(1);
+    QVERIFY(!record.value(2).has_value());
+    QVERIFY(!record.value(5).has_value());
+    QCOMPARE(record.value(3), 123.0);
+  }
+
+  void commaLocaleStoresTheSameNumbers() {
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    openWindow();
+    paste(FiveGoodLines());
+    QCOMPARE(valueBox(4)->text(), QStringLiteral("5,55"));
+    QCOMPARE(m_window->records().slot(2).value(4), 5.55);
+  }
+
+  // Whatever is pasted ends in a consistent store and window, in reasonable time.
+  void anyPasteLeavesAConsistentWindow_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("records");
+    QTest::addColumn<int>("notKept");
+    const QString good = FiveGoodLines()[0];
+    QString tenMegabytes;
+    tenMegabytes.reserve(5 << 20);
+    for (int i = 0; tenMegabytes.size() < (5 << 20); ++i) {  // 5 M UTF-16 units: 10 MB
+      tenMegabytes += (i % 1000 == 0 ? good : QString(60, QChar(u'!' + i % 90))) + u'\n';
+    }
+    QStringList hundredThousand;
+    for (int i = 0; i < 100000; ++i) hundredThousand << FiveGoodLines()[i % 5];
+    QTest::newRow("NUL characters") << QString(5000, QChar(0)) << 0 << 0;
+    QTest::newRow("lone surrogates") << QString(3000, QChar(0xDC00)) << 0 << 0;
+    QTest::newRow("sharp s in a code") << QString(good).replace(12, 1, QChar(0xDF)) << 1 << 0;
+    QTest::newRow("one megabyte line")
+        << QStringLiteral("BJ1SA") + QString(1 << 20, u'T') << 0 << 0;
+    QTest::newRow("52 characters that are not telemetry") << QString(52, u'X') << 0 << 0;
+    QTest::newRow("ten megabytes") << tenMegabytes << 86 << 0;
+    QTest::newRow("100,000 lines") << hundredThousand.join(u'\n') << 100 << 99900;
+  }
+  void anyPasteLeavesAConsistentWindow() {
+    QFETCH(QString, text);
+    QFETCH(int, records);
+    QFETCH(int, notKept);
+    QElapsedTimer timer;
+    timer.start();
+    pasteArea()->setPlainText(text);
+    QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(indicator(), QStringLiteral("#1 / %1").arg(records));
+    QCOMPARE(m_window->records().recordCount(), records);
+    QCOMPARE(find(QStringLiteral("Text4"))->toolTip().contains(QString::number(notKept)),
+             notKept > 0);
+    QCOMPARE(field(0)->text().isEmpty(), records == 0);
+  }
+
+  void aKeystrokeInALargePasteAreaStaysFast() {
+    QStringList lines;
+    for (int i = 0; i < 10000; ++i) lines << FiveGoodLines()[i % 5];
+    paste(lines);
+    pasteArea()->moveCursor(QTextCursor::End);
+    QElapsedTimer timer;
+    timer.start();
+    QTest::keyClick(pasteArea(), Qt::Key_X);
+    // Generous: the benchmark measures it properly; this catches quadratic work.
+    QVERIFY2(timer.elapsed() < 500, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(indicator(), QStringLiteral("#1 / 100"));
+  }
+};
+
+QTEST_MAIN(MainWindowRecordsTest)
+#include "mainwindow_records_test.moc"

@@ -1,0 +1,177 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The receiver window on sound pushed into its decoder, without a sound card: frames
+// become records as they are heard, one change each, with their times; a frame with an
+// unreadable group stays in the receiver; a click on the waterfall steers the decoder.
+#include "app/receiver/receiverwindow.h"
+#include "app/receiver/receiver_livedecoder.h"
+#include "app/shared/screenreadernotice.h"
+#include "beaconsynth.h"
+#include "mainwindow_fixture.h"
+#include "records/telemetryline.h"
+#include "widgets/waterfall.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+
+#include <cmath>
+#include <numbers>
+#include <random>
+
+using namespace varnock;
+
+namespace {
+
+constexpr double RateHz = 48000;
+
+/// Three frames at a good SNR; in the middle of the second the key sticks down for a
+/// second and a half, so the groups there cannot be read.
+synth::Pass passWithANearMiss() {
+  std::mt19937_64 random(9);
+  std::vector<QStringList> codes;
+  for (int i = 0; i < 3; ++i) codes.push_back(synth::RandomCodes(random));
+  synth::PassSettings settings;
+  settings.sampleRateHz = RateHz;
+  settings.wpm = 20;
+  settings.snrDb = 10;
+  synth::Pass pass = synth::RenderPass(codes, settings);
+  const synth::SentFrame &second = pass.frames[1];
+  const double middle = (second.startSeconds + second.endSeconds) / 2;
+  for (auto i = std::size_t((middle - 0.75) * RateHz); i < std::size_t((middle + 0.75) * RateHz);
+       ++i) {
+    pass.samples[i] += float(settings.amplitude * std::sin(2 * std::numbers::pi * settings.pitchHz *
+                                                           double(i) / RateHz));
+  }
+  return pass;
+}
+
+/// The samples in 10 ms blocks, as a sound card gives them, then the end of the sound.
+void play(LiveDecoder *live, const std::vector<float> &samples) {
+  const std::size_t block = std::size_t(RateHz / 100);
+  for (std::size_t at = 0; at < samples.size(); at += block) {
+    const auto end = samples.begin() + std::ptrdiff_t(std::min(samples.size(), at + block));
+    // The queue holds seconds; wait rather than lose a block when the test outruns it.
+    while (!live->push({samples.begin() + std::ptrdiff_t(at), end})) {
+      QTest::qWait(5);
+    }
+  }
+  live->finish();
+}
+
+}  // namespace
+
+class ReceiverWindowTest : public MainWindowFixture {
+  Q_OBJECT
+
+  ReceiverWindow *openReceiver() {
+    find<QAction>(QStringLiteral("MnuFileListen"))->trigger();
+    auto *receiver = m_window->findChild<ReceiverWindow *>();
+    if (!receiver) qFatal("the receiver window did not open");
+    return receiver;
+  }
+  template <typename T>
+  T *inReceiver(ReceiverWindow *receiver, const QString &name) {
+    T *widget = receiver->findChild<T *>(name);
+    if (!widget) qFatal("no control %s", qPrintable(name));
+    return widget;
+  }
+
+ private Q_SLOTS:
+  void initTestCase() {
+    // No sound server: nothing here may reach the machine's own, nor start one.
+    qputenv("PULSE_SERVER", "unix:/nonexistent/varnock-no-server");
+  }
+
+  void listenOpensOneWindowThatComesBack() {
+    ReceiverWindow *receiver = openReceiver();
+    QVERIFY(receiver->isVisible());
+    QVERIFY(!receiver->isModal());
+    receiver->close();
+    QCOMPARE(openReceiver(), receiver);
+    QVERIFY(receiver->isVisible());
+    QCOMPARE(m_window->findChildren<ReceiverWindow *>().size(), 1);
+    // Every control says what it is.
+    for (const QString &name : {QStringLiteral("InputDevice"), QStringLiteral("StartListening"),
+                                QStringLiteral("ListenAnywhere"), QStringLiteral("Waterfall"),
+                                QStringLiteral("LevelMeter"), QStringLiteral("SnrMeter"),
+                                QStringLiteral("HeardText"), QStringLiteral("FrameList")}) {
+      QVERIFY2(!inReceiver<QWidget>(receiver, name)->accessibleName().isEmpty(), qPrintable(name));
+    }
+  }
+
+  void framesHeardBecomeRecordsOneChangeEach() {
+    ReceiverWindow *receiver = openReceiver();
+    const synth::Pass pass = passWithANearMiss();
+    QSignalSpy changes(pasteArea(), &QPlainTextEdit::textChanged);
+    const QDateTime before = QDateTime::currentDateTimeUtc();
+    play(receiver->listenWithoutDevice(RateHz), pass.samples);
+    QTRY_VERIFY_WITH_TIMEOUT(!receiver->isListening(), 60000);
+
+    // The first and the third frame, each in a change of its own, at their times.
+    QCOMPARE(m_window->records().recordCount(), 2);
+    QCOMPARE(changes.count(), 2);
+    for (const auto &[slot, sent] : {std::pair{1, 0}, std::pair{2, 2}}) {
+      const TelemetryRecord &record = m_window->records().slot(slot);
+      const synth::SentFrame &frame = pass.frames[std::size_t(sent)];
+      QCOMPARE(record.line, FormatRecordLine(frame.line));
+      QVERIFY(record.sound.has_value());
+      QVERIFY(qAbs(record.sound->seconds - frame.startSeconds) < 0.05);
+      QVERIFY(record.sound->utc.has_value());
+      const qint64 offsetMs = before.msecsTo(*record.sound->utc);
+      QVERIFY2(qAbs(offsetMs - record.sound->seconds * 1000) < 5000,
+               qPrintable(QString::number(offsetMs)));
+    }
+
+    // The receiver lists all three; the near miss says so in words, not only in red.
+    auto *list = inReceiver<QListWidget>(receiver, QStringLiteral("FrameList"));
+    QCOMPARE(list->count(), 3);
+    QVERIFY(list->item(0)->text().contains(QStringLiteral("(record)")));
+    QVERIFY2(list->item(1)->text().contains(QStringLiteral("near miss")),
+             qPrintable(list->item(1)->text()));
+    QVERIFY(list->item(1)->text().contains(u'['));
+    QVERIFY(list->item(2)->text().contains(QStringLiteral("(record)")));
+
+    // What was heard, and a notice for the last frame.
+    QVERIFY(inReceiver<QLineEdit>(receiver, QStringLiteral("HeardText"))
+                ->text()
+                .contains(QStringLiteral("XW XW")));
+    QVERIFY(inReceiver<ScreenReaderNotice>(receiver, QStringLiteral("ScreenReaderNotice"))
+                ->text()
+                .startsWith(QStringLiteral("Frame heard at")));
+    QVERIFY(inReceiver<QLabel>(receiver, QStringLiteral("SpeedLabel"))->text().endsWith(u"WPM"));
+  }
+
+  void aClickOnTheWaterfallSteersTheDecoder() {
+    ReceiverWindow *receiver = openReceiver();
+    auto *waterfall = inReceiver<Waterfall>(receiver, QStringLiteral("Waterfall"));
+    auto *anywhere = inReceiver<QPushButton>(receiver, QStringLiteral("ListenAnywhere"));
+    QVERIFY(!anywhere->isEnabled());
+
+    // Told to listen at 2 kHz, the decoder leaves the beacon at 800 Hz alone.
+    const QPoint at(waterfall->xOf(2000), waterfall->height() / 2);
+    QTest::mouseClick(waterfall, Qt::LeftButton, {}, at);
+    QVERIFY(receiver->listenFrequency().has_value());
+    QVERIFY(qAbs(*receiver->listenFrequency() - 2000) <= 20);
+    QCOMPARE(waterfall->listenFrequency(), receiver->listenFrequency());
+    QVERIFY(waterfall->accessibleDescription().contains(QStringLiteral("Listening at")));
+    QVERIFY(anywhere->isEnabled());
+    const synth::Pass pass = passWithANearMiss();
+    play(receiver->listenWithoutDevice(RateHz), pass.samples);
+    QTRY_VERIFY_WITH_TIMEOUT(!receiver->isListening(), 60000);
+    QCOMPARE(m_window->records().recordCount(), 0);
+
+    // A right click listens anywhere again, and the beacon is heard.
+    QTest::mouseClick(waterfall, Qt::RightButton, {}, at);
+    QCOMPARE(receiver->listenFrequency(), std::nullopt);
+    QCOMPARE(waterfall->listenFrequency(), std::nullopt);
+    QVERIFY(!anywhere->isEnabled());
+    play(receiver->listenWithoutDevice(RateHz), pass.samples);
+    QTRY_VERIFY_WITH_TIMEOUT(!receiver->isListening(), 60000);
+    QCOMPARE(m_window->records().recordCount(), 2);
+  }
+};
+
+QTEST_MAIN(ReceiverWindowTest)
+#include "receiverwindow_test.moc"
