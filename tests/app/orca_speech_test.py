@@ -350,8 +350,11 @@ def main_window_jobs(speech, work):
     speech.said(heard, "Transponder Temperature", "the chart says its channel")
     heard = speech.after("Tab to the chart's buttons", ["Tab"])
     speech.said(heard, "Transponder Temperature", "the chosen button says its channel")
+    if sum("Telemetry Data" in utterance for utterance in heard) != 1:
+        fail(f"{speech.job}: the buttons' group is not said exactly once on the way in")
     # The arrows move to the nearest button that way: channel 6 lies below channel 2.
     heard = speech.after("Down", ["Down"])
+    speech.not_said(heard, "Telemetry Data", "a move within the group does not say the group")
     speech.said(heard, "Linear Transponder ACG Volts", "the next button says its channel")
     speech.said(heard, "1.76 V", "the button says its channel's value in the record shown")
 

@@ -95,10 +95,10 @@ void MainWindow::describeControls() {
     m_valueBoxes[slot]->setAccessibleName(QStringLiteral("%1 value").arg(caption(k)));
     SetSpokenText(m_valueBoxes[slot], SpokenText(m_valueBoxes[slot]));
 
-    if (QRadioButton *selector = m_chartSelectors[slot]) {
-      selector->setAccessibleName(QStringLiteral("Chart %1").arg(caption(k)));
-    }
+    // The round buttons' group is said once, as the focus enters it (accessibleinterfaces.cpp).
+    if (QRadioButton *selector = m_chartSelectors[slot]) UseOwnAccessibleInterface(selector);
   }
+  nameChartSelectors();
 
   // The markers are tab stops: each says once, briefly, what it holds. Read through our
   // own text interface they read whole and without "selected" (accessibleinterfaces.h).

@@ -10,8 +10,10 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QGroupBox>
 #include <QKeySequence>
 #include <QLineEdit>
+#include <QRadioButton>
 
 #include <mutex>
 
@@ -219,6 +221,48 @@ class WaterfallAccessible : public OwnAccessible,
   Waterfall *waterfall() const { return static_cast<Waterfall *>(widget()); }
 };
 
+/// A round button in a titled group. Qt labels every control in a group box by the box's
+/// title; Orca, which says the group as it enters it, says that label again before each
+/// round button ("Telemetry Data panel. Telemetry Data."). Without that relation the group
+/// is said once, on the way in.
+class GroupedRadioButtonAccessible : public OwnAccessible {
+ public:
+  explicit GroupedRadioButtonAccessible(QRadioButton *button)
+      : OwnAccessible(button, QAccessible::RadioButton) {}
+
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.checkable = true;
+    state.checked = button()->isChecked();
+    return state;
+  }
+  QList<QPair<QAccessibleInterface *, QAccessible::Relation>> relations(
+      QAccessible::Relation match) const override {
+    auto found = QAccessibleWidget::relations(match);
+    QObject *group = widget()->parentWidget();
+    found.removeIf([group](const QPair<QAccessibleInterface *, QAccessible::Relation> &relation) {
+      return relation.second == QAccessible::Label && relation.first->object() == group;
+    });
+    return found;
+  }
+  QStringList actionNames() const override {
+    QStringList names = QAccessibleWidget::actionNames();
+    if (button()->isEnabled()) names.prepend(toggleAction());
+    return names;
+  }
+  void doAction(const QString &action) override {
+    // A click, as Space gives: the window acts on clicks.
+    if (action == toggleAction()) {
+      if (button()->isEnabled()) button()->click();
+    } else {
+      QAccessibleWidget::doAction(action);
+    }
+  }
+
+ private:
+  QRadioButton *button() const { return static_cast<QRadioButton *>(widget()); }
+};
+
 bool isClass(const QString &className, const QMetaObject &metaObject) {
   return className == QLatin1StringView(metaObject.className());
 }
@@ -238,6 +282,10 @@ QAccessibleInterface *accessibleInterfaceFor(const QString &className, QObject *
   }
   if (isClass(className, MeterBar::staticMetaObject)) {
     return new OwnAccessible(widget, QAccessible::StaticText);
+  }
+  if (isClass(className, QRadioButton::staticMetaObject) &&
+      qobject_cast<QGroupBox *>(widget->parentWidget())) {
+    return new GroupedRadioButtonAccessible(static_cast<QRadioButton *>(widget));
   }
   if (isClass(className, ChannelChart::staticMetaObject)) {
     return new ChartAccessible(static_cast<ChannelChart *>(widget));
