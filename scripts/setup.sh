@@ -5,12 +5,15 @@
 
 # What configuring and building the program needs. Qt's Charts module needs the OpenGL
 # modules' development files, which Debian only recommends, and Qt's Gui module wants the
-# OpenGL headers. libsndfile reads recordings, libsoxr resamples them, FFTW takes their
-# spectra; Qt Multimedia captures from a receiver. The fonts stand in for the original ones.
+# OpenGL headers. FFmpeg's libraries read recordings, libsoxr resamples them, FFTW takes
+# their spectra; Qt Multimedia captures from a receiver. libsndfile writes the test
+# synthesiser's recordings (the tests and benchmarks are built by default). The fonts
+# stand in for the original ones.
 VARNOCK_BUILD_PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-svg-dev libgl-dev
-  libsndfile1-dev libsoxr-dev libfftw3-dev qt6-multimedia-dev
+  libavformat-dev libavcodec-dev libavutil-dev libsoxr-dev libfftw3-dev qt6-multimedia-dev
+  libsndfile1-dev
   fonts-dejavu-core fonts-liberation2
 )
 
@@ -19,8 +22,10 @@ VARNOCK_BUILD_PACKAGES=(
 # The accessibility test reads the real window over AT-SPI: a session bus, the AT-SPI
 # bus and registry, an X server, and the AT-SPI bindings for the system's Python. The
 # speech test has the real screen reader read it: Orca, speech-dispatcher (whose dummy
-# module is its voice), xdotool to press keys and xclip to hold what is pasted.
+# module is its voice), xdotool to press keys and xclip to hold what is pasted. The
+# reader's tests make MP3s with sox, as recorders that write no length frame do.
 VARNOCK_TEST_PACKAGES=(libgtest-dev libgmock-dev appstream desktop-file-utils clang-format
+  sox libsox-fmt-mp3
   pulseaudio pulseaudio-utils
   dbus-daemon at-spi2-core xvfb xauth python3 python3-pyatspi
   orca speech-dispatcher xdotool xclip)

@@ -2,25 +2,29 @@
 #include "cli/decoderun.h"
 
 #include "audio/audiofile.h"
+#include "audio/bytesource.h"
 #include "audio/recordingdecoder.h"
 #include "beaconframe.h"
+#include "cli/followedfile.h"
 #include "cli/heardlines.h"
 #include "cli/linereader.h"
 #include "cli/progressline.h"
-#include "cli/recordinginput.h"
 #include "records/framescanner.h"
 #include "records/telemetryline.h"
 #include "report/report.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <thread>
 
 namespace varnock::cli {
@@ -34,9 +38,19 @@ constexpr qsizetype OutputFlushSize = 1 << 16;
 /// A shorter recording is decoded before anyone would look at a progress line.
 constexpr double ProgressAfterSeconds = 30;
 
-void writeTo(std::FILE *stream, const QByteArray &bytes) {
-  if (!bytes.isEmpty()) std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream);
+/// Writes and flushes; false, with errno set, when the bytes did not all go out.
+bool writeTo(std::FILE *stream, const QByteArray &bytes) {
+  if (!bytes.isEmpty() && std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream) !=
+                              std::size_t(bytes.size()))
+    return false;
+  return std::fflush(stream) == 0;
 }
+
+bool stopWasRequested() { return stopRequested != 0; }
+
+/// Whether standard input is open at all: a closed one reads as an error that says
+/// nothing of why.
+bool standardInputOpen() { return !StandardInputWasClosed(); }
 
 /// What a line that starts like a beacon line but has the wrong length lost or gained.
 QString nearMissReason(qsizetype length) {
@@ -95,25 +109,32 @@ class Run {
   void decodeRecording(const QString &input) {
     const bool standardInput = input == u"-";
     const QString name = standardInput ? QStringLiteral("standard input") : input;
-    std::unique_ptr<QTemporaryFile> spool;
-    QString path = input;
-    if (standardInput) {
-      QString error;
-      spool = SpoolStandardInput(error);
-      if (!spool) {
-        inputFailed(error);
-        return;
-      }
-      path = spool->fileName();
+    // Sound from a pipe is read as it arrives, never kept whole first: records come out as
+    // they are heard, and Ctrl+C keeps what was heard.
+    QString error;
+    std::unique_ptr<audio::AudioFile> recording;
+    if (standardInput && !standardInputOpen()) {
+      error = QStringLiteral("standard input is closed; a recording was expected");
+    } else if (standardInput) {
+      if (auto source =
+              audio::ByteSourceFromDescriptor(STDIN_FILENO, name, stopWasRequested, error))
+        recording = audio::AudioFile::open(std::move(source), name, error);
+    } else {
+      recording = audio::AudioFile::open(input, error, stopWasRequested);
+    }
+    if (!recording) {
+      inputFailed(error);
+      return;
     }
 
     audio::RecordingSink sink;
     sink.record = [this](const QString &line, const FromSound &sound) { emitRecord(line, sound); };
-    sink.nearMiss = [this, &name](const audio::HeardFrame &frame) {
+    sink.stopRequested = stopWasRequested;
+    sink.nearMiss = [this, &name](const audio::HeardFrame &frame, const QString &why) {
       if (m_options.quiet) return;
       diagnose(QStringLiteral("%1 at %2 s: %3 (frame confidence %4)")
-                   .arg(name, QString::number(frame.startSeconds, 'f', 1),
-                        audio::UnreadableGroups(frame), QString::number(frame.confidence, 'f', 2)));
+                   .arg(name, QString::number(frame.startSeconds, 'f', 1), why,
+                        QString::number(frame.confidence, 'f', 2)));
     };
     HeardLines heard([this](const QString &line) { writeError(line + u'\n'); });
     if (m_options.heard) sink.heard = [&heard](QChar c, double seconds) { heard.add(c, seconds); };
@@ -126,26 +147,32 @@ class Run {
       };
     }
 
-    std::optional<QString> failure =
-        audio::DecodeRecording(path, {m_options.startUtc, m_options.pitchHz}, sink);
+    const std::optional<QString> failure =
+        audio::DecodeRecording(*recording, {m_options.startUtc, m_options.pitchHz}, sink);
     heard.finish();
     if (m_progress) m_progress->clear();
-    if (failure) {
-      // The temporary file's name would mean nothing to the user.
-      if (spool) failure->replace(QFileInfo(path).fileName(), name);
-      inputFailed(*failure);
-    }
+    if (failure) inputFailed(*failure);
   }
 
   void decodeLog(const QString &input) {
     const bool standardInput = input == u"-";
     const QString name = standardInput ? QStringLiteral("standard input") : input;
-    // Unbuffered, so that a read past the end of a growing file sees what comes later.
-    constexpr auto OpenMode = QIODevice::ReadOnly | QIODevice::Unbuffered;
-    QFile file(standardInput ? QString() : input);
-    const bool opened = standardInput ? file.open(stdin, OpenMode) : file.open(OpenMode);
+    if (standardInput && !standardInputOpen()) {
+      inputFailed(QStringLiteral("standard input is closed; a log was expected"));
+      return;
+    }
+    QFile standardInputFile;
+    FollowedFile followed(standardInput ? QString() : input);
+    QString error;
+    // Unbuffered, so that a read past the end of a pipe sees what comes later.
+    const bool opened =
+        standardInput ? standardInputFile.open(stdin, QIODevice::ReadOnly | QIODevice::Unbuffered)
+                      : followed.open(error);
+    QIODevice &device = standardInput ? static_cast<QIODevice &>(standardInputFile)
+                                      : static_cast<QIODevice &>(followed.file());
     if (!opened) {
-      inputFailed(QStringLiteral("cannot read %1: %2").arg(name, file.errorString()));
+      inputFailed(QStringLiteral("cannot read %1: %2")
+                      .arg(name, standardInput ? device.errorString() : error));
       return;
     }
 
@@ -157,32 +184,47 @@ class Run {
           nearMiss(name, at, QStringLiteral("frame cut short after %1 characters").arg(length));
         },
     });
-    LineReader reader(file, {
-                                [&](QStringView text) {
-                                  if (m_options.scan) {
-                                    scanner.feed(text, lineNumber);
-                                  } else {
-                                    line.append(text);
-                                  }
-                                },
-                                [&] {
-                                  if (!m_options.scan) finishLine(line, name, lineNumber);
-                                  ++lineNumber;
-                                },
-                            });
+    LineReader reader(device, {
+                                  [&](QStringView text) {
+                                    if (m_options.scan) {
+                                      scanner.feed(text, lineNumber);
+                                    } else {
+                                      line.append(text);
+                                    }
+                                  },
+                                  [&] {
+                                    if (!m_options.scan) finishLine(line, name, lineNumber);
+                                    ++lineNumber;
+                                  },
+                              });
 
     for (;;) {
       const qint64 count = reader.readAvailable();
       if (stopRequested) break;
       if (count > 0) continue;
       if (count < 0) {
-        inputFailed(QStringLiteral("cannot read %1: %2").arg(name, file.errorString()));
+        inputFailed(QStringLiteral("cannot read %1: %2").arg(name, device.errorString()));
         break;
       }
-      if (!m_options.follow || file.isSequential()) break;
-      if (!QFileInfo::exists(input)) {
-        diagnose(QStringLiteral("%1 was removed; stopping").arg(name));
+      if (!m_options.follow || device.isSequential()) break;
+      const FollowedFile::Change change = followed.look(error);
+      if (change == FollowedFile::Change::Removed) {
+        if (error.isEmpty()) {
+          diagnose(QStringLiteral("%1 was removed; stopping").arg(name));
+        } else {
+          inputFailed(QStringLiteral("cannot read %1: %2").arg(name, error));
+        }
         break;
+      }
+      if (change != FollowedFile::Change::None) {
+        // As tail -F does, a line left open runs on into what the log holds now: a
+        // writer cut off mid-line goes on writing it there. Line numbers count anew.
+        lineNumber = 1;
+        diagnose(
+            change == FollowedFile::Change::Truncated
+                ? QStringLiteral("%1 was truncated; reading it again from its start").arg(name)
+                : QStringLiteral("%1 was replaced; reading the new file from its start").arg(name));
+        continue;
       }
       flush();
       std::this_thread::sleep_for(FollowPollInterval);
@@ -201,9 +243,16 @@ class Run {
 
   void emitRecord(const QString &normalizedLine,
                   const std::optional<FromSound> &sound = std::nullopt) {
+    if (sound && !sound->utc && m_options.startUtc && !m_saidNoUtc) {
+      m_saidNoUtc = true;
+      diagnose(
+          QStringLiteral("records heard past the year 9999 have no UTC time: ISO 8601 "
+                         "writes four digits of year"));
+    }
     m_format->record(++m_records, normalizedLine, sound, m_pending);
-    // A live pass wants each record the moment its line is complete.
-    if (m_options.follow || m_pending.size() >= OutputFlushSize) flush();
+    // A live pass wants each record the moment its line is complete, and a frame heard
+    // in sound is rare enough that each may go out on its own.
+    if (m_options.follow || sound || m_pending.size() >= OutputFlushSize) flush();
   }
 
   void nearMiss(const QString &name, qint64 line, const QString &reason) {
@@ -222,17 +271,24 @@ class Run {
 
   void writeError(const QString &text) {
     if (m_progress) m_progress->clear();
-    writeTo(m_err, text.toUtf8());
-    std::fflush(m_err);
+    writeTo(m_err, text.toUtf8());  // nowhere left to say it when this fails
   }
 
   bool writesToFile() const { return !m_options.outputFile.isEmpty(); }
 
   void flush() {
-    if (writesToFile()) return;  // written whole, and atomically, at the end
-    writeTo(m_out, m_pending);
+    if (writesToFile() || m_outputFailed) return;  // a file is written whole at the end
+    const bool closed = m_out == stdout && StandardOutputWasClosed();
+    if (closed || !writeTo(m_out, m_pending)) {
+      // A full disk, a closed standard output: said once, and the status says it.
+      const int failure = errno;
+      m_outputFailed = true;
+      diagnose(closed || failure == EBADF
+                   ? QStringLiteral("cannot write standard output: it is closed")
+                   : QStringLiteral("cannot write standard output: %1")
+                         .arg(QString::fromLocal8Bit(std::strerror(failure))));
+    }
     m_pending.resize(0);  // keeps the buffer for the next records
-    std::fflush(m_out);
   }
 
   int finish() {
@@ -251,7 +307,7 @@ class Run {
     } else {
       flush();
     }
-    if (m_inputFailed) return UsageOrInputError;
+    if (m_inputFailed || m_outputFailed) return UsageOrInputError;
     return m_records > 0 ? Decoded : NoneDecoded;
   }
 
@@ -264,11 +320,35 @@ class Run {
   QByteArray m_pending;
   qint64 m_records = 0;
   bool m_inputFailed = false;
+  bool m_outputFailed = false;
+  bool m_saidNoUtc = false;
 };
 
 }  // namespace
 
 void RequestStop() { stopRequested = 1; }
+
+namespace {
+bool standardInputClosed = false;
+bool standardOutputClosed = false;
+}  // namespace
+
+void NoteStandardInputState() {
+  // Looked at before anything opens a file: the next file opened takes the lowest free
+  // descriptor, and would be read as standard input or written as standard output.
+  // /dev/null takes their places instead.
+  if (::fcntl(STDIN_FILENO, F_GETFD) == -1) {
+    standardInputClosed = true;
+    ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  }
+  if (::fcntl(STDOUT_FILENO, F_GETFD) == -1) {
+    standardOutputClosed = true;
+    ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  }
+}
+
+bool StandardInputWasClosed() { return standardInputClosed; }
+bool StandardOutputWasClosed() { return standardOutputClosed; }
 
 bool ReadsAsRecording(const DecodeOptions &options, const QString &input) {
   return options.audio || (input != u"-" && audio::LooksLikeRecording(input));

@@ -42,4 +42,10 @@ int RunDecoder(const DecodeOptions &options, std::FILE *out, std::FILE *err);
 /// Asks a --follow run to end after its current read (safe from a signal handler).
 void RequestStop();
 
+/// Notes, first thing in main(), whether standard input and output were closed when the
+/// program started, and keeps their descriptors from being taken by the next file opened.
+void NoteStandardInputState();
+bool StandardInputWasClosed();
+bool StandardOutputWasClosed();
+
 }  // namespace varnock::cli

@@ -29,7 +29,9 @@ void installStopHandlers() {
   struct sigaction action = {};
   action.sa_handler = stopOnSignal;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no SA_RESTART: a read waiting on standard input returns at once
+  // No SA_RESTART: a read waiting on standard input returns at once. SA_RESETHAND: a
+  // second Ctrl+C ends the program at once, should the first not be enough.
+  action.sa_flags = SA_RESETHAND;
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
 }
@@ -80,8 +82,10 @@ struct CommandLineOptions {
                      "time in seconds.")};
   const QCommandLineOption scan{QStringLiteral("scan"),
                                 QStringLiteral("Find beacon frames anywhere in running text.")};
-  const QCommandLineOption follow{{QStringLiteral("f"), QStringLiteral("follow")},
-                                  QStringLiteral("Keep reading a growing log until Ctrl+C.")};
+  const QCommandLineOption follow{
+      {QStringLiteral("f"), QStringLiteral("follow")},
+      QStringLiteral("Keep reading a growing log until Ctrl+C, as tail -F does: a log "
+                     "truncated or replaced is read again from its start.")};
   const QCommandLineOption quiet{
       {QStringLiteral("q"), QStringLiteral("quiet")},
       QStringLiteral("No warnings about near-miss lines and frames, no progress line.")};
@@ -205,10 +209,13 @@ DecodeOptions parseOptions(const QCoreApplication &app) {
 }  // namespace
 
 int main(int argc, char *argv[]) {
+  NoteStandardInputState();
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("varnock-decode"));
   QCoreApplication::setApplicationVersion(QString::fromLatin1(varnock::Version));
   const DecodeOptions options = parseOptions(app);
-  if (options.follow) installStopHandlers();
+  // Ctrl+C and SIGTERM end the decoding as if the input had ended there: what was heard
+  // or read is decoded and written, and the status is the usual one.
+  installStopHandlers();
   return RunDecoder(options, stdout, stderr);
 }

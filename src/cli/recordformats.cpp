@@ -178,8 +178,12 @@ class ReportFormat : public RecordFormat {
   }
   std::optional<QByteArray> footer(QString &problem) override {
     if (m_valuesOf > m_lines.size()) {
-      problem =
-          QStringLiteral("record %1 not found: %2 records").arg(m_valuesOf).arg(m_lines.size());
+      const qsizetype count = m_lines.size();
+      problem = QStringLiteral("--record %1 asks for a record past the last: %2")
+                    .arg(m_valuesOf)
+                    .arg(count == 0   ? QStringLiteral("there are none")
+                         : count == 1 ? QStringLiteral("there is only 1")
+                                      : QStringLiteral("there are only %1").arg(count));
       return std::nullopt;
     }
     const QString valuesLine = m_lines.value(m_valuesOf - 1);

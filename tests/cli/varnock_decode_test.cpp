@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <random>
 
 using varnock::testing::BeaconLine;
@@ -267,7 +268,7 @@ class VarnockDecodeTest : public QObject {
 
     const Result missing = run({"--format", "report", "--record", "9", "-o", file, "-"}, log);
     QCOMPARE(missing.exitCode, 1);
-    QVERIFY(missing.err.contains("record 9 not found: 5 records"));
+    QVERIFY(missing.err.contains("--record 9 asks for a record past the last: there are only 5"));
   }
 
   void reportIntoAFolderFailsAndKeepsIt() {
@@ -400,12 +401,60 @@ class VarnockDecodeTest : public QObject {
     QProcess process;
     process.start(QStringLiteral(VARNOCK_DECODE), {"--follow", "--channel", "3", path});
     QVERIFY(process.waitForStarted());
-    QTest::qWait(200);
+    // Removed once it is being followed: loading FFmpeg's libraries takes a while.
+    QByteArray out;
+    QTRY_VERIFY_WITH_TIMEOUT((out += process.readAllStandardOutput()) == "123\n", 5000);
     QVERIFY(QFile::remove(path));
     QVERIFY(process.waitForFinished(3000));
     QCOMPARE(process.exitCode(), 0);
-    QCOMPARE(process.readAllStandardOutput(), QByteArray("123\n"));
+    QCOMPARE(out + process.readAllStandardOutput(), QByteArray("123\n"));
     QVERIFY(process.readAllStandardError().contains("was removed"));
+  }
+
+  // As tail -F does: a log cut back is read again from its start, a log replaced by
+  // another file is read from the new file's start, and both are said.
+  void followReadsTheLogThatStandsAtThePathNow_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QByteArray>("said");
+    QTest::newRow("truncated") << "truncate" << QByteArray("was truncated");
+    QTest::newRow("replaced by a rename") << "rename over" << QByteArray("was replaced");
+    QTest::newRow("rotated: renamed away, created anew")
+        << "rename away" << QByteArray("was replaced");
+  }
+  void followReadsTheLogThatStandsAtThePathNow() {
+    QFETCH(QString, change);
+    QFETCH(QByteArray, said);
+    QStringList later = Codes;
+    later[3] = "AUE";  // 125 mW where the first line has 123
+    const QString path = write("rotating.log", "chatter\n" + BeaconLine(Codes).toUtf8() + "\n");
+    QProcess process;
+    process.start(QStringLiteral(VARNOCK_DECODE), {"--follow", "--channel", "3", path});
+    QVERIFY(process.waitForStarted());
+    QByteArray out;
+    QTRY_VERIFY_WITH_TIMEOUT((out += process.readAllStandardOutput()) == "123\n", 5000);
+
+    const QByteArray laterLine = BeaconLine(later).toUtf8() + "\n";
+    if (change == u"truncate") {
+      // As `: > log` does, then the writer goes on appending.
+      QFile log(path);
+      QVERIFY(log.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      log.close();
+      QVERIFY(log.open(QIODevice::Append));
+      log.write(laterLine);
+    } else if (change == u"rename over") {
+      const QString fresh = write("fresh.log", laterLine);
+      QCOMPARE(::rename(QFile::encodeName(fresh), QFile::encodeName(path)), 0);
+    } else {
+      QCOMPARE(::rename(QFile::encodeName(path), QFile::encodeName(path + ".1")), 0);
+      QTest::qWait(300);  // a rotation's moment without a log
+      write("rotating.log", laterLine);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT((out += process.readAllStandardOutput()) == "123\n125\n", 3000);
+    QVERIFY(process.readAllStandardError().contains(said));
+
+    ::kill(pid_t(process.processId()), SIGTERM);
+    QVERIFY(process.waitForFinished(3000));
+    QCOMPARE(process.exitCode(), 0);
   }
 
   // Each frame becomes a record with the line sent, the time it began and how sure the
@@ -531,20 +580,20 @@ class VarnockDecodeTest : public QObject {
     const QString cutPath = write("cut.wav", cut);
     QTest::newRow("empty file with --audio")
         << QStringList{"--audio", write("empty.wav", {})} << QByteArray() << QStringList()
-        << QByteArray("varnock-decode: empty.wav is empty\n");
+        << QByteArray("varnock-decode: empty.wav is empty; a recording was expected\n");
     QTest::newRow("text log with --audio")
         << QStringList{"--audio", log} << QByteArray() << QStringList()
-        << QByteArray("varnock-decode: good.log is not a recording libsndfile can read");
+        << QByteArray("varnock-decode: good.log holds text; a recording was expected\n");
     QTest::newRow("missing recording with --audio")
         << QStringList{"--audio", "/nonexistent/pass.wav"} << QByteArray() << QStringList()
         << QByteArray("varnock-decode: cannot read pass.wav: no such file\n");
     QTest::newRow("WAV cut short, after a log")
         << QStringList{log, cutPath} << QByteArray()
         << QStringList{BeaconLine(Codes), m_sent[0].line}
-        << QByteArray("varnock-decode: cut.wav is damaged or cut short after ");
+        << QByteArray("varnock-decode: cut.wav is cut short after ");
     QTest::newRow("WAV cut short, on standard input")
         << QStringList{"--audio"} << cut << QStringList{m_sent[0].line}
-        << QByteArray("varnock-decode: standard input is damaged or cut short after ");
+        << QByteArray("varnock-decode: standard input is cut short after ");
   }
   void brokenRecordingsEndWithAClearMessage() {
     QFETCH(QStringList, arguments);

@@ -1,195 +1,144 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio/audiofile.h"
 
-#include <sndfile.h>
+#include "audio/recordingstart.h"
+#include "audio/stereomix.h"
 
-#include <QByteArray>
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/avutil.h>
+#include <libavutil/dict.h>
+#include <libavutil/mem.h>
+}
+
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
+#include <QStringList>
+
+#include <sys/stat.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstring>
-#include <vector>
+#include <deque>
+#include <mutex>
 
 namespace varnock::audio {
 
 namespace {
 
 // A sound card records at up to 192 kHz; anything faster comes from an SDR.
-constexpr int kMaxAudioRateHz = 192000;
+constexpr int MaxAudioRateHz = 192000;
 // The slowest rate recorders offer; the receiver's passband, up to 2.5 kHz, needs it.
-constexpr int kMinAudioRateHz = 8000;
-// How much of a stereo recording is looked at to tell I/Q from two copies of one sound.
-constexpr double kIqProbeSeconds = 3;
-// Frames asked of libsndfile at a time, so that the stereo copy stays small.
-constexpr qint64 kBlockFrames = 4096;
-// Bytes enough to recognise a container and, for MP3, to find its first two frames.
-constexpr qint64 kSniffBytes = 4096;
-// Lossy decoders trim their start and end padding by what the stream says; allow them a
+constexpr int MinAudioRateHz = 8000;
+// Bytes looked at to say what a file is when it is no recording.
+constexpr qint64 HeadBytes = 4096;
+constexpr int IoBufferBytes = 1 << 16;
+// Packet timestamps are rounded to their time base (a millisecond in Matroska); closer
+// than this to where the sound stands, a frame follows on without a gap.
+constexpr double TimestampToleranceSeconds = 0.002;
+// A jump in the timestamps beyond this is damage to the timestamps themselves, not
+// sound lost: no pass lasts so long.
+constexpr double MaxGapSeconds = 20 * 60;
+// Lossy codecs trim their start and end padding by what the stream says; allow them a
 // few of their frames of difference from the stated length before calling a file short.
-constexpr qint64 kLossySlackFrames = 4096;
+constexpr qint64 LengthSlackFrames = 4096;
+// A decoder that fails this often in a row, with no sound between, has nothing more.
+constexpr int MaxFailuresInARow = 1000;
 
-enum class Container { Unknown, Riff, Rifx, Rf64, W64, Flac, Ogg, Id3, Mpeg, Aiff, Au };
+// The containers a recording comes in. Others (pictures, playlists, subtitles) are
+// never handed to FFmpeg's demuxers, which keeps what a hostile file can reach small.
+constexpr const char *AudioContainers =
+    "wav,w64,flac,ogg,mp3,aiff,au,caf,matroska,webm,mov,aac,wv,ape,amr,tta";
+// The file name endings of recordings, for files too damaged to say so themselves.
+constexpr const char *RecordingSuffixes[] = {
+    "wav",  "wave", "rf64", "bwf", "w64", "flac", "ogg",  "oga", "opus", "mp3", "aif", "aiff",
+    "aifc", "au",   "snd",  "caf", "m4a", "mka",  "webm", "aac", "wv",   "ape", "amr", "tta"};
 
-bool StartsWith(QByteArrayView bytes, qsizetype at, const char *text) {
-  const auto length = qsizetype(std::strlen(text));
-  return bytes.size() >= at + length && std::memcmp(bytes.data() + at, text, size_t(length)) == 0;
+void QuietFfmpeg() {
+  // FFmpeg's own log would reach the user's terminal in its own words; ours say it.
+  static std::once_flag once;
+  std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
 }
 
-quint32 Le32(const uchar *p) {
-  return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
-}
-quint64 Le64(const uchar *p) { return quint64(Le32(p)) | quint64(Le32(p + 4)) << 32; }
+QString Seconds(double seconds) { return QString::number(seconds, 'f', 1); }
 
-/// Bytes in the MPEG audio frame whose header starts at `h`, or 0 when `h` is not a
-/// plausible header. Free-format frames (no stated bitrate) count as implausible: they
-/// are too rare to be worth telling from noise that happens to start with 0xFF.
-int MpegFrameBytes(const uchar *h) {
-  if (h[0] != 0xFF || (h[1] & 0xE0) != 0xE0) return 0;
-  const int version = (h[1] >> 3) & 3;  // 0: MPEG 2.5, 1: reserved, 2: MPEG 2, 3: MPEG 1
-  const int layer = (h[1] >> 1) & 3;    // 0: reserved, 1: III, 2: II, 3: I
-  const int bitrateIndex = h[2] >> 4;
-  const int rateIndex = (h[2] >> 2) & 3;
-  const int emphasis = h[3] & 3;
-  if (version == 1 || layer == 0 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3 ||
-      emphasis == 2)
-    return 0;
-  // kbit/s by [MPEG 1 or not][layer I, II, III][index]
-  static constexpr int kBitratesKbps[2][3][15] = {
-      {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
-       {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
-       {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}},
-      {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
-       {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
-       {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}}};
-  static constexpr int kMpeg1RatesHz[3] = {44100, 48000, 32000};
-  const bool mpeg1 = version == 3;
-  const int rateHz = kMpeg1RatesHz[rateIndex] >> (mpeg1 ? 0 : version == 2 ? 1 : 2);
-  const int bitsPerSecond = kBitratesKbps[mpeg1 ? 0 : 1][3 - layer][bitrateIndex] * 1000;
-  const int padding = (h[2] >> 1) & 1;
-  if (layer == 3) return (12 * bitsPerSecond / rateHz + padding) * 4;
-  if (layer == 1 && !mpeg1) return 72 * bitsPerSecond / rateHz + padding;
-  return 144 * bitsPerSecond / rateHz + padding;
+bool HasRecordingSuffix(const QString &path) {
+  const QString suffix = QFileInfo(path).suffix().toLower();
+  return std::any_of(std::begin(RecordingSuffixes), std::end(RecordingSuffixes),
+                     [&](const char *ending) { return suffix == QLatin1StringView(ending); });
 }
 
-/// Whether `bytes` begin with an MPEG audio frame that is followed by another, where the
-/// second falls within what was read.
-bool StartsWithMpegFrames(QByteArrayView bytes) {
-  const auto *data = reinterpret_cast<const uchar *>(bytes.data());
-  if (bytes.size() < 4) return false;
-  const int first = MpegFrameBytes(data);
-  if (first == 0) return false;
-  if (bytes.size() < first + 4) return true;  // a file of one frame, or a short read
-  return MpegFrameBytes(data + first) > 0;
+/// What FFmpeg makes of a file's first bytes: the format, or nothing.
+const AVInputFormat *ProbeHead(const QByteArray &head, int &score) {
+  QByteArray padded = head;
+  padded.append(AVPROBE_PADDING_SIZE, '\0');
+  AVProbeData probe{};
+  probe.filename = "";
+  probe.buf = reinterpret_cast<unsigned char *>(padded.data());
+  probe.buf_size = int(head.size());
+  score = 0;
+  return av_probe_input_format3(&probe, 1, &score);
 }
 
-Container Sniff(QByteArrayView head) {
-  static constexpr uchar kW64Riff[16] = {'r',  'i',  'f',  'f',  0x2E, 0x91, 0xCF, 0x11,
-                                         0xA5, 0xD6, 0x28, 0xDB, 0x04, 0xC1, 0x00, 0x00};
-  static constexpr uchar kW64Wave[16] = {'w',  'a',  'v',  'e',  0xF3, 0xAC, 0xD3, 0x11,
-                                         0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
-  if (StartsWith(head, 0, "RIFF") && StartsWith(head, 8, "WAVE")) return Container::Riff;
-  if (StartsWith(head, 0, "RIFX") && StartsWith(head, 8, "WAVE")) return Container::Rifx;
-  if (StartsWith(head, 0, "RF64") && StartsWith(head, 8, "WAVE")) return Container::Rf64;
-  if (head.size() >= 40 && std::memcmp(head.data(), kW64Riff, 16) == 0 &&
-      std::memcmp(head.data() + 24, kW64Wave, 16) == 0)
-    return Container::W64;
-  if (StartsWith(head, 0, "fLaC")) return Container::Flac;
-  if (StartsWith(head, 0, "OggS") && head.size() >= 5 && head[4] == 0) return Container::Ogg;
-  if (StartsWith(head, 0, "ID3") && head.size() >= 10) {
-    const auto *h = reinterpret_cast<const uchar *>(head.data());
-    const bool sizeSyncsafe = ((h[6] | h[7] | h[8] | h[9]) & 0x80) == 0;
-    if (h[3] >= 2 && h[3] <= 4 && sizeSyncsafe) return Container::Id3;
-  }
-  if (StartsWithMpegFrames(head)) return Container::Mpeg;
-  if (StartsWith(head, 0, "FORM") && (StartsWith(head, 8, "AIFF") || StartsWith(head, 8, "AIFC")))
-    return Container::Aiff;
-  if (StartsWith(head, 0, ".snd")) return Container::Au;
-  return Container::Unknown;
+bool IsAudioContainer(const AVInputFormat *format) {
+  if (!format) return false;
+  const QStringList names = QString::fromLatin1(format->name).split(u',');
+  const QStringList wanted = QString::fromLatin1(AudioContainers).split(u',');
+  return std::any_of(names.begin(), names.end(),
+                     [&](const QString &name) { return wanted.contains(name); });
 }
 
-/// Whether an MP3 states its exact length in a Xing or Info frame (LAME writes one);
-/// without it the length libsndfile gives is an estimate from the bitrate.
-bool MpegStatesLength(QFile &file, Container container) {
-  qint64 start = 0;
-  if (container == Container::Id3) {
-    if (!file.seek(0)) return false;
-    const QByteArray tag = file.read(10);
-    if (tag.size() < 10) return false;
-    const auto *h = reinterpret_cast<const uchar *>(tag.constData());
-    start = 10 + (qint64(h[6]) << 21 | qint64(h[7]) << 14 | qint64(h[8]) << 7 | qint64(h[9]));
-    if (h[5] & 0x10) start += 10;  // a footer follows the tag
-  }
-  if (!file.seek(start)) return false;
-  const QByteArray frame = file.read(kSniffBytes);
-  if (frame.size() < 4) return false;
-  const int frameBytes = MpegFrameBytes(reinterpret_cast<const uchar *>(frame.constData()));
-  if (frameBytes == 0) return false;
-  // The tag sits after the side information, 4 + 9 to 4 + 32 bytes into the frame.
-  const QByteArrayView body = QByteArrayView(frame).first(std::min<qsizetype>(frameBytes, 64));
-  return body.indexOf("Xing") >= 0 || body.indexOf("Info") >= 0;
+/// What a file that is no recording holds, from its first bytes, for a refusal.
+QString DescribeHead(const QByteArray &head) {
+  if (head.isEmpty()) return QStringLiteral("is empty");
+  const bool text = std::none_of(head.begin(), head.end(), [](char c) {
+    const auto byte = uchar(c);
+    return byte < 0x20 && byte != '\n' && byte != '\r' && byte != '\t';
+  });
+  if (text) return QStringLiteral("holds text");
+  int score = 0;
+  const AVInputFormat *format = ProbeHead(head, score);
+  if (format && score >= AVPROBE_SCORE_MAX / 4 && !IsAudioContainer(format) && format->long_name)
+    return QStringLiteral("is %1").arg(QString::fromUtf8(format->long_name));
+  return QStringLiteral("is in no sound format FFmpeg reads");
 }
 
-/// What the chunk headers of a RIFF or RF64 WAV say, read by ourselves: libsndfile
-/// quietly shortens a data chunk that runs past the end of the file, and does not
-/// report chunks it does not know.
-struct WavLayout {
-  bool auxi = false;          ///< the chunk SDR# and HDSDR write into their I/Q recordings
-  qint64 dataBytes = -1;      ///< as the header states it; -1 for a live recording's placeholder
-  qint64 dataOffset = -1;     ///< where the samples begin
-  bool dataSizeZero = false;  ///< never set by its recorder; libsndfile then reads nothing
+/// What FFmpeg does not tell of a WAV's header, from the chunks before its samples: the
+/// 'auxi' chunk that SDR# and HDSDR write into their I/Q recordings, and the data size as
+/// stated. Only the first bytes are walked: both come before the samples.
+struct WavHeader {
+  bool auxi = false;
+  std::optional<qint64> dataBytes;
 };
 
-WavLayout ReadWavLayout(QFile &file, bool rf64) {
-  WavLayout layout;
-  qint64 ds64DataBytes = -1;
-  qint64 position = 12;
-  const qint64 fileBytes = file.size();
-  // Enough for any real file; a hostile one cannot keep us walking.
-  for (int chunk = 0; chunk < 256 && position + 8 <= fileBytes; ++chunk) {
-    if (!file.seek(position)) break;
-    const QByteArray header = file.read(8);
-    if (header.size() < 8) break;
-    const auto *h = reinterpret_cast<const uchar *>(header.constData());
-    const QByteArrayView id = QByteArrayView(header).first(4);
-    qint64 size = Le32(h + 4);
-    if (id == "ds64" && rf64) {
-      const QByteArray body = file.read(16);
-      if (body.size() == 16)
-        ds64DataBytes = qint64(Le64(reinterpret_cast<const uchar *>(body.constData()) + 8));
-    } else if (id == "auxi") {
-      layout.auxi = true;
-    } else if (id == "data") {
-      if (rf64 && size == 0xFFFFFFFF) size = ds64DataBytes;
-      layout.dataOffset = position + 8;
-      // Recorders write 0 or all ones before they know the length.
-      layout.dataBytes = (size <= 0 || size == 0xFFFFFFFF) ? -1 : size;
-      layout.dataSizeZero = size == 0;
-      if (size < 0) break;
+WavHeader ReadWavHeader(const QByteArray &head) {
+  WavHeader header;
+  if (head.size() < 12 || !(head.startsWith("RIFF") || head.startsWith("RF64")) ||
+      head.mid(8, 4) != "WAVE")
+    return header;
+  qint64 at = 12;
+  while (at + 8 <= head.size()) {
+    const QByteArray id = head.mid(at, 4);
+    const auto *size = reinterpret_cast<const uchar *>(head.constData() + at + 4);
+    const qint64 bytes =
+        qint64(size[0]) | qint64(size[1]) << 8 | qint64(size[2]) << 16 | qint64(size[3]) << 24;
+    if (id == "auxi") header.auxi = true;
+    if (id == "data") {
+      header.dataBytes = bytes;
+      break;
     }
-    position += 8 + size + (size & 1);
+    at += 8 + bytes + (bytes & 1);
   }
-  return layout;
+  return header;
 }
 
-/// The file's name alone, for messages: the user knows which folder they chose.
-QString NameOf(const QString &path) { return QFileInfo(path).fileName(); }
-
-/// libsndfile's words for a failure, as a phrase to put in brackets.
-QString Reason(const char *text) {
-  QString reason = QString::fromUtf8(text).trimmed();
-  if (reason.startsWith(QLatin1StringView("Error :")))
-    reason = reason.mid(7).trimmed();
-  else if (reason.startsWith(QLatin1StringView("Error:")))
-    reason = reason.mid(6).trimmed();
-  while (reason.endsWith(u'.')) reason.chop(1);
-  // "Format not recognised" reads better in brackets as "format not recognised"; "MPEG"
-  // and other abbreviations stay as they are.
-  if (reason.size() >= 2 && reason[1].isLower()) reason[0] = reason[0].toLower();
-  return reason;
+/// Whether a WAV's stated data size is a real length, not what a recorder writes before
+/// it knows one (0, all ones, or sox's 0x7FFFF000 on a pipe; RF64 keeps its size
+/// elsewhere).
+bool StatesItsLength(const WavHeader &header) {
+  return header.dataBytes && *header.dataBytes > 0 && *header.dataBytes < 0x7FFFF000;
 }
 
 QString IqRefusal(const QString &name, const QString &why) {
@@ -199,456 +148,592 @@ QString IqRefusal(const QString &name, const QString &why) {
       .arg(name, why);
 }
 
-QString Seconds(double seconds) { return QString::number(seconds, 'f', 1); }
+QString ContainerName(const AVInputFormat *format, AVCodecID codec) {
+  const QString name = QString::fromLatin1(format->name);
+  if (name == u"ogg") {
+    switch (codec) {
+      case AV_CODEC_ID_VORBIS: return QStringLiteral("Ogg Vorbis");
+      case AV_CODEC_ID_OPUS: return QStringLiteral("Ogg Opus");
+      case AV_CODEC_ID_FLAC: return QStringLiteral("Ogg FLAC");
+      default: return QStringLiteral("Ogg");
+    }
+  }
+  if (name == u"mp3")
+    return codec == AV_CODEC_ID_MP3 ? QStringLiteral("MP3") : QStringLiteral("MPEG audio");
+  if (name == u"wav") return QStringLiteral("WAV");
+  if (name == u"w64") return QStringLiteral("W64");
+  if (name == u"flac") return QStringLiteral("FLAC");
+  if (name == u"aiff") return QStringLiteral("AIFF");
+  if (name == u"au") return QStringLiteral("AU");
+  if (name == u"caf") return QStringLiteral("CAF");
+  return QString::fromUtf8(format->long_name ? format->long_name : format->name);
+}
 
-QString FormatName(int format) {
-  const int major = format & SF_FORMAT_TYPEMASK;
-  const int subtype = format & SF_FORMAT_SUBMASK;
-  switch (major) {
-    case SF_FORMAT_OGG:
-      if (subtype == SF_FORMAT_VORBIS) return QStringLiteral("Ogg Vorbis");
-      if (subtype == SF_FORMAT_OPUS) return QStringLiteral("Ogg Opus");
-      return QStringLiteral("Ogg");
-    case SF_FORMAT_MPEG:
-      if (subtype == SF_FORMAT_MPEG_LAYER_III) return QStringLiteral("MP3");
-      return QStringLiteral("MPEG audio");
-    default: break;
-  }
-  QString container;
-  switch (major) {
-    case SF_FORMAT_WAV: container = QStringLiteral("WAV"); break;
-    case SF_FORMAT_RF64: container = QStringLiteral("RF64"); break;
-    case SF_FORMAT_W64: container = QStringLiteral("W64"); break;
-    case SF_FORMAT_FLAC: container = QStringLiteral("FLAC"); break;
-    case SF_FORMAT_AIFF: container = QStringLiteral("AIFF"); break;
-    case SF_FORMAT_AU: container = QStringLiteral("AU"); break;
+/// The samples' kind where the container leaves a choice: "16-bit integer".
+QString SampleName(const AVCodecParameters &parameters) {
+  switch (parameters.codec_id) {
+    case AV_CODEC_ID_PCM_U8:
+    case AV_CODEC_ID_PCM_S8: return QStringLiteral("8-bit integer");
+    case AV_CODEC_ID_PCM_S16LE:
+    case AV_CODEC_ID_PCM_S16BE: return QStringLiteral("16-bit integer");
+    case AV_CODEC_ID_PCM_S24LE:
+    case AV_CODEC_ID_PCM_S24BE: return QStringLiteral("24-bit integer");
+    case AV_CODEC_ID_PCM_S32LE:
+    case AV_CODEC_ID_PCM_S32BE: return QStringLiteral("32-bit integer");
+    case AV_CODEC_ID_PCM_F32LE:
+    case AV_CODEC_ID_PCM_F32BE: return QStringLiteral("32-bit float");
+    case AV_CODEC_ID_PCM_F64LE:
+    case AV_CODEC_ID_PCM_F64BE: return QStringLiteral("64-bit float");
+    case AV_CODEC_ID_PCM_MULAW: return QStringLiteral("µ-law");
+    case AV_CODEC_ID_PCM_ALAW: return QStringLiteral("A-law");
+    // FLAC holds integers only, so its bit depth needs no qualifier.
+    case AV_CODEC_ID_FLAC:
+      return parameters.bits_per_raw_sample > 0
+                 ? QStringLiteral("%1-bit").arg(parameters.bits_per_raw_sample)
+                 : QString();
     default: {
-      SF_FORMAT_INFO described{};
-      described.format = major;
-      if (sf_command(nullptr, SFC_GET_FORMAT_INFO, &described, sizeof described) == 0 &&
-          described.name)
-        container = QString::fromUtf8(described.name);
-      else
-        container = QStringLiteral("a recording");
+      const AVCodecDescriptor *descriptor = avcodec_descriptor_get(parameters.codec_id);
+      return descriptor && descriptor->long_name ? QString::fromUtf8(descriptor->long_name)
+                                                 : QString();
     }
   }
-  QString samples;
-  switch (subtype) {
-    case SF_FORMAT_PCM_S8:
-    case SF_FORMAT_PCM_U8: samples = QStringLiteral("8-bit"); break;
-    case SF_FORMAT_PCM_16: samples = QStringLiteral("16-bit"); break;
-    case SF_FORMAT_PCM_24: samples = QStringLiteral("24-bit"); break;
-    case SF_FORMAT_PCM_32: samples = QStringLiteral("32-bit"); break;
-    case SF_FORMAT_FLOAT: samples = QStringLiteral("32-bit float"); break;
-    case SF_FORMAT_DOUBLE: samples = QStringLiteral("64-bit float"); break;
-    case SF_FORMAT_ULAW: samples = QStringLiteral("µ-law"); break;
-    case SF_FORMAT_ALAW: samples = QStringLiteral("A-law"); break;
-    default: {
-      SF_FORMAT_INFO described{};
-      described.format = subtype;
-      if (sf_command(nullptr, SFC_GET_FORMAT_INFO, &described, sizeof described) == 0 &&
-          described.name)
-        samples = QString::fromUtf8(described.name);
-    }
-  }
-  // FLAC holds integers only, so its bit depth needs no qualifier.
-  const bool integer = subtype >= SF_FORMAT_PCM_S8 && subtype <= SF_FORMAT_PCM_U8;
-  if (integer && major != SF_FORMAT_FLAC) samples += QStringLiteral(" integer");
+}
+
+QString FormatName(const AVInputFormat *format, const AVCodecParameters &parameters) {
+  const QString container = ContainerName(format, parameters.codec_id);
+  // The codec is in the name already where a container holds one kind.
+  const bool named = container.startsWith(QLatin1StringView("Ogg ")) || container == u"MP3" ||
+                     container == u"MPEG audio";
+  const QString samples = named ? QString() : SampleName(parameters);
   return samples.isEmpty() ? container : QStringLiteral("%1, %2").arg(container, samples);
 }
 
-/// Formats whose header states the length exactly, so that a file that ends sooner is
-/// known to be cut short.
-bool StatesExactLength(int format) {
-  switch (format & SF_FORMAT_TYPEMASK) {
-    case SF_FORMAT_WAV:
-    case SF_FORMAT_RF64:
-    case SF_FORMAT_W64:
-    case SF_FORMAT_WAVEX:
-    case SF_FORMAT_AIFF:
-    case SF_FORMAT_AU:
-    case SF_FORMAT_CAF:
-    case SF_FORMAT_FLAC: return true;
-    default: return false;
-  }
-}
-
-/// Whether each frame of this sample format takes the same number of bytes, so that the
-/// data chunk's size gives the frame count.
-bool FixedBytesPerFrame(int format) {
-  switch (format & SF_FORMAT_SUBMASK) {
-    case SF_FORMAT_PCM_S8:
-    case SF_FORMAT_PCM_U8:
-    case SF_FORMAT_PCM_16:
-    case SF_FORMAT_PCM_24:
-    case SF_FORMAT_PCM_32:
-    case SF_FORMAT_FLOAT:
-    case SF_FORMAT_DOUBLE:
-    case SF_FORMAT_ULAW:
-    case SF_FORMAT_ALAW: return true;
-    default: return false;
-  }
-}
-
-int BytesPerSample(int format) {
-  switch (format & SF_FORMAT_SUBMASK) {
-    case SF_FORMAT_PCM_S8:
-    case SF_FORMAT_PCM_U8:
-    case SF_FORMAT_ULAW:
-    case SF_FORMAT_ALAW: return 1;
-    case SF_FORMAT_PCM_16: return 2;
-    case SF_FORMAT_PCM_24: return 3;
-    case SF_FORMAT_PCM_32:
-    case SF_FORMAT_FLOAT: return 4;
-    case SF_FORMAT_DOUBLE: return 8;
+/// One sample of a decoded frame as a float, whatever FFmpeg's sample format.
+float SampleAt(const AVFrame &frame, int channel, int index, int channels) {
+  const auto format = AVSampleFormat(frame.format);
+  const bool planar = av_sample_fmt_is_planar(format);
+  const uint8_t *plane = frame.extended_data[planar ? channel : 0];
+  const int at = planar ? index : index * channels + channel;
+  switch (av_get_packed_sample_fmt(format)) {
+    case AV_SAMPLE_FMT_U8: return (float(plane[at]) - 128.0f) / 128.0f;
+    case AV_SAMPLE_FMT_S16: return float(reinterpret_cast<const int16_t *>(plane)[at]) / 32768.0f;
+    case AV_SAMPLE_FMT_S32:
+      return float(double(reinterpret_cast<const int32_t *>(plane)[at]) / 2147483648.0);
+    case AV_SAMPLE_FMT_S64:
+      return float(double(reinterpret_cast<const int64_t *>(plane)[at]) / 9223372036854775808.0);
+    case AV_SAMPLE_FMT_FLT: return reinterpret_cast<const float *>(plane)[at];
+    case AV_SAMPLE_FMT_DBL: return float(reinterpret_cast<const double *>(plane)[at]);
     default: return 0;
   }
 }
 
-/// A date with a time of day from the file's date string, which is ISO 8601 where it is
-/// anything machine-readable. Sets `stated` when it names its time zone.
-std::optional<QDateTime> ParseDateString(const char *text, bool &zoneStated) {
-  zoneStated = false;
-  if (!text) return std::nullopt;
-  QString value = QString::fromUtf8(text).trimmed();
-  // A bare date ("2014-10-17") says nothing about when in the day the pass was.
-  static const QRegularExpression kDateAndTime(
-      QStringLiteral("^\\d{4}-\\d{2}-\\d{2}[T ]\\d{2}:\\d{2}"));
-  if (!kDateAndTime.match(value).hasMatch()) return std::nullopt;
-  value[10] = u'T';
-  const QDateTime parsed = QDateTime::fromString(value, Qt::ISODate);
-  if (!parsed.isValid()) return std::nullopt;
-  if (parsed.timeSpec() == Qt::LocalTime) {
-    // No zone given. Taken as UTC: logs of satellite passes are kept in UTC, and the
-    // zone of the computer reading the file says nothing about where it was recorded.
-    return QDateTime(parsed.date(), parsed.time(), Qt::UTC);
+bool SampleFormatKnown(int format) {
+  switch (av_get_packed_sample_fmt(AVSampleFormat(format))) {
+    case AV_SAMPLE_FMT_U8:
+    case AV_SAMPLE_FMT_S16:
+    case AV_SAMPLE_FMT_S32:
+    case AV_SAMPLE_FMT_S64:
+    case AV_SAMPLE_FMT_FLT:
+    case AV_SAMPLE_FMT_DBL: return true;
+    default: return false;
   }
-  zoneStated = true;
-  return parsed.toUTC();
 }
 
-/// The start from a Broadcast WAV 'bext' chunk: origination date "yyyy-mm-dd" and time
-/// "hh:mm:ss", with any separators. The chunk names no zone; taken as UTC, as above.
-std::optional<QDateTime> ParseBroadcastDate(SNDFILE *file) {
-  SF_BROADCAST_INFO broadcast{};
-  if (sf_command(file, SFC_GET_BROADCAST_INFO, &broadcast, sizeof broadcast) != SF_TRUE)
-    return std::nullopt;
-  const auto number = [](const char *digits, int count) {
-    int value = 0;
-    for (int i = 0; i < count; ++i) {
-      if (digits[i] < '0' || digits[i] > '9') return -1;
-      value = value * 10 + (digits[i] - '0');
-    }
-    return value;
-  };
-  const char *date = broadcast.origination_date;
-  const char *time = broadcast.origination_time;
-  const QDate day(number(date, 4), number(date + 5, 2), number(date + 8, 2));
-  const QTime clock(number(time, 2), number(time + 3, 2), number(time + 6, 2));
-  if (!day.isValid() || !clock.isValid()) return std::nullopt;
-  return QDateTime(day, clock, Qt::UTC);
-}
-
-std::optional<QDateTime> StartFromMetadata(SNDFILE *file) {
-  bool zoneStated = false;
-  const std::optional<QDateTime> fromString =
-      ParseDateString(sf_get_string(file, SF_STR_DATE), zoneStated);
-  // A string with its zone is the surest; the 'bext' time is meant for machines; a
-  // zone-less string last.
-  if (fromString && zoneStated) return fromString;
-  if (const auto fromBroadcast = ParseBroadcastDate(file)) return fromBroadcast;
-  return fromString;
-}
-
-/// What the first seconds of a stereo recording say about its two channels.
-struct ChannelComparison {
-  double leftPower = 0;
-  double rightPower = 0;
-  double correlation = 0;  ///< normalised, at zero lag, after removing each channel's mean
-};
-
-ChannelComparison CompareChannels(std::span<const float> interleaved) {
-  const std::size_t frames = interleaved.size() / 2;
-  ChannelComparison result;
-  if (frames == 0) return result;
-  double meanLeft = 0;
-  double meanRight = 0;
-  for (std::size_t n = 0; n < frames; ++n) {
-    meanLeft += interleaved[2 * n];
-    meanRight += interleaved[2 * n + 1];
-  }
-  meanLeft /= double(frames);
-  meanRight /= double(frames);
-  double cross = 0;
-  for (std::size_t n = 0; n < frames; ++n) {
-    const double left = interleaved[2 * n] - meanLeft;
-    const double right = interleaved[2 * n + 1] - meanRight;
-    result.leftPower += left * left;
-    result.rightPower += right * right;
-    cross += left * right;
-  }
-  if (result.leftPower > 0 && result.rightPower > 0)
-    result.correlation = cross / std::sqrt(result.leftPower * result.rightPower);
-  result.leftPower /= double(frames);
-  result.rightPower /= double(frames);
-  return result;
-}
-
-/// Why two channels look like I and Q, or nothing when they look like one receiver's sound.
-QString IqEvidence(const ChannelComparison &channels) {
-  // Below about -90 dBFS a channel is silence, and silence says nothing.
-  constexpr double kSilentPower = 1e-9;
-  constexpr double kMaxPowerRatioDb = 10;
-  constexpr double kMaxCorrelation = 0.3;
-  if (channels.leftPower < kSilentPower || channels.rightPower < kSilentPower) return {};
-  const double ratioDb = 10 * std::log10(channels.leftPower / channels.rightPower);
-  if (std::abs(ratioDb) > kMaxPowerRatioDb || std::abs(channels.correlation) >= kMaxCorrelation)
-    return {};
-  return QStringLiteral(
-             "its two channels are equally strong but unrelated, as in-phase and quadrature "
-             "are: correlation %1")
-      .arg(channels.correlation, 0, 'f', 2);
-}
-
-class SndfileRecording final : public AudioFile {
- public:
-  SndfileRecording(SNDFILE *file, const SF_INFO &sfInfo, QString name)
-      : m_file(file), m_channels(sfInfo.channels), m_name(std::move(name)) {
-    m_info.sampleRateHz = sfInfo.samplerate;
-    m_info.channels = sfInfo.channels;
-    m_scratch.resize(std::size_t(kBlockFrames * m_channels));
-  }
-  ~SndfileRecording() override { sf_close(m_file); }
-
-  AudioFileInfo &mutableInfo() { return m_info; }
-  void expectFrames(qint64 frames, qint64 slack) {
-    m_expectedFrames = frames;
-    m_slackFrames = slack;
-  }
-
-  const AudioFileInfo &info() const override { return m_info; }
-  QString error() const override { return m_error; }
-
-  /// Reads the first frames ahead, to see that the file can be decoded at all and, for
-  /// stereo, to judge whether it is I/Q; they are kept and handed out by read() first.
-  /// Returns the frames as they were in the file.
-  std::vector<float> readAhead(qint64 wanted) {
-    std::vector<float> interleaved(std::size_t(wanted * m_channels));
-    qint64 got = 0;
-    while (got < wanted) {
-      const qint64 n =
-          readFrames(interleaved.data() + got * m_channels, std::min(kBlockFrames, wanted - got));
-      if (n <= 0) break;
-      got += n;
-    }
-    interleaved.resize(std::size_t(got * m_channels));
-    m_pending.resize(std::size_t(got));
-    toMono(interleaved.data(), got, m_pending.data());
-    return interleaved;
-  }
-
-  qint64 read(std::span<float> out) override {
-    qint64 delivered = 0;
-    const auto wanted = qint64(out.size());
-    if (m_pendingAt < m_pending.size()) {
-      const auto count = std::min<qint64>(wanted, qint64(m_pending.size() - m_pendingAt));
-      std::copy_n(m_pending.begin() + qint64(m_pendingAt), count, out.begin());
-      m_pendingAt += std::size_t(count);
-      delivered = count;
-      if (m_pendingAt == m_pending.size()) {
-        m_pending = {};
-        m_pendingAt = 0;
-      }
-    }
-    while (delivered < wanted && !m_ended) {
-      const qint64 asked = std::min(kBlockFrames, wanted - delivered);
-      float *target = m_channels == 1 ? out.data() + delivered : m_scratch.data();
-      const qint64 n = readFrames(target, asked);
-      if (n <= 0) break;
-      toMono(target, n, out.data() + delivered);
-      delivered += n;
-    }
-    if (delivered == 0 && !m_error.isEmpty()) return -1;
-    return delivered;
-  }
-
- private:
-  /// Interleaved frames from libsndfile; at the end, judges whether it came too soon.
-  qint64 readFrames(float *interleaved, qint64 frames) {
-    if (m_ended) return 0;
-    const sf_count_t got = sf_readf_float(m_file, interleaved, frames);
-    if (got > 0) m_framesRead += got;
-    const int failure = sf_error(m_file);
-    if (failure != SF_ERR_NO_ERROR) {
-      fail(Reason(sf_strerror(m_file)));
-    } else if (got <= 0) {
-      m_ended = true;
-      if (m_expectedFrames > 0 && m_framesRead + m_slackFrames < m_expectedFrames) fail({});
-    }
-    return std::max<sf_count_t>(got, 0);
-  }
-
-  void fail(const QString &reason) {
-    m_ended = true;
-    if (!m_error.isEmpty()) return;
-    m_error = QStringLiteral("%1 is damaged or cut short after %2 s")
-                  .arg(m_name, Seconds(double(m_framesRead) / m_info.sampleRateHz));
-    if (!reason.isEmpty()) m_error += QStringLiteral(" (%1)").arg(reason);
-  }
-
-  /// Mixes interleaved frames to mono in -1..1; `out` may be `interleaved` for mono.
-  void toMono(const float *interleaved, qint64 frames, float *out) const {
-    const auto clean = [](float value) {
-      // Float files may hold values beyond full scale, or worse.
-      return std::isfinite(value) ? std::clamp(value, -1.0f, 1.0f) : 0.0f;
-    };
-    if (m_channels == 1) {
-      for (qint64 n = 0; n < frames; ++n) out[n] = clean(interleaved[n]);
-    } else {
-      for (qint64 n = 0; n < frames; ++n)
-        out[n] = clean(0.5f * (interleaved[2 * n] + interleaved[2 * n + 1]));
-    }
-  }
-
-  SNDFILE *m_file;
-  int m_channels;
-  QString m_name;
-  AudioFileInfo m_info;
-  QString m_error;
-  qint64 m_expectedFrames = -1;  ///< the length the header states; -1 where it does not
-  qint64 m_slackFrames = 0;
-  qint64 m_framesRead = 0;
-  bool m_ended = false;
-  std::vector<float> m_scratch;  ///< one block of interleaved stereo
-  std::vector<float> m_pending;  ///< mono samples read ahead, not yet handed out
-  std::size_t m_pendingAt = 0;
+/// What is handed out next: silence where sound was lost, or decoded frames.
+struct Segment {
+  qint64 silentFrames = 0;
+  std::vector<float> interleaved;  ///< when not silence
 };
 
 }  // namespace
 
-bool LooksLikeRecording(const QString &path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return false;
-  return Sniff(file.read(kSniffBytes)) != Container::Unknown;
-}
+struct AudioFile::Reader {
+  QString name;
+  std::unique_ptr<ByteSource> source;
+  QByteArray head;  ///< the first bytes, read to say what the file is; replayed first
+  qint64 headAt = 0;
+  QString sourceError;
 
-std::unique_ptr<AudioFile> AudioFile::open(const QString &path, QString &error) {
-  const QString name = NameOf(path);
-  const QFileInfo fileInfo(path);
-  if (!fileInfo.exists()) {
-    error = QStringLiteral("cannot read %1: no such file").arg(name);
-    return nullptr;
-  }
-  if (fileInfo.isDir()) {
-    error = QStringLiteral("cannot read %1: it is a folder").arg(name);
-    return nullptr;
-  }
-  QFile raw(path);
-  if (!raw.open(QIODevice::ReadOnly)) {
-    error = QStringLiteral("cannot read %1: %2").arg(name, raw.errorString());
-    return nullptr;
-  }
-  if (raw.size() == 0) {
-    error = QStringLiteral("%1 is empty").arg(name);
-    return nullptr;
-  }
-  const Container container = Sniff(raw.read(kSniffBytes));
-  WavLayout layout;
-  if (container == Container::Riff || container == Container::Rf64)
-    layout = ReadWavLayout(raw, container == Container::Rf64);
-  const bool unfinishedWav = layout.dataSizeZero && raw.size() > layout.dataOffset;
-  const bool mpegStatesLength = (container == Container::Mpeg || container == Container::Id3) &&
-                                MpegStatesLength(raw, container);
-  raw.close();
+  AVIOContext *io = nullptr;
+  AVFormatContext *format = nullptr;
+  AVCodecContext *codec = nullptr;
+  AVPacket *packet = nullptr;
+  AVFrame *frame = nullptr;
+  int stream = -1;
+  AVRational timeBase{1, 1};
 
-  SF_INFO sfInfo{};
-  SNDFILE *file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &sfInfo);
-  if (!file) {
-    const QString reason = Reason(sf_strerror(nullptr));
-    error = container == Container::Unknown
-                ? QStringLiteral("%1 is not a recording libsndfile can read (%2)").arg(name, reason)
-                : QStringLiteral("%1 looks like a recording, but libsndfile cannot read it (%2)")
-                      .arg(name, reason);
-    return nullptr;
-  }
-  const int major = sfInfo.format & SF_FORMAT_TYPEMASK;
-  // libsndfile's MPEG decoder searches the whole file for something to play, and finds
-  // it in text and noise too; an MP3 starts with a tag or a frame.
-  if (major == SF_FORMAT_MPEG && container != Container::Mpeg && container != Container::Id3) {
-    sf_close(file);
-    error = QStringLiteral("%1 is not a recording libsndfile can read (no MP3 frame at its start)")
-                .arg(name);
-    return nullptr;
-  }
-  auto recording = std::make_unique<SndfileRecording>(file, sfInfo, name);
-  AudioFileInfo &info = recording->mutableInfo();
+  AudioFileInfo info;
+  std::optional<StereoMix> stereo;
 
-  if (sfInfo.samplerate > kMaxAudioRateHz) {
-    error = IqRefusal(name, QStringLiteral("its sample rate, %1 kHz, is above any sound card's")
-                                .arg(sfInfo.samplerate / 1000.0));
-    return nullptr;
-  }
-  if (layout.auxi) {
-    error = IqRefusal(name, QStringLiteral("it has the 'auxi' chunk that SDR programs write"));
-    return nullptr;
-  }
-  if (sfInfo.samplerate < kMinAudioRateHz) {
-    error = QStringLiteral("%1 has a sample rate of %2 kHz; recordings need at least %3 kHz")
-                .arg(name)
-                .arg(sfInfo.samplerate / 1000.0)
-                .arg(kMinAudioRateHz / 1000);
-    return nullptr;
-  }
-  if (sfInfo.channels > 2) {
-    error = QStringLiteral("%1 has %2 channels; a receiver's audio has one or two")
-                .arg(name)
-                .arg(sfInfo.channels);
-    return nullptr;
-  }
+  std::deque<Segment> queue;
+  std::size_t segmentAt = 0;  ///< frames of queue.front() already handed out
+  std::vector<float> mixed;   ///< scratch for stereo mixed to mono
 
-  // SF_COUNT_MAX: libsndfile does not know; an MP3 without a length frame: it guesses.
-  const bool lengthKnown = sfInfo.frames >= 0 && sfInfo.frames < SF_COUNT_MAX &&
-                           (major != SF_FORMAT_MPEG || mpegStatesLength);
-  info.frames = lengthKnown ? qint64(sfInfo.frames) : -1;
-  qint64 expectedFrames = info.frames;
-  if (layout.dataBytes > 0 && FixedBytesPerFrame(sfInfo.format)) {
-    const qint64 stated = layout.dataBytes / (BytesPerSample(sfInfo.format) * sfInfo.channels);
-    expectedFrames = std::max(expectedFrames, stated);
-  }
-  if (lengthKnown && info.frames == 0) {
-    if (expectedFrames > 0)
-      error = QStringLiteral("%1 is damaged or cut short after its header").arg(name);
-    else if (unfinishedWav)
-      error = QStringLiteral(
-                  "%1 was not finished by its recorder: its header says it holds no sound, "
-                  "but more follows")
-                  .arg(name);
-    else
-      error = QStringLiteral("%1 holds no sound").arg(name);
-    return nullptr;
-  }
-  if (lengthKnown || expectedFrames > 0)
-    recording->expectFrames(expectedFrames,
-                            StatesExactLength(sfInfo.format) ? 0 : kLossySlackFrames);
+  qint64 framesQueued = 0;              ///< where the next decoded frame would follow on, in frames
+  std::optional<double> originSeconds;  ///< the timestamp that is 0 s
+  std::optional<double> damagedAtSeconds;  ///< a packet failed; the next frame tells the loss
+  bool damagedLast = false;  ///< the last thing read was damage, nothing good after it
+  std::optional<double> corruptAtSeconds;  ///< the last packet was not read whole
+  std::optional<double> streamStartSeconds;
+  int failuresInARow = 0;
+  std::vector<LostSound> lost;
+  qint64 nonFinite = 0;
+  double firstNonFiniteSeconds = 0;
+  bool inputEnded = false;
+  bool drained = false;
+  QString readError;
 
-  info.formatName = FormatName(sfInfo.format);
-  info.startUtc = StartFromMetadata(file);
-
-  const std::vector<float> ahead = recording->readAhead(
-      sfInfo.channels == 2 ? qint64(kIqProbeSeconds * sfInfo.samplerate) : kBlockFrames);
-  // A file of which not one block can be decoded is better refused at once.
-  if (ahead.empty() && !recording->error().isEmpty()) {
-    error = recording->error();
-    return nullptr;
-  }
-  if (sfInfo.channels == 2) {
-    const QString evidence = IqEvidence(CompareChannels(ahead));
-    if (!evidence.isEmpty()) {
-      error = IqRefusal(name, evidence);
-      return nullptr;
+  ~Reader() {
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&codec);
+    avformat_close_input(&format);
+    if (io) {
+      av_freep(&io->buffer);
+      avio_context_free(&io);
     }
   }
-  return recording;
+
+  static int readBytes(void *opaque, uint8_t *buffer, int size) {
+    auto *reader = static_cast<Reader *>(opaque);
+    if (reader->headAt < reader->head.size()) {
+      const int count = int(std::min<qint64>(size, reader->head.size() - reader->headAt));
+      std::memcpy(buffer, reader->head.constData() + reader->headAt, std::size_t(count));
+      reader->headAt += count;
+      return count;
+    }
+    const qint64 count = reader->source->read(reinterpret_cast<char *>(buffer), size);
+    if (count > 0) return int(count);
+    if (count < 0) {
+      reader->sourceError = reader->source->errorString();
+      return AVERROR(EIO);
+    }
+    return AVERROR_EOF;
+  }
+
+  static int64_t seekBytes(void *opaque, int64_t offset, int whence) {
+    auto *reader = static_cast<Reader *>(opaque);
+    const qint64 size = reader->source->size();
+    if (whence & AVSEEK_SIZE) return size;
+    whence &= ~AVSEEK_FORCE;
+    qint64 target = offset;
+    if (whence == SEEK_END) {
+      target = size + offset;
+    } else if (whence == SEEK_CUR) {
+      return -1;  // FFmpeg keeps its own position and asks with SEEK_SET
+    }
+    if (target < 0 || !reader->source->seek(target)) return -1;
+    // The head is the file's start: after a seek it is read from the source again.
+    reader->headAt = reader->head.size();
+    return target;
+  }
+
+  /// Reads the first bytes, for the refusal of what is no recording.
+  void readHead() {
+    head.resize(HeadBytes);
+    qint64 filled = 0;
+    while (filled < HeadBytes) {
+      const qint64 count = source->read(head.data() + filled, HeadBytes - filled);
+      if (count <= 0) {
+        if (count < 0) sourceError = source->errorString();
+        break;
+      }
+      filled += count;
+    }
+    head.resize(filled);
+  }
+
+  QString openFormat() {
+    readHead();
+    if (!sourceError.isEmpty()) return QStringLiteral("cannot read %1: %2").arg(name, sourceError);
+    if (head.isEmpty()) {
+      if (source->stopped())
+        return QStringLiteral("%1 was stopped before any sound came").arg(name);
+      return QStringLiteral("%1 is empty; a recording was expected").arg(name);
+    }
+    auto *buffer = static_cast<unsigned char *>(av_malloc(IoBufferBytes));
+    io = avio_alloc_context(buffer, IoBufferBytes, 0, this, &Reader::readBytes, nullptr,
+                            source->seekable() ? &Reader::seekBytes : nullptr);
+    if (!io) {
+      av_free(buffer);
+      return QStringLiteral("cannot read %1: out of memory").arg(name);
+    }
+    io->seekable = source->seekable() ? AVIO_SEEKABLE_NORMAL : 0;
+    format = avformat_alloc_context();
+    format->pb = io;
+    format->flags |= AVFMT_FLAG_CUSTOM_IO;
+    format->format_whitelist = av_strdup(AudioContainers);
+    if (avformat_open_input(&format, "", nullptr, nullptr) < 0) {
+      // avformat_open_input frees the context on failure, not our I/O.
+      if (!sourceError.isEmpty())
+        return QStringLiteral("cannot read %1: %2").arg(name, sourceError);
+      int score = 0;
+      if (IsAudioContainer(ProbeHead(head, score)) && score >= AVPROBE_SCORE_MAX / 2)
+        return QStringLiteral("%1 looks like a recording, but its header is damaged").arg(name);
+      return QStringLiteral("%1 %2; a recording was expected").arg(name, DescribeHead(head));
+    }
+    if (avformat_find_stream_info(format, nullptr) < 0 && !sourceError.isEmpty())
+      return QStringLiteral("cannot read %1: %2").arg(name, sourceError);
+    const AVCodec *decoder = nullptr;
+    stream = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+    if (stream == AVERROR_DECODER_NOT_FOUND)
+      return QStringLiteral("%1 holds sound in a form FFmpeg cannot decode").arg(name);
+    if (stream < 0) return QStringLiteral("%1 holds no sound").arg(name);
+    for (unsigned i = 0; i < format->nb_streams; ++i)
+      if (int(i) != stream) format->streams[i]->discard = AVDISCARD_ALL;
+    const AVStream *audio = format->streams[stream];
+    timeBase = audio->time_base;
+    codec = avcodec_alloc_context3(decoder);
+    packet = av_packet_alloc();
+    frame = av_frame_alloc();
+    if (!codec || !packet || !frame)
+      return QStringLiteral("cannot read %1: out of memory").arg(name);
+    // With the packets' time base, the decoder moves a frame's timestamp past the codec's
+    // start-up samples that it drops, so that the first sound is at its true time.
+    codec->pkt_timebase = audio->time_base;
+    // A frame that fails its checksum is dropped, not decoded into wrong sound: its loss
+    // shows as a gap in the timestamps, and no record is read across it.
+    codec->err_recognition = AV_EF_CRCCHECK | AV_EF_EXPLODE;
+    if (avcodec_parameters_to_context(codec, audio->codecpar) < 0 ||
+        avcodec_open2(codec, decoder, nullptr) < 0)
+      return QStringLiteral("%1 looks like a recording, but its sound cannot be decoded").arg(name);
+    return describe(*audio);
+  }
+
+  /// Fills `info` from the stream; a refusal where it is no receiver's sound.
+  QString describe(const AVStream &audio) {
+    const AVCodecParameters &parameters = *audio.codecpar;
+    info.sampleRateHz = parameters.sample_rate;
+    info.channels = parameters.ch_layout.nb_channels;
+    info.formatName = FormatName(format->iformat, parameters);
+    const auto tag = [this, &audio](const char *key) {
+      for (const AVDictionary *tags : {format->metadata, audio.metadata}) {
+        if (const AVDictionaryEntry *entry = av_dict_get(tags, key, nullptr, 0))
+          return QString::fromUtf8(entry->value);
+      }
+      return QString();
+    };
+    info.startUtc = RecordingStart(tag);
+    if (ReadWavHeader(head).auxi)
+      return IqRefusal(name, QStringLiteral("it has the 'auxi' chunk that SDR programs write"));
+    if (parameters.sample_rate > MaxAudioRateHz)
+      return IqRefusal(name, QStringLiteral("its sample rate, %1 kHz, is above any sound card's")
+                                 .arg(parameters.sample_rate / 1000.0));
+    if (parameters.sample_rate < MinAudioRateHz)
+      return QStringLiteral("%1 has a sample rate of %2 kHz; recordings need at least %3 kHz")
+          .arg(name)
+          .arg(parameters.sample_rate / 1000.0)
+          .arg(MinAudioRateHz / 1000);
+    if (info.channels < 1 || info.channels > 2)
+      return QStringLiteral("%1 has %2 channels; a receiver's audio has one or two")
+          .arg(name)
+          .arg(info.channels);
+    // An estimate from the bitrate (an MP3 without a length frame, a WAV whose header
+    // states more than the file holds) is no length to judge a cut by.
+    if (format->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE) {
+      if (audio.duration > 0 && audio.duration != AV_NOPTS_VALUE) {
+        info.frames =
+            qint64(std::llround(double(audio.duration) * av_q2d(timeBase) * info.sampleRateHz));
+      } else if (format->duration > 0 && format->duration != AV_NOPTS_VALUE) {
+        info.frames =
+            qint64(std::llround(double(format->duration) / AV_TIME_BASE * info.sampleRateHz));
+      }
+    }
+    if (audio.start_time != AV_NOPTS_VALUE)
+      streamStartSeconds = double(audio.start_time) * av_q2d(timeBase);
+    if (info.channels == 2) stereo.emplace(info.sampleRateHz);
+    return {};
+  }
+
+  void noteDamage(double atSeconds) {
+    if (!damagedAtSeconds) damagedAtSeconds = atSeconds;
+    damagedLast = true;
+  }
+
+  double packetSeconds(const AVPacket &from) const {
+    const int64_t stamp = from.pts != AV_NOPTS_VALUE ? from.pts : from.dts;
+    if (stamp == AV_NOPTS_VALUE || !originSeconds) return double(framesQueued) / info.sampleRateHz;
+    return std::max(0.0, double(stamp) * av_q2d(timeBase) - *originSeconds);
+  }
+
+  /// Decodes until one more segment is queued; false at the end of the recording.
+  bool decodeMore() {
+    while (!drained) {
+      const int received = avcodec_receive_frame(codec, frame);
+      if (received == 0) {
+        failuresInARow = 0;
+        const bool queued = take(*frame);
+        av_frame_unref(frame);
+        if (queued) return true;
+        continue;
+      }
+      if (received == AVERROR_EOF) {
+        drained = true;
+        break;
+      }
+      if (received != AVERROR(EAGAIN)) {
+        noteDamage(double(framesQueued) / info.sampleRateHz);
+        if (++failuresInARow > MaxFailuresInARow) break;
+        continue;
+      }
+      if (inputEnded) break;  // a decoder that wants more after the flush: it has none
+      const int read = av_read_frame(format, packet);
+      if (read < 0) {
+        if (read != AVERROR_EOF && !sourceError.isEmpty()) readError = sourceError;
+        inputEnded = true;
+        avcodec_send_packet(codec, nullptr);
+        continue;
+      }
+      if (packet->stream_index == stream) {
+        // A packet FFmpeg could not read whole: where the file ends, it was cut there;
+        // where good packets follow, it is damage.
+        if (corruptAtSeconds) {
+          lost.push_back({*corruptAtSeconds, 0});
+          corruptAtSeconds.reset();
+        }
+        if (packet->flags & AV_PKT_FLAG_CORRUPT) corruptAtSeconds = packetSeconds(*packet);
+        const int sent = avcodec_send_packet(codec, packet);
+        if (sent < 0 && sent != AVERROR(EAGAIN)) {
+          noteDamage(packetSeconds(*packet));
+          if (++failuresInARow > MaxFailuresInARow) inputEnded = true;
+        }
+      }
+      av_packet_unref(packet);
+    }
+    drained = true;
+    return false;
+  }
+
+  /// Queues a decoded frame where its timestamp puts it; false when nothing of it is kept.
+  bool take(const AVFrame &decoded) {
+    const int channels = decoded.ch_layout.nb_channels;
+    // A stream that changes its rate or channels midway cannot be one pass as heard.
+    if (decoded.sample_rate != int(info.sampleRateHz) || channels != info.channels ||
+        !SampleFormatKnown(decoded.format) || decoded.nb_samples <= 0) {
+      noteDamage(double(framesQueued) / info.sampleRateHz);
+      return false;
+    }
+    qint64 skip = 0;
+    const int64_t stamp = decoded.best_effort_timestamp;
+    if (stamp != AV_NOPTS_VALUE) {
+      const double seconds = double(stamp) * av_q2d(timeBase);
+      if (!originSeconds) {
+        originSeconds = seconds;
+        // Sound lost before the first frame is still lost time, where the stream says
+        // where it starts; otherwise the first frame is the start (codecs' start-up
+        // padding makes the two differ by a few milliseconds in whole files).
+        if (damagedAtSeconds && streamStartSeconds && *streamStartSeconds < seconds &&
+            seconds - *streamStartSeconds <= MaxGapSeconds)
+          originSeconds = streamStartSeconds;
+      }
+      const double expected = double(framesQueued) / info.sampleRateHz;
+      const double offset = seconds - *originSeconds - expected;
+      if (offset > TimestampToleranceSeconds && offset <= MaxGapSeconds) {
+        const auto gap = qint64(std::llround(offset * info.sampleRateHz));
+        lost.push_back({expected, double(gap) / info.sampleRateHz});
+        queue.push_back({gap, {}});
+        framesQueued += gap;
+        damagedAtSeconds.reset();
+      } else if (offset < -TimestampToleranceSeconds && offset >= -1) {
+        // Overlapping what was already given: the overlap is dropped, times stay true.
+        skip = std::min<qint64>(decoded.nb_samples, std::llround(-offset * info.sampleRateHz));
+      } else if (std::abs(offset) > TimestampToleranceSeconds) {
+        // Timestamps that leap out of any pass: they are damaged, the sound may not be.
+        // They are taken from here on as if they followed on.
+        *originSeconds += offset;
+        noteDamage(expected);
+      }
+    }
+    if (damagedAtSeconds) {
+      // Damage that lost no time that the timestamps show: still damage, of unknown size.
+      lost.push_back({*damagedAtSeconds, 0});
+      damagedAtSeconds.reset();
+    }
+    damagedLast = false;
+    const qint64 count = decoded.nb_samples - skip;
+    if (count <= 0) return false;
+    Segment segment;
+    segment.interleaved.resize(std::size_t(count * channels));
+    float *out = segment.interleaved.data();
+    for (qint64 n = skip; n < decoded.nb_samples; ++n) {
+      for (int c = 0; c < channels; ++c) {
+        const float value = SampleAt(decoded, c, int(n), channels);
+        if (!std::isfinite(value)) {
+          // A dropout, not evidence: as silence it can neither key a dit nor hide one.
+          if (nonFinite++ == 0)
+            firstNonFiniteSeconds = double(framesQueued + n - skip) / info.sampleRateHz;
+          *out++ = 0;
+        } else {
+          // Float files may hold values beyond full scale.
+          *out++ = std::clamp(value, -1.0f, 1.0f);
+        }
+      }
+    }
+    framesQueued += count;
+    queue.push_back(std::move(segment));
+    return true;
+  }
+
+  /// For stereo: decodes the first seconds and judges them before anything is handed out.
+  /// Without sound at all, the reason.
+  QString readAhead() {
+    const auto wanted = qint64(stereo ? StereoMix::ProbeSeconds * info.sampleRateHz : 1);
+    qint64 sound = 0;
+    while (sound < wanted && decodeMore()) {
+      const Segment &last = queue.back();
+      if (last.interleaved.empty()) continue;
+      sound += qint64(last.interleaved.size()) / info.channels;
+      if (stereo) stereo->observe(last.interleaved);
+    }
+    if (sound == 0) {
+      if (!readError.isEmpty()) return QStringLiteral("cannot read %1: %2").arg(name, readError);
+      if (info.frames > 0 && !source->stopped())
+        return QStringLiteral("%1 is cut short after its header").arg(name);
+      if (!lost.empty() || damagedLast)
+        return QStringLiteral("%1 is a recording (%2), but none of its sound can be decoded")
+            .arg(name, info.formatName);
+      if (source->stopped())
+        return QStringLiteral("%1 was stopped before any sound came").arg(name);
+      return QStringLiteral("%1 holds no sound").arg(name);
+    }
+    if (stereo) {
+      if (const QString evidence = stereo->iqEvidence(); !evidence.isEmpty())
+        return IqRefusal(name, evidence);
+    }
+    return {};
+  }
+
+  qint64 read(std::span<float> out) {
+    qint64 delivered = 0;
+    const auto wanted = qint64(out.size());
+    while (delivered < wanted) {
+      if (queue.empty() && !decodeMore()) break;
+      Segment &segment = queue.front();
+      qint64 count = 0;
+      if (segment.interleaved.empty()) {
+        count = std::min(wanted - delivered, segment.silentFrames - qint64(segmentAt));
+        std::fill_n(out.begin() + delivered, count, 0.0f);
+      } else {
+        const qint64 frames = qint64(segment.interleaved.size()) / info.channels;
+        count = std::min(wanted - delivered, frames - qint64(segmentAt));
+        const float *from = segment.interleaved.data() + segmentAt * std::size_t(info.channels);
+        if (stereo) {
+          stereo->mix(std::span<const float>(from, std::size_t(2 * count)),
+                      out.subspan(std::size_t(delivered), std::size_t(count)));
+        } else {
+          std::copy_n(from, count, out.begin() + delivered);
+        }
+      }
+      delivered += count;
+      segmentAt += std::size_t(count);
+      const qint64 length = segment.interleaved.empty()
+                                ? segment.silentFrames
+                                : qint64(segment.interleaved.size()) / info.channels;
+      if (qint64(segmentAt) == length) {
+        queue.pop_front();
+        segmentAt = 0;
+      }
+    }
+    if (delivered == 0 && !readError.isEmpty()) return -1;
+    return delivered;
+  }
+
+  /// Everything that kept the recording from being read whole so far.
+  QString problems() const {
+    QStringList said;
+    if (!readError.isEmpty())
+      said << QStringLiteral("cannot read %1 after %2 s: %3")
+                  .arg(name, Seconds(double(framesQueued) / info.sampleRateHz), readError);
+    const bool ended = drained && !source->stopped();
+    // Damage that nothing good followed is where the file ends.
+    // A packet read short at the end is a cut where the header stated the length; a
+    // recorder that never wrote its length leaves the same short packet, whole.
+    // A WAV's header says which; elsewhere only a file's end is sure to be its end.
+    const bool wav = QLatin1StringView(format->iformat->name) == u"wav";
+    const bool lengthStated = wav ? StatesItsLength(ReadWavHeader(head)) : source->seekable();
+    const bool cutAtDamage = ended && (damagedLast || (corruptAtSeconds && lengthStated));
+    std::vector<LostSound> damage = lost;
+    if (damagedAtSeconds && !cutAtDamage) damage.push_back({*damagedAtSeconds, 0});
+    if (!damage.empty()) {
+      double lostSeconds = 0;
+      for (const LostSound &place : damage) lostSeconds += place.seconds;
+      const QString amount = lostSeconds > 0
+                                 ? QStringLiteral(": %1 s of sound lost").arg(Seconds(lostSeconds))
+                                 : QString();
+      if (damage.size() == 1) {
+        said << QStringLiteral("%1 is damaged at %2 s%3")
+                    .arg(name, Seconds(damage.front().atSeconds), amount);
+      } else {
+        said << QStringLiteral("%1 is damaged in %2 places, first at %3 s%4%5")
+                    .arg(name)
+                    .arg(damage.size())
+                    .arg(Seconds(damage.front().atSeconds), amount,
+                         lostSeconds > 0 ? QStringLiteral(" in all") : QString());
+      }
+    }
+    const double readSeconds = double(framesQueued) / info.sampleRateHz;
+    const bool shortOfItsLength = ended && source->seekable() && info.frames > 0 &&
+                                  framesQueued + LengthSlackFrames < info.frames;
+    if (cutAtDamage || shortOfItsLength) {
+      said << (info.frames > framesQueued
+                   ? QStringLiteral("%1 is cut short after %2 s of its %3 s")
+                         .arg(name, Seconds(readSeconds),
+                              Seconds(double(info.frames) / info.sampleRateHz))
+                   : QStringLiteral("%1 is cut short after %2 s").arg(name, Seconds(readSeconds)));
+    }
+    if (nonFinite > 0)
+      said << QStringLiteral("%1 holds %2 %3 not a number, first at %4 s, read as silence")
+                  .arg(name)
+                  .arg(nonFinite)
+                  .arg(nonFinite == 1 ? QStringLiteral("sample that is")
+                                      : QStringLiteral("samples that are"),
+                       Seconds(firstNonFiniteSeconds));
+    return said.join(QStringLiteral("; "));
+  }
+};
+
+bool LooksLikeRecording(const QString &path) {
+  struct stat status {};
+  if (::stat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+    return false;
+  if (HasRecordingSuffix(path)) return true;
+  QuietFfmpeg();
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  int score = 0;
+  const AVInputFormat *format = ProbeHead(file.read(HeadBytes), score);
+  return IsAudioContainer(format) && score >= AVPROBE_SCORE_MAX / 4;
 }
+
+AudioFile::AudioFile(std::unique_ptr<Reader> reader) : m_reader(std::move(reader)) {}
+AudioFile::~AudioFile() = default;
+
+std::unique_ptr<AudioFile> AudioFile::open(const QString &path, QString &error,
+                                           const StopRequest &stop) {
+  const QString name = QFileInfo(path).fileName();
+  std::unique_ptr<ByteSource> source = OpenByteSource(path, name, stop, error);
+  if (!source) return nullptr;
+  return open(std::move(source), name, error);
+}
+
+std::unique_ptr<AudioFile> AudioFile::open(std::unique_ptr<ByteSource> source, const QString &name,
+                                           QString &error) {
+  QuietFfmpeg();
+  auto reader = std::make_unique<Reader>();
+  reader->name = name;
+  reader->source = std::move(source);
+  error = reader->openFormat();
+  if (error.isEmpty()) error = reader->readAhead();
+  if (!error.isEmpty()) return nullptr;
+  return std::unique_ptr<AudioFile>(new AudioFile(std::move(reader)));
+}
+
+const AudioFileInfo &AudioFile::info() const { return m_reader->info; }
+
+qint64 AudioFile::read(std::span<float> out) { return m_reader->read(out); }
+
+const std::vector<LostSound> &AudioFile::lostSound() const { return m_reader->lost; }
+
+QString AudioFile::error() const { return m_reader->problems(); }
 
 }  // namespace varnock::audio

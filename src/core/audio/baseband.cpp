@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio/baseband.h"
 
+#include "audio/estimation.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -31,18 +33,20 @@ constexpr long long RecentChunks = 1000;
 constexpr int Disagreements = 50;
 }  // namespace
 
-Baseband::Baseband(double lookBackSeconds)
-    : m_history(std::size_t(lookBackSeconds * 10) + 64),
-      m_prefix(std::size_t(lookBackSeconds / ChunkSeconds) + 2048) {
-  m_prefix.push_back({});
-}
-
 void Baseband::addSamples(std::span<const float> samples) {
   m_waiting.insert(m_waiting.end(), samples.begin(), samples.end());
 }
 
-void Baseband::addTrackPoint(const TrackPoint &point) {
-  m_history.push_back(point);
+void Baseband::addTrackPoint(const TrackPoint &point, std::vector<std::complex<double>> &mixed) {
+  steerReference(point);
+  // Until a tone has set the reference, the sound waits (for a while), so that the
+  // start of the first frame is mixed down at the right frequency too.
+  const double waitingSeconds = SecondsOfSamples(point.centreSample - double(m_nextSample));
+  if (m_target != 0 || waitingSeconds > LongestWait) mixUpTo(point.centreSample);
+  refine(false, mixed);
+}
+
+void Baseband::steerReference(const TrackPoint &point) {
   // The reference follows the frequency measured on the mixed-down signal itself, which
   // is far steadier than the track's. The track sets it at first, once a few strong
   // blocks in a row agree, and again when its strong blocks keep pointing elsewhere.
@@ -75,16 +79,11 @@ void Baseband::addTrackPoint(const TrackPoint &point) {
       std::abs(m_frequencyHz - m_target) > ReferenceTolerance) {
     m_target = std::round(m_frequencyHz);
   }
-  // Until a tone has set the reference, the sound waits (for a while), so that the
-  // start of the first frame is mixed down at the right frequency too.
-  const double waitingSeconds = (point.centreSample - double(m_nextSample)) / DecoderRateHz;
-  if (m_target != 0 || waitingSeconds > LongestWait) mixUpTo(point.centreSample);
-  refine(false);
 }
 
-void Baseband::finish() {
+void Baseband::finish(std::vector<std::complex<double>> &mixed) {
   mixUpTo(double(m_nextSample + (long long)m_waiting.size()));
-  refine(true);
+  refine(true, mixed);
 }
 
 void Baseband::mixUpTo(double sampleLimit) {
@@ -153,9 +152,8 @@ void Baseband::addCoarseChunk(std::complex<double> sum) {
   ++m_pairCount;
 }
 
-void Baseband::refine(bool endOfStream) {
-  const long long pairsKnown = m_pairCount;                   // pair p covers chunks 5p..5p+4
-  constexpr double Wrap = 1.0 / (PairChunks * ChunkSeconds);  // 100 Hz
+void Baseband::refine(bool endOfStream, std::vector<std::complex<double>> &mixed) {
+  const long long pairsKnown = m_pairCount;  // pair p covers chunks 5p..5p+4
   while (!m_coarse.empty()) {
     const long long chunk = m_coarseFirst;
     const long long pair = chunk / PairChunks;
@@ -165,45 +163,7 @@ void Baseband::refine(bool endOfStream) {
       const long long from = std::max(pair - PairWindow, m_pairFirst);
       const long long to = std::min(pair + PairWindow, pairsKnown);
       if (to > from) {
-        const auto at = [&](long long p) { return m_pairPrefix[std::size_t(p - m_pairFirst)]; };
-        const std::complex<double> turn = at(to).turn - at(from).turn;
-        const double magnitudes = at(to).weight - at(from).weight;
-        // Only where the turns agree is there a tone to measure; in a silence the
-        // frequency is held.
-        const bool enough = reference > 0 && to - from >= PairWindow;
-        if (enough && magnitudes > 0 && std::abs(turn) >= Coherence * magnitudes) {
-          // The 2 ms turns give the tone within 500 Hz, the one nearest the reference;
-          // the 10 ms turns give it precisely but only modulo 100 Hz.
-          const long long shortFrom = std::max(chunk - PairWindow * PairChunks, m_shortFirst + 1);
-          const long long shortTo = std::min(chunk + PairWindow * PairChunks,
-                                             m_shortFirst + (long long)m_shortPrefix.size() - 1);
-          const std::complex<double> shortTurn =
-              m_shortPrefix[std::size_t(shortTo - m_shortFirst)] -
-              m_shortPrefix[std::size_t(shortFrom - m_shortFirst)];
-          constexpr double Coarse = 1.0 / ChunkSeconds;  // 500 Hz
-          const double coarseModulo = std::arg(shortTurn) / TwoPi * Coarse;
-          const double coarse =
-              coarseModulo + Coarse * std::round((reference - coarseModulo) / Coarse);
-          const double modulo = std::arg(turn) / TwoPi * Wrap;
-          // The turns measure the tone where most of their weight lies, which for a
-          // drifting tone keyed unevenly is not the window's middle.
-          const double centroid =
-              PairChunks * (at(to).weightedPair - at(from).weightedPair) / magnitudes - 0.5;
-          // While the tone is followed, the candidate nearest the line through the last
-          // measurements (the tone moves a few hertz in 10 ms); the coarse value decides
-          // after a silence, and when it has disagreed for half a second.
-          const bool recent = m_locked && chunk - m_measuredChunk <= RecentChunks;
-          const double predicted = recent ? m_line.at(centroid) : coarse;
-          m_disagreeing =
-              recent && std::abs(coarse - predicted) > 0.6 * Wrap ? m_disagreeing + 1 : 0;
-          const bool follow = recent && m_disagreeing < Disagreements;
-          if (!follow) m_line.clear();
-          const double base = follow ? predicted : coarse;
-          const double measured = modulo + Wrap * std::round((base - modulo) / Wrap);
-          m_line.add(centroid, measured, std::abs(turn), chunk - FitChunks);
-          m_locked = true;
-          m_measuredChunk = chunk;
-        }
+        measure(chunk, reference, from, to);
         // Between measurements (a fade, a word's gap) the tone goes on along the line.
         if (m_locked && chunk - m_measuredChunk <= RecentChunks) {
           m_frequencyHz = m_line.at(double(chunk) + 2);
@@ -212,12 +172,59 @@ void Baseband::refine(bool endOfStream) {
       m_residualHz = m_locked ? m_frequencyHz - reference : 0.0;
     }
     const std::complex<double> back(std::cos(m_residualPhase), -std::sin(m_residualPhase));
-    m_prefix.push_back(m_prefix.back() + m_coarse.front() * back);
+    mixed.push_back(m_coarse.front() * back);
     m_residualPhase = std::fmod(m_residualPhase + TwoPi * m_residualHz * ChunkSeconds, TwoPi);
     m_coarse.pop_front();
     m_coarseReference.pop_front();
     ++m_coarseFirst;
   }
+  forgetOldTurns();
+}
+
+void Baseband::measure(long long chunk, double reference, long long from, long long to) {
+  constexpr double Wrap = 1.0 / (PairChunks * ChunkSeconds);  // 100 Hz
+  const auto at = [&](long long p) { return m_pairPrefix[std::size_t(p - m_pairFirst)]; };
+  const std::complex<double> turn = at(to).turn - at(from).turn;
+  const double magnitudes = at(to).weight - at(from).weight;
+  // Only where the turns agree is there a tone to measure; in a silence the frequency is
+  // held.
+  const bool enough = reference > 0 && to - from >= PairWindow;
+  if (!(enough && magnitudes > 0 && std::abs(turn) >= Coherence * magnitudes)) return;
+  // The 2 ms turns give the tone within 500 Hz, the one nearest the reference; the 10 ms
+  // turns give it precisely but only modulo 100 Hz.
+  const double coarse = coarseFrequency(chunk, reference);
+  const double modulo = std::arg(turn) / TwoPi * Wrap;
+  // The turns measure the tone where most of their weight lies, which for a drifting
+  // tone keyed unevenly is not the window's middle.
+  const double centroid =
+      PairChunks * (at(to).weightedPair - at(from).weightedPair) / magnitudes - 0.5;
+  // While the tone is followed, the candidate nearest the line through the last
+  // measurements (the tone moves a few hertz in 10 ms); the coarse value decides after a
+  // silence, and when it has disagreed for half a second.
+  const bool recent = m_locked && chunk - m_measuredChunk <= RecentChunks;
+  const double predicted = recent ? m_line.at(centroid) : coarse;
+  m_disagreeing = recent && std::abs(coarse - predicted) > 0.6 * Wrap ? m_disagreeing + 1 : 0;
+  const bool follow = recent && m_disagreeing < Disagreements;
+  if (!follow) m_line.clear();
+  const double base = follow ? predicted : coarse;
+  const double measured = modulo + Wrap * std::round((base - modulo) / Wrap);
+  m_line.add(centroid, measured, std::abs(turn), double(chunk - FitChunks));
+  m_locked = true;
+  m_measuredChunk = chunk;
+}
+
+double Baseband::coarseFrequency(long long chunk, double reference) const {
+  constexpr double Coarse = 1.0 / ChunkSeconds;  // 500 Hz
+  const long long shortFrom = std::max(chunk - PairWindow * PairChunks, m_shortFirst + 1);
+  const long long shortTo =
+      std::min(chunk + PairWindow * PairChunks, m_shortFirst + (long long)m_shortPrefix.size() - 1);
+  const std::complex<double> shortTurn = m_shortPrefix[std::size_t(shortTo - m_shortFirst)] -
+                                         m_shortPrefix[std::size_t(shortFrom - m_shortFirst)];
+  const double coarseModulo = std::arg(shortTurn) / TwoPi * Coarse;
+  return coarseModulo + Coarse * std::round((reference - coarseModulo) / Coarse);
+}
+
+void Baseband::forgetOldTurns() {
   // Turns no window will reach again.
   while (m_shortFirst < m_coarseFirst - PairWindow * PairChunks - 1 && m_shortPrefix.size() > 1) {
     m_shortPrefix.pop_front();
@@ -235,42 +242,15 @@ void Baseband::FrequencyLine::add(double chunk, double hz, double weight, double
   while (!m_points.empty() && m_points.front().chunk < oldest) m_points.pop_front();
   // A weighted straight line, about the newest point so that the sums stay exact.
   const double origin = m_points.back().chunk;
-  double sw = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
-  for (const Point &point : m_points) {
-    const double x = point.chunk - origin;
-    sw += point.weight;
-    sx += point.weight * x;
-    sy += point.weight * point.hz;
-    sxx += point.weight * x * x;
-    sxy += point.weight * x * point.hz;
-  }
-  const double spread = sw * sxx - sx * sx;
+  LineSums sums;
+  for (const Point &point : m_points) sums.add(point.chunk - origin, point.hz, point.weight);
   // Until the points span a good part of a second, the slope is not to be trusted.
   const double span = m_points.back().chunk - m_points.front().chunk;
-  double slope = span >= ShortestFit && spread > 0 ? (sw * sxy - sx * sy) / spread : 0.0;
+  double slope = span >= ShortestFit && sums.spread() > 0 ? sums.slope() : 0.0;
   slope = std::clamp(slope, -SteepestDrift * ChunkSeconds, SteepestDrift * ChunkSeconds);
   m_origin = origin;
   m_slope = slope;
-  m_value = (sy - slope * sx) / sw;
-}
-
-const TrackPoint &Baseband::trackAt(long long m) const {
-  // Block b is centred on sample 800·b + 40.
-  const double sample = (double(m) + 0.5) * ChunkSamples;
-  const long long block = (long long)std::floor((sample - 40 + 400) / 800);
-  const long long first = m_history.front().block;
-  const long long index = std::clamp(block - first, 0LL, (long long)m_history.size() - 1);
-  return m_history[std::size_t(index)];
-}
-
-void Baseband::discardBefore(long long m) {
-  while (m_firstChunk < m && m_prefix.size() > 1) {
-    m_prefix.pop_front();
-    ++m_firstChunk;
-  }
-  // Keep the track points the kept chunks lie in.
-  const double sample = double(m_firstChunk) * ChunkSamples;
-  while (m_history.size() > 2 && m_history[1].centreSample + 400 < sample) m_history.pop_front();
+  m_value = sums.valueAtZero(slope);
 }
 
 }  // namespace varnock::audio

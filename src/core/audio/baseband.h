@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The signal mixed down at the tracked tone, kept as running sums.
+// The signal mixed down at the tracked tone, in 2 ms chunks.
 
-#include "audio/ring.h"
+#include "audio/decodertime.h"
 #include "audio/tonetracker.h"
 
 #include <complex>
@@ -13,47 +13,34 @@
 
 namespace varnock::audio {
 
-/// Mixes the 8 kHz stream down to the tone and keeps the running sum of the result in
-/// 2 ms pieces ("chunks"): the coherent sum over any stretch, the detector's matched
-/// filter for a key-down run, is then one subtraction.
+/// Mixes the 8 kHz stream down to the tone and hands it on in 2 ms pieces ("chunks"),
+/// each the sum of its mixed-down samples.
 ///
 /// Two stages. A reference oscillator at the track's frequency, rounded and moved only
 /// when the tone has clearly gone elsewhere, mixes the samples down. The residual
 /// frequency (drift, and the track's own error) is then measured from the mixed-down
 /// signal itself: the phase turn over 10 ms, summed over the half second either side,
 /// which weighs key-down stretches by their power and lets noise average out. The
-/// chunks are turned back by that residual before they are summed.
+/// chunks are turned back by that residual before they are handed on, about 0.5 s after
+/// their samples were mixed.
 class Baseband {
  public:
-  /// `lookBackSeconds`: about how much of the past the decoders will ask for; its room is
-  /// taken at once.
-  explicit Baseband(double lookBackSeconds = 0);
-
-  static constexpr int ChunkSamples = 16;  // 2 ms at 8 kHz
-  static constexpr double ChunkSeconds = double(ChunkSamples) / DecoderRateHz;
-
+  /// The next samples (8 kHz, −1..1); they wait until a track point says where the
+  /// tone is.
   void addSamples(std::span<const float> samples);
-  void addTrackPoint(const TrackPoint &point);
-  /// At the end of the stream: mixes what is left with the last track point.
-  void finish();
+  /// The tracker's next point: mixes the samples up to its centre, and appends to `mixed`
+  /// the chunks whose residual frequency is now measured.
+  void addTrackPoint(const TrackPoint &point, std::vector<std::complex<double>> &mixed);
+  /// At the end of the stream: mixes what is left with the last track point and appends
+  /// every chunk still held.
+  void finish(std::vector<std::complex<double>> &mixed);
 
-  /// Chunks mixed so far; prefix(m) is defined for m in [firstKept(), available()].
-  long long available() const { return m_firstChunk + (long long)m_prefix.size() - 1; }
-  long long firstKept() const { return m_firstChunk; }
-  /// The sum of the mixed-down samples of chunks [0, m).
-  std::complex<double> prefix(long long m) const { return m_prefix[std::size_t(m - m_firstChunk)]; }
-
-  /// What the track said about the time of chunk m.
-  const TrackPoint &trackAt(long long m) const;
-  /// The tone's frequency as last measured, Hz.
+  /// The tone's frequency as last measured, Hz (0 before the first measurement).
   double frequencyHz() const { return m_frequencyHz; }
 
-  /// Forgets chunks before m (they will not be asked for again).
-  void discardBefore(long long m);
-
  private:
-  static constexpr int PairChunks = 5;   // 10 ms: the lag of the phase turn
-  static constexpr int PairWindow = 50;  // pairs each side: half a second
+  static constexpr int PairChunks = HopChunks;  // 10 ms: the lag of the phase turn
+  static constexpr int PairWindow = 50;         // pairs each side: half a second
 
   /// A weighted straight line through the recent frequency measurements, each placed
   /// where its turns lie: it carries the tone on through fades and gaps, and tells which
@@ -79,13 +66,21 @@ class Baseband {
   static constexpr double ShortestFit = 250;    // chunks: half a second
   static constexpr double SteepestDrift = 100;  // Hz/s
 
+  /// Where the reference oscillator goes next, from the track.
+  void steerReference(const TrackPoint &point);
   void mixUpTo(double sampleLimit);
   void addCoarseChunk(std::complex<double> sum);
-  void refine(bool endOfStream);
+  void refine(bool endOfStream, std::vector<std::complex<double>> &mixed);
+  /// Measures the tone's frequency from the phase turns of pairs [from, to) around
+  /// `chunk`, mixed at `reference` Hz; none where the turns do not agree.
+  void measure(long long chunk, double reference, long long from, long long to);
+  /// The tone within 500 Hz from the 2 ms turns around `chunk`: the value nearest the
+  /// reference.
+  double coarseFrequency(long long chunk, double reference) const;
+  void forgetOldTurns();
 
   std::deque<float> m_waiting;  // samples not yet mixed
   long long m_nextSample = 0;   // index of m_waiting.front()
-  Ring<TrackPoint> m_history;   // by block, for trackAt
   double m_reference = 0;       // Hz, the mixing oscillator
   double m_target = 0;          // Hz, where it moves at the next 10 ms boundary
   int m_awayBlocks = 0;         // strong blocks in a row far from the measured tone
@@ -123,9 +118,6 @@ class Baseband {
   double m_frequencyHz = 0;
   FrequencyLine m_line;
   bool m_locked = false;  // the frequency has been measured
-
-  Ring<std::complex<double>> m_prefix;
-  long long m_firstChunk = 0;
 };
 
 }  // namespace varnock::audio

@@ -4,7 +4,7 @@
 // The beacon decoder: sound in, block by block; characters, frames and measurements out
 // as they are heard. The same object serves a recording and the sound card.
 
-#include "audio/framedecoder.h"
+#include "audio/heardframe.h"
 
 #include <QChar>
 
@@ -22,9 +22,11 @@ struct DecoderStatus {
   double pitchHz = 0;
   double levelDbfs = -120;    ///< the tone's key-down power, dB below a full-scale sine
   double snrDb = -99;         ///< key-down tone power over the noise in 2,500 Hz
-  std::optional<double> wpm;  ///< the speed, once measured (1.2 / unit seconds)
+  std::optional<double> wpm;  ///< the speed, once measured (WpmOfUnit)
 };
 
+/// The decoder as a chain of stages, each fed the previous one's output, in the order
+/// the sound goes (the private Chain in cwdecoder.cpp builds and runs them).
 class CwDecoder {
  public:
   struct Sink {
@@ -61,8 +63,8 @@ class CwDecoder {
   double secondsFed() const;
 
  private:
-  struct Pipeline;
-  std::unique_ptr<Pipeline> m_pipeline;
+  struct Chain;
+  std::unique_ptr<Chain> m_chain;
 };
 
 }  // namespace varnock::audio

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio/keyingscorer.h"
 
-#include "audio/hsmm.h"
+#include "audio/estimation.h"
+#include "audio/grammarsearch.h"
+#include "audio/keyinggrammar.h"
 
 #include <algorithm>
 
@@ -14,8 +16,14 @@ namespace {
 constexpr double MaxSampleSnr = 1.0;
 }  // namespace
 
+KeyingScorer::KeyingScorer(double originChunk, double chunksPerStep, int stepsPerUnit)
+    : m_origin(originChunk),
+      m_chunksPerStep(chunksPerStep),
+      m_stepsPerUnit(stepsPerUnit),
+      m_keyDownLengths(KeyDownLengths(stepsPerUnit)) {}
+
 double KeyingScorer::amplitudeSquaredAt(double chunk, const TrackPoint &track) const {
-  if (m_profile.empty()) return track.toneAmplitudeSquared * m_amplitudeScale;
+  if (m_profile.empty()) return track.toneAmplitudeSquared;
   const auto after = std::lower_bound(m_profile.begin(), m_profile.end(), chunk,
                                       [](const auto &point, double c) { return point.first < c; });
   if (after == m_profile.begin()) return after->second;
@@ -25,11 +33,11 @@ double KeyingScorer::amplitudeSquaredAt(double chunk, const TrackPoint &track) c
   return before->second + t * (after->second - before->second);
 }
 
-float KeyingScorer::keyDown(long long fromStep, long long toStep) const {
+float KeyingScorer::keyDown(const MixedSignal &signal, long long fromStep, long long toStep) const {
   const long long first = chunkOfStep(fromStep);
   const long long last = chunkOfStep(toStep);
   // Before the stream began, or beyond what is kept, there is nothing to say either way.
-  if (last <= first || first < m_baseband.firstKept() || last > m_baseband.available()) return 0;
+  if (last <= first || first < signal.firstKept() || last > signal.available()) return 0;
   const long long steps = toStep - fromStep;
   const long long pieces = std::max(1LL, (steps + m_stepsPerUnit / 2) / m_stepsPerUnit);
   float score = 0;
@@ -37,7 +45,7 @@ float KeyingScorer::keyDown(long long fromStep, long long toStep) const {
   for (long long p = 1; p <= pieces; ++p) {
     const long long to = chunkOfStep(fromStep + steps * p / pieces);
     // Each piece with the level of its own time, so that a dah scores as its units do.
-    const TrackPoint &track = m_baseband.trackAt((from + to) / 2);
+    const TrackPoint &track = signal.trackAt((from + to) / 2);
     if (!track.tone || track.noiseVariance <= 0) {
       from = to;
       continue;
@@ -45,8 +53,8 @@ float KeyingScorer::keyDown(long long fromStep, long long toStep) const {
     const double amplitudeSquared = amplitudeSquaredAt(double(from + to) / 2, track);
     const double amplitude = std::sqrt(amplitudeSquared);
     const double noise = std::max(track.noiseVariance, amplitudeSquared / MaxSampleSnr);
-    const double samples = double(to - from) * Baseband::ChunkSamples;
-    const double magnitude = std::abs(m_baseband.prefix(to) - m_baseband.prefix(from));
+    const double samples = SamplesOfChunks(double(to - from));
+    const double magnitude = std::abs(signal.sum(from, to));
     score += float(-samples * amplitudeSquared / noise) +
              LogBesselI0(float(2 * amplitude * magnitude / noise));
     from = to;
@@ -54,15 +62,24 @@ float KeyingScorer::keyDown(long long fromStep, long long toStep) const {
   return score;
 }
 
-float KeyingScorer::expectedKeyDown(long long atStep, int steps) const {
+void KeyingScorer::scoreRunsEndingAt(const MixedSignal &signal, long long step,
+                                     std::vector<float> &scores) const {
+  for (int d : m_keyDownLengths) {
+    scores[std::size_t(d)] =
+        step - d >= 0 ? keyDown(signal, step - d, step) : GrammarSearch::Impossible;
+  }
+}
+
+float KeyingScorer::expectedKeyDown(const MixedSignal &signal, long long atStep, int steps) const {
   const long long chunk = chunkOfStep(atStep);
-  const TrackPoint &track = m_baseband.trackAt(std::min(chunk, m_baseband.available()));
+  const TrackPoint &track = signal.trackAt(std::min(chunk, signal.available()));
   if (!track.tone || track.noiseVariance <= 0) return 0;
   const int pieces = std::max(1, (steps + m_stepsPerUnit / 2) / m_stepsPerUnit);
-  const double samples = double(steps) / pieces * m_chunksPerStep * Baseband::ChunkSamples;
+  const double samples = SamplesOfChunks(double(steps) / pieces * m_chunksPerStep);
   const double amplitudeSquared = amplitudeSquaredAt(double(chunk), track);
   const double noise = std::max(track.noiseVariance, amplitudeSquared / MaxSampleSnr);
   const double energy = samples * amplitudeSquared;
   return float(pieces) * (float(-energy / noise) + LogBesselI0(float(2 * energy / noise)));
 }
+
 }  // namespace varnock::audio

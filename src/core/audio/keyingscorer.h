@@ -3,7 +3,7 @@
 
 // How strongly a stretch of the mixed-down signal says "key down".
 
-#include "audio/baseband.h"
+#include "audio/mixedsignal.h"
 
 #include <cmath>
 #include <utility>
@@ -19,31 +19,31 @@ namespace varnock::audio {
 /// is a few hertz off, and a dah would then look like dits.
 class KeyingScorer {
  public:
-  /// `stepsPerUnit`: the length of the coherent pieces.
-  KeyingScorer(const Baseband &baseband, double originChunk, double chunksPerStep, int stepsPerUnit)
-      : m_baseband(baseband),
-        m_origin(originChunk),
-        m_chunksPerStep(chunksPerStep),
-        m_stepsPerUnit(stepsPerUnit) {}
+  /// `originChunk`: where step 0 ends; `chunksPerStep`: the grid (a unit over
+  /// `stepsPerUnit`, 4 or 6), `stepsPerUnit` also the length of the coherent pieces.
+  KeyingScorer(double originChunk, double chunksPerStep, int stepsPerUnit);
 
   long long chunkOfStep(long long step) const {
     return std::llround(m_origin + double(step) * m_chunksPerStep);
   }
-  /// Whether the signal up to the end of `step` has been mixed.
-  bool available(long long step) const { return chunkOfStep(step) <= m_baseband.available(); }
-  bool kept(long long step) const { return chunkOfStep(step) >= m_baseband.firstKept(); }
+  /// Whether the signal up to the end of `step` has come.
+  bool available(const MixedSignal &signal, long long step) const {
+    return chunkOfStep(step) <= signal.available();
+  }
 
   /// The score of a key-down run over steps [fromStep, toStep): the step grid is the
-  /// one the decoders advance on, so step i's run ends where step i ends.
-  float keyDown(long long fromStep, long long toStep) const;
+  /// one the searches advance on, so step i's run ends where step i ends.
+  float keyDown(const MixedSignal &signal, long long fromStep, long long toStep) const;
+
+  /// The scores of the key-down runs ending at `step`, for the lengths a dit or a dah
+  /// may have (KeyDownLengths; the others are left as they are): scores[d] for the run
+  /// of d steps. `scores` must hold longestKeyDown() + 1 values or more.
+  void scoreRunsEndingAt(const MixedSignal &signal, long long step,
+                         std::vector<float> &scores) const;
 
   /// The score a key-down run of `steps` steps would have with no noise at all: what a
-  /// perfect copy of it is worth, at the current level.
-  float expectedKeyDown(long long atStep, int steps) const;
-
-  /// Multiplies the tone's squared amplitude from the tracker, once a decoded frame has
-  /// measured it better.
-  void setAmplitudeScale(double scale) { m_amplitudeScale = scale; }
+  /// perfect copy of it is worth, at the level at `atStep`.
+  float expectedKeyDown(const MixedSignal &signal, long long atStep, int steps) const;
 
   /// The tone's squared amplitude along the way, as (chunk, value) in the order of the
   /// chunks, instead of the tracker's: measured on a frame already read. Between the
@@ -53,16 +53,16 @@ class KeyingScorer {
   }
   double originChunk() const { return m_origin; }
   double chunksPerStep() const { return m_chunksPerStep; }
+  int stepsPerUnit() const { return m_stepsPerUnit; }
 
  private:
-  const Baseband &m_baseband;
+  double amplitudeSquaredAt(double chunk, const TrackPoint &track) const;
+
   double m_origin;
   double m_chunksPerStep;
   int m_stepsPerUnit;
-  double m_amplitudeScale = 1;
+  std::vector<int> m_keyDownLengths;
   std::vector<std::pair<double, double>> m_profile;
-
-  double amplitudeSquaredAt(double chunk, const TrackPoint &track) const;
 };
 
 }  // namespace varnock::audio

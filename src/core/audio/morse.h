@@ -30,8 +30,4 @@ std::optional<MorsePattern> PatternOf(QChar character);
 /// The character a pattern stands for; none for a pattern that is no character.
 std::optional<QChar> CharacterOf(MorsePattern pattern);
 
-/// The characters the beacon's groups are made of: the cut-number letters A U V E B D N T
-/// and the digits 4 and 6.
-inline constexpr QStringView GroupAlphabet = u"AUVEBDNT46";
-
 }  // namespace varnock::audio

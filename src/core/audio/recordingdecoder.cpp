@@ -17,26 +17,57 @@ namespace {
 /// decoder's per-block work does not show.
 constexpr qsizetype BlockFrames = 8192;
 
+/// Why a frame cannot be trusted for the sound lost inside it; empty when none was.
+QString LossInside(const HeardFrame &frame, const std::vector<LostSound> &lost) {
+  for (const LostSound &place : lost) {
+    const double end = place.atSeconds + place.seconds;
+    if (end < frame.startSeconds || place.atSeconds > frame.endSeconds) continue;
+    if (place.seconds > 0) {
+      return QStringLiteral("heard across %1 s of sound lost at %2 s")
+          .arg(QString::number(place.seconds, 'f', 1), QString::number(place.atSeconds, 'f', 1));
+    }
+    return QStringLiteral("heard across damage at %1 s")
+        .arg(QString::number(place.atSeconds, 'f', 1));
+  }
+  return {};
+}
+
 }  // namespace
 
 std::optional<QString> DecodeRecording(const QString &path, const RecordingSettings &settings,
                                        const RecordingSink &sink) {
   QString error;
-  const std::unique_ptr<AudioFile> recording = AudioFile::open(path, error);
+  const std::unique_ptr<AudioFile> recording = AudioFile::open(path, error, sink.stopRequested);
   if (!recording) return error;
-  const AudioFileInfo &info = recording->info();
+  return DecodeRecording(*recording, settings, sink);
+}
+
+std::optional<QString> DecodeRecording(AudioFile &recording, const RecordingSettings &settings,
+                                       const RecordingSink &sink) {
+  const AudioFileInfo &info = recording.info();
   const std::optional<QDateTime> start = settings.startUtc ? settings.startUtc : info.startUtc;
   const double totalSeconds = info.frames >= 0 ? double(info.frames) / info.sampleRateHz : -1;
 
   CwDecoder::Sink decoderSink;
   decoderSink.frame = [&](const HeardFrame &frame) {
+    // A frame heard across lost sound was pieced together from what surrounds the loss;
+    // its groups may read well and still be wrong, and a wrong value is worse than none.
+    if (const QString loss = LossInside(frame, recording.lostSound()); !loss.isEmpty()) {
+      sink.nearMiss(frame, loss);
+      return;
+    }
     if (!frame.complete()) {
-      sink.nearMiss(frame);
+      sink.nearMiss(frame, UnreadableGroups(frame));
       return;
     }
     FromSound sound;
     sound.seconds = frame.startSeconds;
-    if (start) sound.utc = start->addMSecs(qint64(std::llround(frame.startSeconds * 1000)));
+    if (start) {
+      // ISO 8601 as written has four digits of year: past 9999 a time has no spelling,
+      // and an empty one would pass for a time.
+      const QDateTime utc = start->addMSecs(qint64(std::llround(frame.startSeconds * 1000)));
+      if (utc.isValid() && utc.date().year() <= 9999) sound.utc = utc;
+    }
     sound.confidence = frame.confidence;
     sink.record(frame.line(), sound);
   };
@@ -45,21 +76,18 @@ std::optional<QString> DecodeRecording(const QString &path, const RecordingSetti
   decoder.setListenFrequency(settings.pitchHz);
 
   std::vector<float> block(BlockFrames);
-  std::optional<QString> failure;
   for (;;) {
-    const qint64 count = recording->read(block);
-    if (count < 0) {
-      failure = recording->error();
-      break;
-    }
-    if (count == 0) break;
+    const qint64 count = recording.read(block);
+    if (count <= 0) break;
     decoder.feed(std::span<const float>(block.data(), std::size_t(count)));
     if (sink.progress) sink.progress(decoder.secondsFed(), totalSeconds);
     if (sink.stopRequested && sink.stopRequested()) break;
   }
   // A recording cut short still holds the frames heard before the cut.
   decoder.finish();
-  return failure;
+  const QString problems = recording.error();
+  if (problems.isEmpty()) return std::nullopt;
+  return problems;
 }
 
 QString UnreadableGroups(const HeardFrame &frame) {

@@ -5,7 +5,7 @@
 // by block, so a recording of any length takes the same memory. For the command line
 // and for the window, which runs it off its own thread.
 
-#include "audio/framedecoder.h"
+#include "audio/heardframe.h"
 #include "records/fromsound.h"
 
 #include <QChar>
@@ -16,6 +16,8 @@
 #include <optional>
 
 namespace varnock::audio {
+
+class AudioFile;
 
 struct RecordingSettings {
   /// When the recording began; none: what the recording itself says, if anything.
@@ -29,20 +31,27 @@ struct RecordingSettings {
 struct RecordingSink {
   /// A frame with every group readable: a record.
   std::function<void(const QString &normalizedLine, const FromSound &sound)> record;
-  /// A frame with groups that could not be read well enough to stand in a record.
-  std::function<void(const HeardFrame &frame)> nearMiss;
+  /// A frame that cannot stand in a record, and why: groups that could not be read
+  /// well enough, or sound lost inside it.
+  std::function<void(const HeardFrame &frame, const QString &why)> nearMiss;
   /// Each character as a plain reader hears it; a blank for a word gap.
   std::function<void(QChar character, double seconds)> heard;
   /// After each block: how far the decoder has got, and the recording's length (below
   /// zero when it does not say).
   std::function<void(double seconds, double totalSeconds)> progress;
-  /// Asked after each block: true ends the decoding there, as if the recording ended.
+  /// Asked after each block and while waiting for sound from a pipe: true ends the
+  /// decoding there, as if the recording ended.
   std::function<bool()> stopRequested;
 };
 
-/// Decodes the recording at `path` to its end. When it cannot be read to the end, the
-/// reason, after everything heard up to there has been given.
+/// Decodes the recording at `path` (a file or a FIFO) to its end. When it cannot be read
+/// whole, or at all, the reason, after everything heard has been given: damage does not
+/// stop the decoding, and frames after it keep their true times.
 std::optional<QString> DecodeRecording(const QString &path, const RecordingSettings &settings,
+                                       const RecordingSink &sink);
+
+/// Decodes an opened recording (standard input, memory) to its end, as above.
+std::optional<QString> DecodeRecording(AudioFile &recording, const RecordingSettings &settings,
                                        const RecordingSink &sink);
 
 /// Why a frame is no record, for a message: "groups 4 and 9 unreadable, heard as ?6E and

@@ -16,11 +16,11 @@ namespace {
 // 3.6 kHz keeps its level. Low quality is only a few per cent faster and already rolls
 // off above 2.7 kHz at 8 kHz out; high quality buys precision the decoder cannot use.
 // All three run at hundreds of millions of samples a second on one core.
-constexpr unsigned long kQuality = SOXR_MQ;
+constexpr unsigned long Quality = SOXR_MQ;
 
 // Room beyond the exact output count of a block, for the filter's rounding and for what
 // it releases when it has gathered enough input; a too small buffer only costs a loop.
-constexpr std::size_t kOutputSlack = 64;
+constexpr std::size_t OutputSlack = 64;
 
 }  // namespace
 
@@ -41,7 +41,7 @@ Resampler::Resampler(double inputRateHz, double outputRateHz)
   if (inputRateHz == outputRateHz) return;
 
   const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
-  const soxr_quality_spec_t quality = soxr_quality_spec(kQuality, 0);
+  const soxr_quality_spec_t quality = soxr_quality_spec(Quality, 0);
   // One thread: the decoder may run several files side by side, one per core, and the
   // output must not depend on how the work was split.
   const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
@@ -70,7 +70,7 @@ void Resampler::process(std::span<const float> in, std::vector<float> &out) {
   for (;;) {
     const std::size_t remaining = in.size() - consumed;
     const std::size_t room =
-        static_cast<std::size_t>(std::ceil(double(remaining) * m_state->ratio)) + kOutputSlack;
+        static_cast<std::size_t>(std::ceil(double(remaining) * m_state->ratio)) + OutputSlack;
     const std::size_t start = out.size();
     out.resize(start + room);
     std::size_t used = 0;

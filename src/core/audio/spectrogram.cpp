@@ -3,6 +3,7 @@
 
 #include "audio/fftwrealplan.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -32,6 +33,14 @@ void Spectrogram::transform() {
     const float re = m_plan->output[k][0];
     const float im = m_plan->output[k][1];
     m_power[std::size_t(k)] = re * re + im * im;
+  }
+}
+
+void Spectrogram::toDbFullScale(std::span<const float> power, std::vector<float> &powerDb) const {
+  const double fullScale = std::pow(m_windowSum / 2, 2);
+  powerDb.resize(power.size());
+  for (std::size_t k = 0; k < power.size(); ++k) {
+    powerDb[k] = float(10 * std::log10(std::max(double(power[k]), 1e-20) / fullScale));
   }
 }
 

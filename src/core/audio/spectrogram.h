@@ -3,6 +3,8 @@
 
 // Short-time power spectra of the decoder's 8 kHz stream (FFTW).
 
+#include "audio/decodertime.h"
+
 #include <array>
 #include <memory>
 #include <span>
@@ -12,15 +14,11 @@ namespace varnock::audio {
 
 class FftwRealPlan;
 
-/// The rate everything after the resampler runs at. The beacon's tone lies between 300
-/// and 2,500 Hz, well inside its 4 kHz.
-inline constexpr int DecoderRateHz = 8000;
-
-/// Power spectra of 100 ms Hann windows, one every 10 ms, 10 Hz to a bin (0..4,000 Hz).
+/// Power spectra of 100 ms Hann windows, one every 10 ms hop, 10 Hz to a bin
+/// (0..4,000 Hz). The window of hop h ends where the hop does, at sample 80·(h+1).
 class Spectrogram {
  public:
-  static constexpr int WindowSamples = 800;
-  static constexpr int HopSamples = 80;
+  static constexpr int WindowSamples = SpectrumWindowSamples;
   static constexpr int Bins = WindowSamples / 2 + 1;
   static constexpr double BinHz = double(DecoderRateHz) / WindowSamples;
 
@@ -29,8 +27,8 @@ class Spectrogram {
   Spectrogram(const Spectrogram &) = delete;
   Spectrogram &operator=(const Spectrogram &) = delete;
 
-  /// Takes the next samples; for every completed hop, `frame` gets its power spectrum
-  /// (|X|², Bins values) and the index of the hop (from 0; hop h ends at sample 80·(h+1)).
+  /// Takes the next samples (8 kHz, −1..1); for every completed hop, `frame` gets its
+  /// power spectrum (|X|², Bins values) and the index of the hop (from 0).
   template <typename OnFrame>
   void feed(std::span<const float> samples, OnFrame &&frame) {
     for (float sample : samples) {
@@ -47,6 +45,10 @@ class Spectrogram {
   /// (A/2 · Σw)² and white noise of variance v as v · Σw².
   double windowSum() const { return m_windowSum; }
   double windowEnergy() const { return m_windowEnergy; }
+
+  /// A power spectrum in dB against a full-scale sine (a bin with no power at all at
+  /// about −246 dB).
+  void toDbFullScale(std::span<const float> power, std::vector<float> &powerDb) const;
 
  private:
   void transform();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio/tonetracker.h"
 
+#include "audio/estimation.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -35,7 +37,7 @@ ToneTracker::ToneTracker(double windowSum, double windowEnergy)
 
 std::optional<TrackPoint> ToneTracker::addHop(std::span<const float> power) {
   m_currentHops.emplace_back(power.begin(), power.end());
-  if (int(m_currentHops.size()) < HopsPerBlock) return std::nullopt;
+  if (int(m_currentHops.size()) < BlockHops) return std::nullopt;
   closeBlock();
   return emitSmoothed();
 }
@@ -70,7 +72,21 @@ void ToneTracker::closeBlock() {
   block.hops = std::move(m_currentHops);
   m_currentHops.clear();
 
-  // One Viterbi step over the bins and "no tone".
+  viterbiStep(block);
+  m_blocks.push_back(std::move(block));
+  if (int(m_blocks.size()) > DecisionLag) {
+    // Trace the best path back to the oldest block and settle it.
+    int state = int(std::max_element(m_score.begin(), m_score.end()) - m_score.begin());
+    for (std::size_t j = m_backPointers.size() - 1; j > 0; --j) {
+      state = m_backPointers[j][std::size_t(state)];
+    }
+    decide(m_blocks.front(), state);
+    m_blocks.pop_front();
+    m_backPointers.pop_front();
+  }
+}
+
+void ToneTracker::viterbiStep(const Block &block) {
   std::vector<double> next(States + 1);
   std::vector<short> from(States + 1);
   double bestTone = -1e300;
@@ -103,36 +119,13 @@ void ToneTracker::closeBlock() {
   for (double &value : next) value -= top;
   m_score = std::move(next);
   m_backPointers.push_back(std::move(from));
-  m_blocks.push_back(std::move(block));
-
-  if (int(m_blocks.size()) > DecisionLag) {
-    // Trace the best path back to the oldest block and settle it.
-    int state = int(std::max_element(m_score.begin(), m_score.end()) - m_score.begin());
-    for (std::size_t j = m_backPointers.size() - 1; j > 0; --j) {
-      state = m_backPointers[j][std::size_t(state)];
-    }
-    decide(m_blocks.front(), state);
-    m_blocks.pop_front();
-    m_backPointers.pop_front();
-  }
 }
 
 void ToneTracker::decide(const Block &block, int state) {
   Decided decided;
   decided.block = block.index;
-  int bin = state == NoTone ? -1 : LowestBin + state;
+  const int bin = state == NoTone ? -1 : climbToPeak(block, LowestBin + state);
   if (bin >= 0) {
-    // Up the slope to the nearest peak of the block's mean.
-    for (int climb = 0; climb < 3; ++climb) {
-      const int left = std::max(bin - 1, 1);
-      const int right = std::min(bin + 1, Spectrogram::Bins - 2);
-      if (block.mean[std::size_t(left)] > block.mean[std::size_t(bin)])
-        bin = left;
-      else if (block.mean[std::size_t(right)] > block.mean[std::size_t(bin)])
-        bin = right;
-      else
-        break;
-    }
     // The frequency from the loudest hop, the one most likely to lie wholly inside a
     // key-down run: a parabola through the logarithms around its peak.
     const std::vector<float> *loudest = &block.hops.front();
@@ -140,27 +133,15 @@ void ToneTracker::decide(const Block &block, int state) {
       if (hop[std::size_t(bin)] > (*loudest)[std::size_t(bin)]) loudest = &hop;
     }
     const auto &hop = *loudest;
-    const double l = std::log(std::max(hop[std::size_t(bin - 1)], 1e-30f));
-    const double c = std::log(std::max(hop[std::size_t(bin)], 1e-30f));
-    const double r = std::log(std::max(hop[std::size_t(bin + 1)], 1e-30f));
-    const double curvature = l - 2 * c + r;
-    const double offset = curvature < 0 ? std::clamp(0.5 * (l - r) / curvature, -0.5, 0.5) : 0.0;
+    const double offset =
+        ParabolicPeakOffset(std::log(std::max(hop[std::size_t(bin - 1)], 1e-30f)),
+                            std::log(std::max(hop[std::size_t(bin)], 1e-30f)),
+                            std::log(std::max(hop[std::size_t(bin + 1)], 1e-30f)));
     decided.bin = bin;
     decided.rawFrequencyHz = (bin + offset) * Spectrogram::BinHz;
     decided.weight = std::clamp(hop[std::size_t(bin)] / block.noiseFloor - 1.0, 0.0, 1000.0);
   }
-  // The noise around the tone (or the whole band without one), clear of its skirts and
-  // of the keying's sidebands: the median of the bins 60 to 300 Hz away, which a few
-  // other signals among them cannot move.
-  std::vector<float> around;
-  const int centre = bin >= 0 ? bin : (LowestBin + HighestBin) / 2;
-  const int reach = bin >= 0 ? 30 : (HighestBin - LowestBin) / 2;
-  for (int k = centre - reach; k <= centre + reach; ++k) {
-    if (k < 1 || k >= Spectrogram::Bins - 1 || (bin >= 0 && std::abs(k - bin) < 6)) continue;
-    around.push_back(block.mean[std::size_t(k)]);
-  }
-  std::nth_element(around.begin(), around.begin() + long(around.size() / 2), around.end());
-  const double noise = around.empty() ? 0.0 : around[around.size() / 2] / MedianOfMean;
+  const double noise = noiseNear(block, bin);
   decided.noiseVariance = noise / m_windowEnergy;
   if (bin >= 0) {
     for (const auto &hop : block.hops) {
@@ -170,6 +151,34 @@ void ToneTracker::decide(const Block &block, int state) {
     }
   }
   m_decided.push_back(std::move(decided));
+}
+
+int ToneTracker::climbToPeak(const Block &block, int bin) {
+  for (int climb = 0; climb < 3; ++climb) {
+    const int left = std::max(bin - 1, 1);
+    const int right = std::min(bin + 1, Spectrogram::Bins - 2);
+    if (block.mean[std::size_t(left)] > block.mean[std::size_t(bin)])
+      bin = left;
+    else if (block.mean[std::size_t(right)] > block.mean[std::size_t(bin)])
+      bin = right;
+    else
+      break;
+  }
+  return bin;
+}
+
+double ToneTracker::noiseNear(const Block &block, int bin) {
+  // Clear of the tone's skirts and of the keying's sidebands: the median of the bins 60
+  // to 300 Hz away, which a few other signals among them cannot move.
+  std::vector<float> around;
+  const int centre = bin >= 0 ? bin : (LowestBin + HighestBin) / 2;
+  const int reach = bin >= 0 ? 30 : (HighestBin - LowestBin) / 2;
+  for (int k = centre - reach; k <= centre + reach; ++k) {
+    if (k < 1 || k >= Spectrogram::Bins - 1 || (bin >= 0 && std::abs(k - bin) < 6)) continue;
+    around.push_back(block.mean[std::size_t(k)]);
+  }
+  std::nth_element(around.begin(), around.begin() + long(around.size() / 2), around.end());
+  return around.empty() ? 0.0 : around[around.size() / 2] / MedianOfMean;
 }
 
 std::optional<TrackPoint> ToneTracker::emitSmoothed() {
@@ -185,7 +194,7 @@ std::optional<TrackPoint> ToneTracker::emitSmoothed() {
 
   TrackPoint point;
   point.block = wanted;
-  point.centreSample = double(wanted) * HopsPerBlock * Spectrogram::HopSamples + 40;
+  point.centreSample = BlockCentreSample(wanted);
   // A running mean at first, so that the start does not lean on one block.
   ++m_noiseBlocks;
   m_noiseVariance += std::max(NoiseSmoothing, 1.0 / double(m_noiseBlocks)) *
@@ -203,46 +212,11 @@ std::optional<TrackPoint> ToneTracker::emitSmoothed() {
 
   if (centre.bin < 0) m_lastFrequencyHz = 0;
   if (centre.bin >= 0) {
-    // A weighted straight line through the raw frequencies of the blocks around that
-    // belong to the same track, read at the centre.
-    double sw = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
-    for (const Decided &d : m_decided) {
-      const long long dx = d.block - wanted;
-      if (d.bin < 0 || std::llabs(dx) > SmoothingRadius) continue;
-      if (std::abs(d.rawFrequencyHz - centre.rawFrequencyHz) > 30 + 10.0 * double(std::llabs(dx))) {
-        continue;
-      }
-      const double w = d.weight + 1e-3;
-      sw += w;
-      sx += w * double(dx);
-      sy += w * d.rawFrequencyHz;
-      sxx += w * double(dx) * double(dx);
-      sxy += w * double(dx) * d.rawFrequencyHz;
-    }
-    // The slope leans on the last one, so that a run of silent blocks on one side cannot
-    // tilt the line; a new track (after a silence or a jump) starts level.
-    const bool continues =
-        m_lastFrequencyHz > 0 && std::abs(centre.rawFrequencyHz - m_lastFrequencyHz) <= 30;
-    if (!continues) m_slope = 0;
-    const double lean = 4 * sw;
-    sxx += lean;
-    sxy += lean * m_slope;
-    const double determinant = sw * sxx - sx * sx;
-    point.frequencyHz = (sy * sxx - sx * sxy) / determinant;
-    // Only a block with a clear tone says how it moves; a weak one keeps the slope.
-    if (centre.weight >= ClearTone) m_slope = (sw * sxy - sx * sy) / determinant;
+    point.frequencyHz = smoothedFrequencyHz(centre, wanted);
     m_lastFrequencyHz = point.frequencyHz;
     point.tone = true;
     point.strength = centre.weight;
-    // The key-down level: the loudest hops of the last few seconds are the ones inside
-    // dahs, where the 100 ms window sees the whole tone.
-    std::vector<float> powers(m_recentOnPowers.begin(), m_recentOnPowers.end());
-    const auto top = std::max<std::size_t>(1, powers.size() * 3 / 10);
-    std::nth_element(powers.begin(), powers.begin() + long(top), powers.end(), std::greater<>());
-    double level = 0;
-    for (std::size_t i = 0; i < top; ++i) level += powers[i];
-    level /= double(top);
-    const double amplitudeSquared = level / ScallopLoss / (m_windowSum * m_windowSum);
+    const double amplitudeSquared = keyDownPower() / ScallopLoss / (m_windowSum * m_windowSum);
     ++m_levelBlocks;
     m_amplitudeSquared += std::max(LevelSmoothing, 1.0 / double(m_levelBlocks)) *
                           (amplitudeSquared - m_amplitudeSquared);
@@ -257,6 +231,42 @@ std::optional<TrackPoint> ToneTracker::emitSmoothed() {
     m_decided.pop_front();
   }
   return point;
+}
+
+double ToneTracker::smoothedFrequencyHz(const Decided &centre, long long wanted) {
+  // A weighted straight line through the raw frequencies of the blocks around that
+  // belong to the same track, read at the centre.
+  LineSums sums;
+  for (const Decided &d : m_decided) {
+    const long long dx = d.block - wanted;
+    if (d.bin < 0 || std::llabs(dx) > SmoothingRadius) continue;
+    if (std::abs(d.rawFrequencyHz - centre.rawFrequencyHz) > 30 + 10.0 * double(std::llabs(dx))) {
+      continue;
+    }
+    sums.add(double(dx), d.rawFrequencyHz, d.weight + 1e-3);
+  }
+  // The slope leans on the last one, so that a run of silent blocks on one side cannot
+  // tilt the line; a new track (after a silence or a jump) starts level.
+  const bool continues =
+      m_lastFrequencyHz > 0 && std::abs(centre.rawFrequencyHz - m_lastFrequencyHz) <= 30;
+  if (!continues) m_slope = 0;
+  sums.leanTowards(m_slope, 4 * sums.weight);
+  const double frequencyHz = sums.intercept();
+  // Only a block with a clear tone says how it moves; a weak one keeps the slope.
+  if (centre.weight >= ClearTone) m_slope = sums.slope();
+  return frequencyHz;
+}
+
+double ToneTracker::keyDownPower() const {
+  // The loudest hops of the last few seconds are the ones inside dahs, where the 100 ms
+  // window sees the whole tone.
+  std::vector<float> powers(m_recentOnPowers.begin(), m_recentOnPowers.end());
+  const auto top = std::max<std::size_t>(1, powers.size() * 3 / 10);
+  std::nth_element(powers.begin(), powers.begin() + long(top), powers.end(), std::greater<>());
+  double level = 0;
+  for (std::size_t i = 0; i < top; ++i) level += powers[i];
+  level /= double(top);
+  return level;
 }
 
 std::vector<TrackPoint> ToneTracker::finish() {

@@ -15,7 +15,7 @@ namespace varnock::audio {
 /// The tone as the tracker settled on it for one 100 ms block.
 struct TrackPoint {
   long long block = 0;      ///< block b covers hops 10b..10b+9
-  double centreSample = 0;  ///< the block's centre, in samples of the 8 kHz stream
+  double centreSample = 0;  ///< the block's centre, in samples (BlockCentreSample)
   bool tone = false;        ///< a tone is being followed
   double frequencyHz = 0;   ///< smoothed; meaningful only with a tone
   double strength = 0;      ///< the loudest hop of the block over the noise, less one
@@ -27,21 +27,23 @@ struct TrackPoint {
   double toneAmplitudeSquared = 0;
 };
 
-/// Follows the strongest keyed tone between 280 and 2,550 Hz. Every 100 ms block of
-/// spectra goes through a Viterbi search over 10 Hz bins that lets the tone move by up
-/// to a bin a block (100 Hz/s) and jump only at a price; the decision about a block is
-/// taken a few blocks later, and its frequency is smoothed by a weighted straight-line
-/// fit over the blocks around it. Each decided block comes out as a TrackPoint, about
-/// 0.9 s after its spectra went in.
+/// Follows the strongest keyed tone between 280 and 2,550 Hz in the Spectrogram's
+/// spectra. Every 100 ms block of spectra goes through a Viterbi search over 10 Hz bins
+/// that lets the tone move by up to a bin a block (100 Hz/s) and jump only at a price;
+/// the decision about a block is taken a few blocks later, and its frequency is smoothed
+/// by a weighted straight-line fit over the blocks around it. Each decided block comes
+/// out as a TrackPoint, about 0.9 s after its spectra went in.
 class ToneTracker {
  public:
-  static constexpr int HopsPerBlock = 10;
   static constexpr int LowestBin = 28;    // 280 Hz
   static constexpr int HighestBin = 255;  // 2,550 Hz
 
+  /// `windowSum` and `windowEnergy`: Σw and Σw² of the spectrogram's window, which tell
+  /// a tone's power and the noise's from the spectrum's.
   ToneTracker(double windowSum, double windowEnergy);
 
-  /// Takes one hop's power spectrum; returns the blocks decided by it (zero or one).
+  /// Takes one hop's power spectrum (|X|², Spectrogram::Bins values); returns the block
+  /// decided by it, if any.
   std::optional<TrackPoint> addHop(std::span<const float> power);
 
   /// At the end of the stream: the blocks still waiting for a decision.
@@ -72,8 +74,19 @@ class ToneTracker {
   };
 
   void closeBlock();
+  /// One Viterbi step over the bins and "no tone".
+  void viterbiStep(const Block &block);
   void decide(const Block &block, int state);
+  /// Up the slope of the block's mean to the nearest peak.
+  static int climbToPeak(const Block &block, int bin);
+  /// The noise power per bin near the tone (or over the band without one).
+  static double noiseNear(const Block &block, int bin);
   std::optional<TrackPoint> emitSmoothed();
+  /// The frequency of the block `wanted` from a line through the blocks around it.
+  double smoothedFrequencyHz(const Decided &centre, long long wanted);
+  /// The tone's key-down power in the spectrum, from the loudest hops of the last few
+  /// seconds.
+  double keyDownPower() const;
   double emission(const Block &block, int state) const;
 
   double m_windowSum;

@@ -4,14 +4,45 @@
 #include "decoding/decodefield.h"
 #include "records/telemetryline.h"
 
+#include <QFile>
 #include <QSaveFile>
 #include <QStringEncoder>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace varnock {
 
 namespace {
 constexpr int NameWidth = 30;
 const QString LineEnd = QStringLiteral("\r\n");
+
+QString ErrnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+/// Writes everything to what is at `nativePath` as it is, without creating or truncating
+/// it; the system's reason on failure.
+std::optional<QString> WriteInto(const QByteArray &nativePath, const QByteArray &contents) {
+  const int descriptor = ::open(nativePath.constData(), O_WRONLY | O_CLOEXEC);
+  if (descriptor < 0) return ErrnoText(errno);
+  qsizetype written = 0;
+  while (written < contents.size()) {
+    const ssize_t count =
+        ::write(descriptor, contents.constData() + written, std::size_t(contents.size() - written));
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) {
+      const int failure = count < 0 ? errno : EIO;
+      ::close(descriptor);
+      return ErrnoText(failure);
+    }
+    written += count;
+  }
+  if (::close(descriptor) != 0) return ErrnoText(errno);
+  return std::nullopt;
+}
 }  // namespace
 
 QString PadRight(const QString &text, int width) {
@@ -57,6 +88,14 @@ QByteArray EncodeReport(const QString &report) {
 
 std::optional<QString> WriteFileAtomically(const QString &path, const QByteArray &contents,
                                            WhenNoTemporaryFile noTemporaryFile) {
+  struct stat status {};
+  const QByteArray nativePath = QFile::encodeName(path);
+  if (::stat(nativePath.constData(), &status) == 0 && !S_ISREG(status.st_mode) &&
+      !S_ISDIR(status.st_mode)) {
+    // A FIFO, a device or a socket is written to, never replaced: a rename over it would
+    // leave its reader waiting for ever, or put a plain file where /dev/null was.
+    return WriteInto(nativePath, contents);
+  }
   // QSaveFile writes beside the target and renames over it only once all is written.
   QSaveFile file(path);
   file.setDirectWriteFallback(noTemporaryFile == WhenNoTemporaryFile::WriteInPlace);

@@ -53,7 +53,8 @@ enum class WhenNoTemporaryFile { Fail, WriteInPlace };
 /// Writes `contents` to `path` so that the file afterwards holds either all of it or,
 /// when anything fails, exactly what it held before. With WriteInPlace, a folder that
 /// takes no temporary file gets the file rewritten in place instead, which a failure
-/// halfway can leave cut short. Returns the system's reason on failure.
+/// halfway can leave cut short. A FIFO or a device at `path` is written to as it is,
+/// never replaced. Returns the system's reason on failure.
 std::optional<QString> WriteFileAtomically(
     const QString &path, const QByteArray &contents,
     WhenNoTemporaryFile noTemporaryFile = WhenNoTemporaryFile::Fail);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Recordings through the real window: the menu and its file dialog, the decoding off the
-// window's thread, the records with their times, and a file that is no recording.
+// window's thread, the records with their times, a file that is no recording, a FIFO and
+// a device; and File > Exit, which ends the program whatever is being read.
 #include "beaconsynth.h"
 #include "mainwindow_fixture.h"
 #include "recordingwriter.h"
@@ -8,12 +9,17 @@
 #include <QAction>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
+#include <cstring>
 #include <random>
+#include <thread>
 
 using namespace varnock;
 
@@ -48,6 +54,42 @@ void pickInNextFileDialog(const QString &path) {
     QMetaObject::invokeMethod(dialog, "accept");
   });
 }
+
+/// Tells the test program to be the program instead: a main window that opens the
+/// recording named after it and, half a second later, is ended from File > Exit.
+constexpr const char *ExitWhileReadingOption = "--exit-while-reading";
+
+int exitWhileReading(int argc, char *argv[]) {
+  QApplication app(argc, argv);
+  MainWindow window;
+  window.show();
+  window.openRecording(QString::fromLocal8Bit(argv[2]));
+  QTimer::singleShot(500, &window, [&window] {
+    window.findChild<QAction *>(QStringLiteral("MnuFileExit"))->trigger();
+  });
+  return QApplication::exec();
+}
+
+/// Watches for the message box the window shows, takes its text and closes it.
+class MessageWatch : public QObject {
+ public:
+  MessageWatch() {
+    m_timer.setInterval(20);
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+      auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+      if (!box) return;
+      m_timer.stop();
+      m_shown = box->text();
+      box->accept();
+    });
+    m_timer.start();
+  }
+  const QString &shown() const { return m_shown; }
+
+ private:
+  QTimer m_timer;
+  QString m_shown;
+};
 
 }  // namespace
 
@@ -124,23 +166,92 @@ class MainWindowRecordingTest : public MainWindowFixture {
 
     // The message comes up once the decoding thread gives up: watch for it and read it
     // as a user would, then close it.
-    QString shown;
-    QTimer watch;
-    watch.setInterval(20);
-    connect(&watch, &QTimer::timeout, this, [&shown, &watch] {
-      auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-      if (!box) return;
-      watch.stop();
-      shown = box->text();
-      box->accept();
-    });
-    watch.start();
+    const MessageWatch watch;
     m_window->openRecording(path);
-    QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), 20000);
-    QVERIFY2(shown.startsWith(QStringLiteral("notes.wav could not be read: ")), qPrintable(shown));
+    QTRY_VERIFY_WITH_TIMEOUT(!watch.shown().isEmpty(), 20000);
+    QVERIFY2(watch.shown().startsWith(QStringLiteral("notes.wav could not be read: ")),
+             qPrintable(watch.shown()));
     QCOMPARE(pasteArea()->toPlainText(), before);
+  }
+
+  void aDeviceIsRefusedSayingWhatItIs() {
+    const MessageWatch watch;
+    m_window->openRecording(QStringLiteral("/dev/zero"));
+    QTRY_VERIFY_WITH_TIMEOUT(!watch.shown().isEmpty(), 20000);
+    QCOMPARE(watch.shown(),
+             QStringLiteral("zero could not be read: /dev/zero is a device, not a recording"));
+    QVERIFY(openAction()->isEnabled());
+    QCOMPARE(pasteArea()->toPlainText(), QString());
+  }
+
+  // A FIFO is read as its writer writes; until one comes, Cancel ends the wait.
+  void aFifoIsReadWhenItsWriterComesAndCancelEndsTheWait() {
+    const QString fifo = m_dir.filePath(QStringLiteral("receiver.fifo"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+
+    pickInNextFileDialog(fifo);
+    openAction()->trigger();
+    auto *progress = find<QProgressDialog>(QStringLiteral("RecordingProgress"));
+    QTRY_VERIFY_WITH_TIMEOUT(progress->isVisible(), 5000);
+    QTest::qWait(300);  // waiting for a writer, who never comes
+    QVERIFY(!openAction()->isEnabled());
+    QTest::mouseClick(progress->findChild<QPushButton *>(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(openAction()->isEnabled(), 5000);
+    QCOMPARE(pasteArea()->toPlainText(), QString());
+
+    // Again, and now a recorder writes a pass into it.
+    const QString path = m_dir.filePath(QStringLiteral("written.wav"));
+    writePass(path, 2);
+    m_window->openRecording(fifo);
+    std::thread writer([fifo, path] {
+      QFile in(path);
+      QFile out(fifo);
+      if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly)) out.write(in.readAll());
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->records().recordCount(), 2, 60000);
+    writer.join();
+    QTRY_VERIFY_WITH_TIMEOUT(openAction()->isEnabled(), 10000);
+  }
+
+  // File > Exit ends the program at once, though the decoding thread is busy or waits.
+  void exitEndsTheProgramWhileARecordingIsRead_data() {
+    QTest::addColumn<QString>("path");
+    const QString fifo = m_dir.filePath(QStringLiteral("silent.fifo"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QTest::newRow("a FIFO without a writer") << fifo;
+    // A quarter of an hour of noise at 48 kHz: still being decoded when Exit comes.
+    const QString path = m_dir.filePath(QStringLiteral("quarter-hour.wav"));
+    synth::PassSettings settings;
+    settings.sampleRateHz = 48000;
+    write(path, synth::RenderNoise(900, settings), settings.sampleRateHz);
+    QTest::newRow("a long recording") << path;
+  }
+  void exitEndsTheProgramWhileARecordingIsRead() {
+    QFETCH(QString, path);
+    QProcess program;
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(QCoreApplication::applicationFilePath(),
+                  {QString::fromLatin1(ExitWhileReadingOption), path});
+    QVERIFY(program.waitForStarted(10000));
+    // A generous limit, against a program that never ends.
+    if (!program.waitForFinished(30000)) {
+      program.kill();
+      program.waitForFinished();
+      QFAIL("the program did not end after File > Exit");
+    }
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
   }
 };
 
-QTEST_MAIN(MainWindowRecordingTest)
+int main(int argc, char *argv[]) {
+  if (argc == 3 && std::strcmp(argv[1], ExitWhileReadingOption) == 0) {
+    return exitWhileReading(argc, argv);
+  }
+  QApplication app(argc, argv);
+  app.setAttribute(Qt::AA_Use96Dpi, true);
+  MainWindowRecordingTest test;
+  QTEST_SET_MAIN_SOURCE_PATH
+  return QTest::qExec(&test, argc, argv);
+}
 #include "mainwindow_recording_test.moc"

@@ -2,8 +2,6 @@
 // The beacon decoder against synthesised passes whose truth is known.
 #include "audio/cwdecoder.h"
 #include "audio/audiofile.h"
-#include "audio/hsmm.h"
-#include "audio/morse.h"
 #include "beaconsynth.h"
 #include "recordingwriter.h"
 #include "rownames.h"
@@ -14,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <random>
 #include <thread>
@@ -289,28 +288,6 @@ TEST(CwDecoder, WeakSignalsGiveNoFalseRecord) {
   EXPECT_GT(unreadableGroups, 0);
 }
 
-// --- Pieces ------------------------------------------------------------------------------
-
-TEST(Morse, PatternsAndCharactersGoBothWays) {
-  for (QChar c : QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789")) {
-    const auto pattern = audio::PatternOf(c);
-    ASSERT_TRUE(pattern.has_value()) << c.toLatin1();
-    EXPECT_EQ(audio::CharacterOf(*pattern), c);
-  }
-  EXPECT_EQ(audio::PatternOf(u'b')->toString(), QStringLiteral("-..."));
-  EXPECT_EQ(audio::PatternOf(u'6')->toString(), QStringLiteral("-...."));
-  EXPECT_FALSE(audio::PatternOf(u'#').has_value());
-  EXPECT_FALSE(audio::CharacterOf({0b111111, 6}).has_value());
-}
-
-TEST(LogBesselI0, FollowsTheFunction) {
-  for (double x : {0.0, 0.1, 1.0, 3.0, 3.74, 3.76, 5.0, 20.0, 100.0, 700.0}) {
-    EXPECT_NEAR(audio::LogBesselI0(float(x)), std::log(std::cyl_bessel_i(0.0, x)),
-                1e-3 * std::max(1.0, x))
-        << x;
-  }
-}
-
 }  // namespace
 
 TEST(CwDecoder, DecodersOnTwoThreadsLeaveEachOtherAlone) {
@@ -323,11 +300,20 @@ TEST(CwDecoder, DecodersOnTwoThreadsLeaveEachOtherAlone) {
   const synth::Pass pass = synth::RenderPass(randomFrames(1, 3), settings);
   const std::span<const float> start(pass.samples.data(),
                                      std::min<std::size_t>(pass.samples.size(), 8 * 8000));
+  const Decoded alone = decode(start, settings.sampleRateHz);
+  ASSERT_FALSE(alone.heard.isEmpty());
+  std::atomic<int> differing = 0;
   const auto run = [&] {
-    for (int i = 0; i < 600; ++i) decode(start, settings.sampleRateHz);
+    for (int i = 0; i < 600; ++i) {
+      const Decoded decoded = decode(start, settings.sampleRateHz);
+      if (decoded.heard != alone.heard || decoded.status.size() != alone.status.size()) {
+        ++differing;
+      }
+    }
   };
   std::thread other(run);
   run();
   other.join();
-  SUCCEED();  // what fails here is the process, with a corrupted heap
+  // A corrupted heap fails the process; a corrupted transform, what is heard.
+  EXPECT_EQ(differing, 0);
 }

@@ -5,6 +5,15 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 using namespace varnock;
@@ -128,6 +137,46 @@ TEST(WriteFileAtomically, AMissingFolderIsReported) {
   QTemporaryDir dir;
   EXPECT_TRUE(
       WriteFileAtomically(dir.filePath(QStringLiteral("gone/varnock_telem.txt")), "x").has_value());
+}
+
+TEST(WriteFileAtomically, WritesIntoAFifoAndLeavesItAFifo) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("report.fifo"));
+  const QByteArray nativePath = QFile::encodeName(path);
+  ASSERT_EQ(::mkfifo(nativePath.constData(), 0600), 0);
+  // A reader that is there before the writer and never waits: the report fits in the
+  // pipe, and a FIFO replaced by a file leaves it with nothing instead of hanging.
+  const int reader = ::open(nativePath.constData(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const auto failure = WriteFileAtomically(path, "report\r\n");
+  EXPECT_FALSE(failure.has_value()) << failure->toStdString();
+  char received[64] = {};
+  const ssize_t count = ::read(reader, received, sizeof received);
+  ::close(reader);
+  EXPECT_EQ(QByteArray(received, int(std::max<ssize_t>(count, 0))), QByteArray("report\r\n"));
+  struct stat status {};
+  ASSERT_EQ(::stat(nativePath.constData(), &status), 0);
+  EXPECT_TRUE(S_ISFIFO(status.st_mode)) << "the FIFO was replaced";
+}
+
+TEST(WriteFileAtomically, WritesIntoADeviceAndSaysWhenItIsFull) {
+  // Run as root, a rename would put a plain file where the device was. As root the test
+  // makes devices of its own, so that a regression cannot take the system's /dev/null.
+  QTemporaryDir dir;
+  QString null = QStringLiteral("/dev/null"), full = QStringLiteral("/dev/full");
+  if (::geteuid() == 0) {
+    null = dir.filePath(QStringLiteral("null"));
+    full = dir.filePath(QStringLiteral("full"));
+    ASSERT_EQ(::mknod(QFile::encodeName(null).constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    ASSERT_EQ(::mknod(QFile::encodeName(full).constData(), S_IFCHR | 0666, makedev(1, 7)), 0);
+  }
+  EXPECT_FALSE(WriteFileAtomically(null, "report").has_value());
+  struct stat status {};
+  ASSERT_EQ(::stat(QFile::encodeName(null).constData(), &status), 0);
+  EXPECT_TRUE(S_ISCHR(status.st_mode)) << "the device was replaced";
+  const auto failure = WriteFileAtomically(full, "report");
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ(*failure, QString::fromLocal8Bit(std::strerror(ENOSPC)));
 }
 
 TEST(EncodeReport, WritesTheSystemEncoding) {

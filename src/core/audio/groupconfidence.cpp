@@ -1,0 +1,106 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "audio/groupconfidence.h"
+
+#include "audio/beaconslots.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace varnock::audio {
+
+namespace {
+
+/// A reading this far behind the best of a group's segment adds nothing to its doubt.
+constexpr float SegmentBeam = 30;
+/// The patterns a wildcard may stand for: up to six elements.
+constexpr int WildcardElements = 6;
+
+/// The best score of the characters between two fixed boundaries of the grid, each
+/// limited as `slots` say. The search starts at `fromStep`, so no run reaches back
+/// before it.
+float segmentScore(const RunTiming &timing, const std::vector<CharSlot> &slots, int fromStep,
+                   int toStep, const std::vector<std::vector<float>> &scores) {
+  const KeyingGrammar grammar(slots, timing);
+  GrammarSearch search(grammar, {.beam = SegmentBeam});
+  for (int step = fromStep; step <= toStep; ++step) search.advance(scores[std::size_t(step)]);
+  return search.slotEnd(int(slots.size()) - 1, toStep - fromStep).score;
+}
+
+bool contains(const std::vector<MorsePattern> &patterns, MorsePattern pattern) {
+  return std::find(patterns.begin(), patterns.end(), pattern) != patterns.end();
+}
+
+/// The slot limited to one pattern: one of the alphabet, or an odd one through the
+/// wildcard with everything else excluded.
+void limitTo(CharSlot &slot, MorsePattern pattern, const std::vector<MorsePattern> &alphabet) {
+  const bool known = contains(alphabet, pattern);
+  slot.candidates = known ? std::vector<MorsePattern>{pattern} : std::vector<MorsePattern>{};
+  slot.wildcard = !known;
+  if (slot.wildcard) {
+    std::vector<MorsePattern> others = alphabet;
+    for (int length = 1; length <= WildcardElements; ++length) {
+      for (int bits = 0; bits < (1 << length); ++bits) {
+        const MorsePattern any{std::uint8_t(bits), std::uint8_t(length)};
+        if (!(any == pattern)) others.push_back(any);
+      }
+    }
+    slot.wildcardExcludes = others;
+  }
+}
+
+/// The slot open to anything but one pattern.
+void exclude(CharSlot &slot, MorsePattern pattern, const std::vector<MorsePattern> &alphabet) {
+  slot.candidates.erase(std::remove(slot.candidates.begin(), slot.candidates.end(), pattern),
+                        slot.candidates.end());
+  slot.wildcard = true;
+  std::vector<MorsePattern> excluded = alphabet;
+  if (!contains(alphabet, pattern)) excluded.push_back(pattern);
+  slot.wildcardExcludes = excluded;
+}
+
+}  // namespace
+
+GroupReading ReadGroup(int group, std::span<const CharSlot> frameSlots,
+                       std::span<const GrammarSearch::TracedChar> chars, const RunTiming &timing,
+                       const std::vector<std::vector<float>> &keyDownScores,
+                       double readableConfidence) {
+  constexpr int Length = beacon::GroupLength;
+  const int groupSlot = GroupSlot(group);
+  const int firstSlot = groupSlot - Length;
+  const int lastSlot = std::min(groupSlot + 2 * Length - 1, FrameSlots - 1);
+  const int from = chars[std::size_t(firstSlot)].startStep;
+  const int to = chars[std::size_t(lastSlot)].endStep;
+  const std::vector<CharSlot> slots(frameSlots.begin() + firstSlot,
+                                    frameSlots.begin() + lastSlot + 1);
+  const int first = groupSlot - firstSlot;  // the group's first slot within the segment
+
+  GroupReading reading;
+  std::array<MorsePattern, Length> decoded;
+  bool characters = true;
+  for (int p = 0; p < Length; ++p) {
+    decoded[std::size_t(p)] = chars[std::size_t(groupSlot + p)].pattern;
+    const auto character = CharacterOf(decoded[std::size_t(p)]);
+    characters = characters && character.has_value();
+    reading.text += character.value_or(u'?');
+  }
+  const std::vector<MorsePattern> &alphabet = slots[std::size_t(first)].candidates;
+  // The reading as decoded.
+  std::vector<CharSlot> constrained = slots;
+  for (int p = 0; p < Length; ++p) {
+    limitTo(constrained[std::size_t(first + p)], decoded[std::size_t(p)], alphabet);
+  }
+  const float own = segmentScore(timing, constrained, from, to, keyDownScores);
+  // For each character, the best reading with anything else there.
+  double others = 0;
+  for (int p = 0; p < Length; ++p) {
+    std::vector<CharSlot> alternative = slots;
+    exclude(alternative[std::size_t(first + p)], decoded[std::size_t(p)], alphabet);
+    others += std::exp(double(segmentScore(timing, alternative, from, to, keyDownScores) - own));
+  }
+  reading.confidence = own == GrammarSearch::Impossible ? 0.0 : 1.0 / (1.0 + others);
+  reading.readable = characters && reading.confidence >= readableConfidence;
+  return reading;
+}
+
+}  // namespace varnock::audio

@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// How sure the reading of one group of a frame is.
+
+#include "audio/grammarsearch.h"
+#include "audio/heardframe.h"
+#include "audio/keyinggrammar.h"
+
+#include <span>
+#include <vector>
+
+namespace varnock::audio {
+
+/// Reads group `group` (0..12) of a frame read whole: its text as traced, and how the
+/// reading as decoded compares with the best reading that differs in each of its
+/// characters. The groups either side are free too, between fixed boundaries a group
+/// away, so that a reading that draws a group's boundary elsewhere is weighed as well.
+/// The confidence is 1 / (1 + Σ e^(other − own)) over the three characters' others.
+///
+/// `frameSlots` and `chars` are the frame's slots and its characters as traced,
+/// `timing` the grid it was read on, `keyDownScores` the key-down scores of every step of
+/// that reading from step 0 (as GrammarSearch::advance took them), and
+/// `readableConfidence` (0..1) how sure a group must be to be readable.
+GroupReading ReadGroup(int group, std::span<const CharSlot> frameSlots,
+                       std::span<const GrammarSearch::TracedChar> chars, const RunTiming &timing,
+                       const std::vector<std::vector<float>> &keyDownScores,
+                       double readableConfidence);
+
+}  // namespace varnock::audio

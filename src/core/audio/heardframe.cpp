@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "audio/heardframe.h"
+
+#include <algorithm>
+
+namespace varnock::audio {
+
+namespace {
+
+/// The call sign and the markers before the groups, and the markers after them, with
+/// `separator` between the words.
+QString header(QStringView separator) {
+  QString text = beacon::CallSign.toString();
+  for (int m = 0; m < beacon::HeaderMarkers; ++m) {
+    text += separator;
+    text += beacon::Marker;
+  }
+  return text;
+}
+
+QString trailer(QStringView separator) {
+  QString text;
+  for (int m = 0; m < beacon::TrailerMarkers; ++m) {
+    text += separator;
+    text += beacon::Marker;
+  }
+  return text;
+}
+
+}  // namespace
+
+bool HeardFrame::complete() const {
+  return std::all_of(groups.begin(), groups.end(),
+                     [](const GroupReading &g) { return g.readable; });
+}
+
+QString HeardFrame::line() const {
+  QString line = header(u"");
+  for (const GroupReading &group : groups) line += group.text;
+  return line + trailer(u"");
+}
+
+QString HeardFrame::displayText() const {
+  QString text = header(u" ");
+  for (const GroupReading &group : groups) {
+    text += u' ';
+    text += group.readable ? group.text : u'[' + group.text + u']';
+  }
+  return text + trailer(u" ");
+}
+
+}  // namespace varnock::audio

@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "audio/levelprofile.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace varnock::audio {
+
+namespace {
+
+/// The time over which a frame's level is averaged: short against a fade.
+constexpr double LevelSeconds = 1.5;
+/// Every fourth element gives a point of the profile.
+constexpr std::size_t ElementsPerPoint = 4;
+
+struct Element {
+  double chunk;
+  double samples;
+  double amplitudeSquared;  // noise removed; may be below zero for one element
+};
+
+/// Each unit of each key-down element, measured on its own.
+std::vector<Element> unitsOfElements(const MixedSignal &signal,
+                                     std::span<const MorsePattern> patterns,
+                                     std::span<const double> startChunks, double unitChunks) {
+  std::vector<Element> elements;
+  for (std::size_t c = 0; c < patterns.size(); ++c) {
+    const MorsePattern pattern = patterns[c];
+    double offset = 0;
+    for (int e = 0; e < pattern.length; ++e) {
+      const double length = pattern.isDah(e) ? 3 : 1;
+      for (double piece = 0; piece < length; ++piece) {
+        const auto from = std::llround(startChunks[c] + (offset + piece) * unitChunks);
+        const auto to = std::llround(startChunks[c] + (offset + piece + 1) * unitChunks);
+        if (from < signal.firstKept() || to > signal.available() || to <= from) continue;
+        const double samples = SamplesOfChunks(double(to - from));
+        const double noise = signal.trackAt((from + to) / 2).noiseVariance;
+        const double power = std::norm(signal.sum(from, to));
+        elements.push_back(
+            {double(from + to) / 2, samples, (power - samples * noise) / (samples * samples)});
+      }
+      offset += length + 1;
+    }
+  }
+  return elements;
+}
+
+}  // namespace
+
+std::vector<std::pair<double, double>> LevelAlongFrame(const MixedSignal &signal,
+                                                       std::span<const MorsePattern> patterns,
+                                                       std::span<const double> startChunks,
+                                                       double unitChunks) {
+  const std::vector<Element> elements = unitsOfElements(signal, patterns, startChunks, unitChunks);
+  std::vector<std::pair<double, double>> profile;
+  const double spread = ChunksOfSeconds(LevelSeconds);
+  for (std::size_t e = 0; e < elements.size(); e += ElementsPerPoint) {
+    double weight = 0, sum = 0;
+    for (const Element &other : elements) {
+      const double distance = (other.chunk - elements[e].chunk) / spread;
+      if (std::abs(distance) > 3) continue;
+      const double w = other.samples * std::exp(-0.5 * distance * distance);
+      weight += w;
+      sum += w * other.amplitudeSquared;
+    }
+    if (weight > 0) profile.emplace_back(elements[e].chunk, std::max(sum / weight, 0.0));
+  }
+  return profile;
+}
+
+}  // namespace varnock::audio

@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The tone's level along a frame, measured on the elements just read.
+
+#include "audio/mixedsignal.h"
+#include "audio/morse.h"
+
+#include <span>
+#include <utility>
+#include <vector>
+
+namespace varnock::audio {
+
+/// The tone's squared amplitude in the mixed-down signal along a frame, as (chunk, value)
+/// in the order of the chunks: each unit of each element's coherent sum, the noise's
+/// share (the tracker's noise at its time) taken out, averaged over the elements of the
+/// 1.5 s either side with a Gaussian weight. It follows fading far closer than the
+/// spectrum's level. `patterns` and `startChunks` are the frame's characters as read,
+/// `unitChunks` the unit measured on them; elements beyond what `signal` holds are left
+/// out.
+std::vector<std::pair<double, double>> LevelAlongFrame(const MixedSignal &signal,
+                                                       std::span<const MorsePattern> patterns,
+                                                       std::span<const double> startChunks,
+                                                       double unitChunks);
+
+}  // namespace varnock::audio

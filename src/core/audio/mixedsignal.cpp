@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "audio/mixedsignal.h"
+
+#include <algorithm>
+
+namespace varnock::audio {
+
+MixedSignal::MixedSignal(double keptSeconds)
+    : m_track(std::size_t(keptSeconds * BlocksPerSecond) + 64),
+      m_prefix(std::size_t(ChunksOfSeconds(keptSeconds)) + 2048) {
+  m_prefix.push_back({});
+}
+
+void MixedSignal::addTrackPoint(const TrackPoint &point) { m_track.push_back(point); }
+
+void MixedSignal::addChunks(std::span<const std::complex<double>> chunks) {
+  for (const std::complex<double> &chunk : chunks) m_prefix.push_back(m_prefix.back() + chunk);
+}
+
+const TrackPoint &MixedSignal::trackAt(long long m) const {
+  static const TrackPoint none;
+  if (m_track.empty()) return none;
+  const long long first = m_track.front().block;
+  const long long index = std::clamp(BlockOfChunk(m) - first, 0LL, (long long)m_track.size() - 1);
+  return m_track[std::size_t(index)];
+}
+
+void MixedSignal::discardBefore(long long m) {
+  while (m_firstChunk < m && m_prefix.size() > 1) {
+    m_prefix.pop_front();
+    ++m_firstChunk;
+  }
+  // Keep the track points the kept chunks lie in.
+  const double sample = SamplesOfChunks(double(m_firstChunk));
+  while (m_track.size() > 2 && BlockEndsBefore(m_track[1].centreSample, sample)) {
+    m_track.pop_front();
+  }
+}
+
+}  // namespace varnock::audio

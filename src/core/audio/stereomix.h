@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// A stereo recording to one channel of sound: whether its two channels are one receiver's
+// sound (then mixed, in phase or in antiphase) or the I and Q of an SDR (then refused).
+
+#include <QString>
+
+#include <span>
+
+namespace varnock::audio {
+
+/// Judges a stereo recording from its first seconds, then mixes it to mono.
+class StereoMix {
+ public:
+  /// How much of the recording is looked at before judging; a shorter one is judged
+  /// whole.
+  static constexpr double ProbeSeconds = 10;
+
+  explicit StereoMix(double sampleRateHz);
+
+  /// Looks at the next interleaved frames (left, right, ...), all finite, for the judgement.
+  void observe(std::span<const float> interleaved);
+  /// Why the frames observed look like I and Q, or nothing when they may be one
+  /// receiver's sound. In doubt it says nothing: decoding a doubtful file costs a few
+  /// false starts, refusing it costs the pass.
+  QString iqEvidence() const;
+
+  /// Mixes interleaved frames to mono, `out` holding half as many values. The right
+  /// channel is added, or subtracted once it clearly correlates negatively with the left
+  /// over everything seen so far, so that antiphase copies add up instead of cancelling.
+  void mix(std::span<const float> interleaved, std::span<float> out);
+
+ private:
+  struct Block {
+    double leftPower = 0;
+    double rightPower = 0;
+    double cross = 0;
+    double leftSum = 0;
+    double rightSum = 0;
+    long long frames = 0;
+  };
+  void closeBlock();
+  void choosePolarity();
+
+  long long m_blockFrames;
+  Block m_block;
+  int m_blocks = 0;    ///< blocks judged
+  int m_iqBlocks = 0;  ///< blocks whose channels look like I and Q
+  double m_lastCorrelation = 0;
+  Block m_total;       ///< everything observed or mixed, for the polarity
+  int m_polarity = 1;  ///< +1: the right channel is added; -1: subtracted
+};
+
+}  // namespace varnock::audio

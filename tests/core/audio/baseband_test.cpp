@@ -1,0 +1,149 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The baseband: the tone's frequency measured from the mixed-down signal itself, and the
+// chunks it hands on, a key-down's sum coherent at the tone's amplitude.
+#include "audio/baseband.h"
+#include "audio/decodertime.h"
+#include "beaconsynth.h"
+#include "rownames.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <numbers>
+#include <vector>
+
+using namespace varnock;
+using varnock::testing::ByCaseName;
+
+namespace {
+
+const QString Text = QStringLiteral("BJ1SA XW XW AUV EBD NT4 6AU VEB DNT XW XW");
+
+struct Mixed {
+  std::vector<std::complex<double>> chunks;
+  /// After each track point: the time of the last chunk handed on, and the frequency.
+  std::vector<std::pair<double, double>> frequency;
+};
+
+/// The pass mixed down with a track that says there is a tone all along, `trackErrorHz`
+/// away from where it really is.
+Mixed mixDown(const synth::Pass &pass, const synth::PassSettings &settings, double trackErrorHz) {
+  audio::Baseband baseband;
+  baseband.addSamples(pass.samples);
+  Mixed mixed;
+  for (long long b = 0; audio::BlockCentreSample(b) < double(pass.samples.size()); ++b) {
+    audio::TrackPoint point;
+    point.block = b;
+    point.centreSample = audio::BlockCentreSample(b);
+    point.tone = true;
+    point.frequencyHz =
+        settings.pitchHz + settings.driftHzPerSecond * point.centreSample / 8000 + trackErrorHz;
+    point.strength = 10;
+    baseband.addTrackPoint(point, mixed.chunks);
+    if (!mixed.chunks.empty()) {
+      mixed.frequency.emplace_back(audio::SecondsOfChunks(double(mixed.chunks.size() - 1)),
+                                   baseband.frequencyHz());
+    }
+  }
+  baseband.finish(mixed.chunks);
+  return mixed;
+}
+
+struct FrequencyCase {
+  const char *name;
+  double pitchHz;
+  double driftHzPerSecond;
+  double trackErrorHz;
+  double snrDb;
+  double toleranceHz;
+};
+
+const FrequencyCase FrequencyCases[] = {
+    {"steady, track right", 1000, 0, 0, 0, 1},      {"steady, track 8 Hz high", 1234.5, 0, 8, 0, 1},
+    {"steady, track 30 Hz low", 700, 0, -30, 0, 1}, {"weak", 1500, 0, 4, -8, 4},
+    {"drifting up 20 Hz/s", 900, 20, 0, 0, 1.5},    {"drifting down 50 Hz/s", 2200, -50, 5, 0, 4},
+};
+
+void PrintTo(const FrequencyCase &c, std::ostream *out) { *out << c.name; }
+
+class Frequency : public ::testing::TestWithParam<FrequencyCase> {};
+
+// From the first second of keying to the end of the text, the frequency it measured is
+// the tone's within a hertz or so (a few at -8 dB, or drifting fast), however far the
+// track was off.
+TEST_P(Frequency, IsTheTones) {
+  const FrequencyCase &c = GetParam();
+  synth::PassSettings settings;
+  settings.pitchHz = c.pitchHz;
+  settings.driftHzPerSecond = c.driftHzPerSecond;
+  settings.snrDb = c.snrDb;
+  settings.seed = 9;
+  const synth::Pass pass = synth::RenderText(Text, settings);
+  const Mixed mixed = mixDown(pass, settings, c.trackErrorHz);
+  EXPECT_EQ(mixed.chunks.size(), pass.samples.size() / 16);
+  int checked = 0;
+  double worst = 0;
+  for (const auto &[seconds, hz] : mixed.frequency) {
+    if (seconds < pass.elements.front().startSeconds + 1 ||
+        seconds > pass.elements.back().endSeconds) {
+      continue;
+    }
+    worst = std::max(worst, std::abs(hz - (c.pitchHz + c.driftHzPerSecond * seconds)));
+    ++checked;
+  }
+  EXPECT_GT(checked, 100);
+  EXPECT_LT(worst, c.toleranceHz);
+}
+
+INSTANTIATE_TEST_SUITE_P(Baseband, Frequency, ::testing::ValuesIn(FrequencyCases), ByCaseName());
+
+// Inside a dah, each chunk is the sum of 16 samples of the tone mixed down to zero (and of
+// its image, which averages out): the dah's chunks add up coherently, at 16 · 0.25 / 2
+// a chunk, less the little that what is left of the frequency's error turns away.
+TEST(Baseband, HandsOnKeyDownChunksCoherentAtTheTonesAmplitude) {
+  synth::PassSettings settings;
+  settings.pitchHz = 1111;
+  settings.driftHzPerSecond = 10;
+  const synth::Pass pass = synth::RenderText(Text, settings);
+  const Mixed mixed = mixDown(pass, settings, 6);
+  int dahs = 0;
+  for (const synth::Element &element : pass.elements) {
+    if (element.endSeconds - element.startSeconds < 0.2 || element.startSeconds < 3) continue;
+    const auto first = std::size_t(audio::ChunksOfSeconds(element.startSeconds)) + 5;
+    const auto last = std::size_t(audio::ChunksOfSeconds(element.endSeconds)) - 5;
+    std::complex<double> sum;
+    double magnitudes = 0;
+    for (std::size_t m = first; m < last; ++m) {
+      sum += mixed.chunks[m];
+      magnitudes += std::abs(mixed.chunks[m]);
+    }
+    EXPECT_NEAR(std::abs(sum) / double(last - first), 2.0, 0.1) << element.startSeconds;
+    EXPECT_GT(std::abs(sum) / magnitudes, 0.99) << element.startSeconds;
+    ++dahs;
+  }
+  EXPECT_GT(dahs, 10);
+}
+
+// Without a track there is nothing to mix at; the sound waits, and every ten seconds it
+// is mixed at whatever there is rather than held without end.
+TEST(Baseband, MixesWithoutATrackAfterAWhile) {
+  audio::Baseband baseband;
+  baseband.addSamples(std::vector<float>(8000 * 30, 0.0f));
+  std::vector<std::complex<double>> chunks;
+  for (long long b = 0; b < 300; ++b) {
+    audio::TrackPoint point;
+    point.block = b;
+    point.centreSample = audio::BlockCentreSample(b);
+    baseband.addTrackPoint(point, chunks);
+    if (b == 50) {
+      EXPECT_TRUE(chunks.empty());
+    }
+  }
+  // Mixed at 10 and at 20 s, and handed on but for the half second that measures it.
+  EXPECT_EQ(chunks.size(), std::size_t(audio::ChunksOfSeconds(19.6)));
+  EXPECT_EQ(baseband.frequencyHz(), 0);
+}
+
+}  // namespace

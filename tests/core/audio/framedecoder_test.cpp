@@ -1,0 +1,115 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The frame decoder: one frame read from its header on, its groups, its time and its
+// timing.
+#include "audio/framedecoder.h"
+#include "keyedsignal.h"
+#include "rownames.h"
+
+#include <gtest/gtest.h>
+
+using namespace varnock;
+using varnock::testing::ByCaseName;
+using varnock::testing::KeyedSignal;
+using varnock::testing::KeyedSignalSettings;
+
+namespace {
+
+const QString Groups = QStringLiteral("AUV EBD NT4 6AU VEB DNT 46A UVE BDN T46 AUV EBD NT4");
+const QString Line = QStringLiteral("BJ1SAXWXWAUVEBDNT46AUVEBDNT46AUVEBDNT46AUVEBDNT4XWXW");
+
+audio::HeaderDetection headerAt(double startChunk, double unitChunks, double charGap,
+                                double wordGap) {
+  audio::HeaderDetection header;
+  header.startChunk = startChunk;
+  header.unitChunks = unitChunks;
+  header.charGapUnits = charGap;
+  header.wordGapUnits = wordGap;
+  header.score = 1000;
+  return header;
+}
+
+struct FrameCase {
+  const char *name;
+  double wpm;
+  synth::Spacing spacing;
+  double snrDb;           ///< above 90: no noise
+  double headerOffUnits;  ///< how far off the header's start was found
+  double unitOff;         ///< and its unit, as a share
+};
+
+const FrameCase FrameCases[] = {
+    {"15 WPM", 15, synth::Spacing::Wide, 99, 0, 0},
+    {"15 WPM at -6 dB", 15, synth::Spacing::Wide, -6, 0, 0},
+    {"header found a step late, unit 2 % off", 15, synth::Spacing::Wide, 0, 0.25, 0.02},
+    {"header found early, unit 2 % short", 20, synth::Spacing::Wide, 0, -0.25, -0.02},
+    {"22 WPM standard spacing", 22, synth::Spacing::Standard, 0, 0, 0},
+};
+
+void PrintTo(const FrameCase &c, std::ostream *out) { *out << c.name; }
+
+class Frames : public ::testing::TestWithParam<FrameCase> {};
+
+TEST_P(Frames, AreReadAsKeyed) {
+  const FrameCase &c = GetParam();
+  const synth::Pass pass = varnock::testing::KeyedText(
+      QStringLiteral("BJ1SA XW XW ") + Groups + QStringLiteral(" XW XW"), c.wpm, c.spacing, 1.5);
+  KeyedSignalSettings settings;
+  if (c.snrDb < 90) settings.noiseVariance = 3.2 * 0.125 * 0.125 / std::pow(10, c.snrDb / 10);
+  const audio::MixedSignal signal = KeyedSignal(pass.elements, settings);
+  const double unitChunks = audio::ChunksOfSeconds(1.2 / c.wpm);
+  const bool wide = c.spacing == synth::Spacing::Wide;
+  audio::FrameDecoder decoder(headerAt(750 + c.headerOffUnits * unitChunks,
+                                       unitChunks * (1 + c.unitOff), wide ? 5 : 3, wide ? 9 : 7),
+                              0.995);
+  EXPECT_DOUBLE_EQ(decoder.firstChunkNeeded(),
+                   750 + c.headerOffUnits * unitChunks - 2 * unitChunks * (1 + c.unitOff) / 6);
+  ASSERT_TRUE(decoder.advance(signal, false));
+  ASSERT_TRUE(decoder.result().has_value());
+  const audio::HeardFrame &frame = *decoder.result();
+  EXPECT_EQ(frame.line(), Line);
+  EXPECT_TRUE(frame.complete());
+  EXPECT_GT(frame.confidence, 0.99);
+  EXPECT_NEAR(frame.startSeconds, 1.5, 0.004);
+  EXPECT_NEAR(frame.endSeconds, pass.elements.back().endSeconds, 0.01);
+  EXPECT_NEAR(frame.unitSeconds, 1.2 / c.wpm, 0.0005);
+  EXPECT_NEAR(frame.charGapUnits, wide ? 5 : 3, 0.1);
+  EXPECT_NEAR(frame.wordGapUnits, wide ? 9 : 7, 0.2);
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameDecoder, Frames, ::testing::ValuesIn(FrameCases), ByCaseName());
+
+class CutShort : public ::testing::Test {
+ protected:
+  synth::Pass pass = varnock::testing::KeyedText(
+      QStringLiteral("BJ1SA XW XW ") + Groups + QStringLiteral(" XW XW"), 15, synth::Spacing::Wide,
+      1);
+  audio::FrameDecoder decoder{headerAt(500, 40, 5, 9), 0.995};
+};
+
+// Until the trailer has ended, and a while after, the frame is not done.
+TEST_F(CutShort, WaitsForTheEnd) {
+  KeyedSignalSettings settings;
+  settings.seconds = pass.elements.back().endSeconds + 0.2;
+  EXPECT_FALSE(decoder.advance(KeyedSignal(pass.elements, settings), false));
+  EXPECT_FALSE(decoder.result().has_value());
+}
+
+// A stream that ends in the middle of the frame gives no frame: it cannot be squeezed
+// into what there is.
+TEST_F(CutShort, GivesNothingWhenTheStreamEndsInside) {
+  KeyedSignalSettings settings;
+  settings.seconds = pass.elements.back().endSeconds - 5;
+  EXPECT_TRUE(decoder.advance(KeyedSignal(pass.elements, settings), true));
+  EXPECT_FALSE(decoder.result().has_value());
+}
+
+// A stream that ends soon after the trailer still gives the frame.
+TEST_F(CutShort, ReadsAFrameThatEndedJustBeforeTheStream) {
+  KeyedSignalSettings settings;
+  settings.seconds = pass.elements.back().endSeconds + 0.3;
+  EXPECT_TRUE(decoder.advance(KeyedSignal(pass.elements, settings), true));
+  ASSERT_TRUE(decoder.result().has_value());
+  EXPECT_EQ(decoder.result()->line(), Line);
+}
+
+}  // namespace

@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The keying scorer: how strongly a run says "key down", against the known answer for a
+// dah and for silence.
+#include "audio/keyingscorer.h"
+#include "audio/grammarsearch.h"
+#include "keyedsignal.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace varnock;
+using varnock::testing::KeyedSignal;
+using varnock::testing::KeyedSignalSettings;
+
+namespace {
+
+/// A dah at 15 WPM from 1.0 s to 1.24 s: chunks 500 to 620. On a grid of six steps a
+/// unit from chunk 500, it is steps 0 to 18.
+class Dah : public ::testing::Test {
+ protected:
+  Dah()
+      : signal(KeyedSignal(varnock::testing::KeyedText(QStringLiteral("T"), 15).elements,
+                           settings())) {}
+  static KeyedSignalSettings settings() {
+    KeyedSignalSettings settings;
+    settings.toldNoiseVariance = 0.125 * 0.125 * 4;  // SNR 10·log(3.2 / 4): −1 dB
+    return settings;
+  }
+  // Each unit of 640 samples on its own: −L·A²/N + log I0(2·A·|sum|/N).
+  static double unitScore(double magnitude) {
+    const double a2 = 0.125 * 0.125, noise = 4 * a2, samples = 640;
+    return -samples * a2 / noise + std::log(std::cyl_bessel_i(0.0, 2 * 0.125 * magnitude / noise));
+  }
+  audio::MixedSignal signal;
+  audio::KeyingScorer scorer{500, 40.0 / 6, 6};
+};
+
+TEST_F(Dah, ScoresItAsThreeUnitsOfTone) {
+  EXPECT_EQ(scorer.chunkOfStep(0), 500);
+  EXPECT_EQ(scorer.chunkOfStep(18), 620);
+  const double expected = 3 * unitScore(640 * 0.125);
+  EXPECT_NEAR(scorer.keyDown(signal, 0, 18), expected, 1e-3 * expected);
+  // What a perfect dah is worth at this level: this one.
+  EXPECT_NEAR(scorer.expectedKeyDown(signal, 18, 18), expected, 1e-3 * expected);
+}
+
+TEST_F(Dah, ScoresSilenceAgainstIt) {
+  EXPECT_NEAR(scorer.keyDown(signal, -36, -18), 3 * unitScore(0), 1e-3);
+  // A unit before the dah and its first: one unit of silence and one of tone, each
+  // scored on its own.
+  const float straddling = scorer.keyDown(signal, -6, 6);
+  EXPECT_NEAR(straddling, unitScore(0) + unitScore(640 * 0.125), 1e-2);
+  EXPECT_LT(straddling, scorer.keyDown(signal, 0, 12));
+}
+
+TEST_F(Dah, SaysNothingBeyondWhatIsThere) {
+  EXPECT_TRUE(scorer.available(signal, 18));
+  const long long beyond = (signal.available() - 500) * 6 / 40 + 2;
+  EXPECT_FALSE(scorer.available(signal, beyond));
+  EXPECT_EQ(scorer.keyDown(signal, beyond - 6, beyond), 0);
+  EXPECT_EQ(scorer.keyDown(signal, -200, -194), 0);  // before the stream began
+}
+
+// The scores a search reads at a step: one for each length a dit or a dah may have.
+TEST_F(Dah, ScoresEveryRunEndingAtAStep) {
+  std::vector<float> scores(21, 99.0f);
+  scorer.scoreRunsEndingAt(signal, 18, scores);
+  for (int d : {5, 6, 7, 16, 17, 18}) {
+    EXPECT_EQ(scores[std::size_t(d)], scorer.keyDown(signal, 18 - d, 18)) << d;
+  }
+  for (int d : {0, 4, 8, 15}) EXPECT_EQ(scores[std::size_t(d)], 99.0f) << d;
+  EXPECT_GT(scores[18], scores[17]);
+  // Runs reaching back before the grid's first step cannot be.
+  scorer.scoreRunsEndingAt(signal, 17, scores);
+  EXPECT_EQ(scores[18], audio::GrammarSearch::Impossible);
+  EXPECT_GT(scores[17], 0);
+}
+
+// A level measured along the frame replaces the tracker's: told the tone is half as
+// strong, a perfect unit is 2.5 of energy over noise 0.0625 instead of 10.
+TEST_F(Dah, TakesTheLevelMeasuredOnAFrame) {
+  scorer.setAmplitudeProfile({{400, 0.125 * 0.125 / 4}, {700, 0.125 * 0.125 / 4}});
+  const double expected = 3 * (-40 + std::log(std::cyl_bessel_i(0.0, 80.0)));
+  EXPECT_NEAR(scorer.expectedKeyDown(signal, 18, 18), expected, 1e-3 * expected);
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The tone's level along a frame, measured on its elements: the keyed amplitude, with the
+// noise's share taken out.
+#include "audio/levelprofile.h"
+#include "audio/beaconslots.h"
+#include "keyedsignal.h"
+#include "rownames.h"
+
+#include <gtest/gtest.h>
+
+using namespace varnock;
+using varnock::testing::KeyedSignal;
+using varnock::testing::KeyedSignalSettings;
+
+namespace {
+
+const QString Words = QStringLiteral("BJ1SA XW XW AUV EBD NT4 6AU VEB DNT XW XW");
+
+struct Read {
+  std::vector<audio::MorsePattern> patterns;
+  std::vector<double> starts;
+};
+
+/// The characters of `Words` keyed at 15 WPM from 1 s, as a frame reader would have read
+/// them.
+Read readOf(const synth::Pass &pass) {
+  Read read;
+  std::size_t element = 0;
+  for (QChar c : Words) {
+    if (c == u' ') continue;
+    read.patterns.push_back(*audio::PatternOf(c));
+    read.starts.push_back(audio::ChunksOfSeconds(pass.elements[element].startSeconds));
+    element += read.patterns.back().length;
+  }
+  return read;
+}
+
+struct LevelCase {
+  const char *name;
+  double amplitude;
+  double snrDb;  ///< above 90: no noise
+  double tolerance;
+};
+
+class Level : public ::testing::TestWithParam<LevelCase> {};
+
+TEST_P(Level, IsTheKeyedAmplitude) {
+  const LevelCase &c = GetParam();
+  const synth::Pass pass = varnock::testing::KeyedText(Words, 15);
+  KeyedSignalSettings settings;
+  settings.amplitude = c.amplitude;
+  if (c.snrDb < 90) {
+    settings.noiseVariance = 3.2 * c.amplitude * c.amplitude / std::pow(10, c.snrDb / 10);
+  }
+  settings.toldNoiseVariance = settings.noiseVariance;
+  const Read read = readOf(pass);
+  const auto profile =
+      audio::LevelAlongFrame(KeyedSignal(pass.elements, settings), read.patterns, read.starts, 40);
+  ASSERT_GT(profile.size(), 20u);
+  for (std::size_t p = 0; p < profile.size(); ++p) {
+    if (p > 0) {
+      EXPECT_GT(profile[p].first, profile[p - 1].first);
+    }
+    EXPECT_NEAR(profile[p].second / (c.amplitude * c.amplitude), 1, c.tolerance) << p;
+  }
+}
+
+void PrintTo(const LevelCase &c, std::ostream *out) { *out << c.name; }
+
+const LevelCase LevelCases[] = {
+    {"strong, no noise", 0.125, 99, 1e-9},
+    {"weak, no noise", 0.001, 99, 1e-9},
+    {"at 0 dB", 0.125, 0, 0.1},
+    {"at -8 dB", 0.125, -8, 0.35},
+};
+
+INSTANTIATE_TEST_SUITE_P(LevelAlongFrame, Level, ::testing::ValuesIn(LevelCases),
+                         varnock::testing::ByCaseName());
+
+// Only what the signal still holds is measured: a frame whose start is gone is measured
+// from what is left.
+TEST(LevelAlongFrame, LeavesOutWhatIsNoLongerKept) {
+  const synth::Pass pass = varnock::testing::KeyedText(Words, 15);
+  audio::MixedSignal signal = KeyedSignal(pass.elements, {});
+  const Read read = readOf(pass);
+  const auto whole = audio::LevelAlongFrame(signal, read.patterns, read.starts, 40);
+  signal.discardBefore(5000);  // 10 s
+  const auto rest = audio::LevelAlongFrame(signal, read.patterns, read.starts, 40);
+  ASSERT_FALSE(rest.empty());
+  EXPECT_LT(rest.size(), whole.size());
+  EXPECT_GE(rest.front().first, 5000);
+}
+
+}  // namespace
