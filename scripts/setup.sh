@@ -21,11 +21,14 @@ VARNOCK_BUILD_PACKAGES=(
 # the sources to .clang-format, and a sound server of their own for the receiver's tests.
 # The accessibility test reads the real window over AT-SPI: a session bus, the AT-SPI
 # bus and registry, an X server, and the AT-SPI bindings for the system's Python. The
+# speech test has the real screen reader read it: Orca, speech-dispatcher (whose dummy
+# module is its voice), xdotool to press keys and xclip to hold what is pasted. The
 # reader's tests make MP3s with sox, as recorders that write no length frame do.
 VARNOCK_TEST_PACKAGES=(libgtest-dev libgmock-dev appstream desktop-file-utils clang-format
   sox libsox-fmt-mp3
   pulseaudio pulseaudio-utils
-  dbus-daemon at-spi2-core xvfb xauth python3 python3-pyatspi)
+  dbus-daemon at-spi2-core xvfb xauth python3 python3-pyatspi
+  orca speech-dispatcher xdotool xclip)
 
 varnock_missing_packages() {
   local pkg

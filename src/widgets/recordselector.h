@@ -26,14 +26,20 @@ class RecordSelector : public QScrollBar {
   /// Sets the maximum, a 16-bit value that may lie below Minimum.
   void setSelectorMaximum(int maximum);
 
+  /// What a screen reader says for it: "Record 2 of 5", or "No records".
+  QString spokenPosition() const;
+
  Q_SIGNALS:
   void positionChanged(int position);
+  /// A key asked to step past an end; the position stays.
+  void stepRefused();
 
  protected:
   void keyPressEvent(QKeyEvent *event) override;
 
  private:
   bool m_applyingRange = false;
+  int m_maximum = 0;
 };
 
 }  // namespace varnock

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "widgets/waterfall.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -49,7 +50,9 @@ Waterfall::Waterfall(int bins, double binHz, int history, QWidget *parent)
   setAccessibleName(QStringLiteral("Waterfall"));
   setToolTip(
       QStringLiteral("Click to listen at a pitch; right-click or Escape to listen anywhere."));
-  describe();
+  setAccessibleDescription(
+      QStringLiteral("Left and Right move the pitch listened at, with Shift faster; Escape "
+                     "listens anywhere."));
 }
 
 void Waterfall::addRow(std::span<const float> powerDb) {
@@ -78,15 +81,16 @@ void Waterfall::addRow(std::span<const float> powerDb) {
 void Waterfall::setTone(std::optional<double> pitchHz) {
   if (pitchHz == m_toneHz) return;
   m_toneHz = pitchHz;
-  describe();
   update();
 }
 
 void Waterfall::setListenFrequency(std::optional<double> frequencyHz) {
   if (frequencyHz == m_listenHz) return;
   m_listenHz = frequencyHz;
-  describe();
   update();
+  // Read out as a spin box's step is (accessibleinterfaces.cpp).
+  QAccessibleValueChangeEvent changed(this, m_listenHz.value_or(0));
+  QAccessible::updateAccessibility(&changed);
 }
 
 QRect Waterfall::plotRect() const { return rect().adjusted(0, ScaleHeight, 0, 0); }
@@ -181,12 +185,23 @@ void Waterfall::keyPressEvent(QKeyEvent *event) {
   QWidget::keyPressEvent(event);
 }
 
-void Waterfall::describe() {
-  QString text = m_toneHz ? QStringLiteral("Tone at %1 Hz. ").arg(std::lround(*m_toneHz))
-                          : QStringLiteral("No tone. ");
-  text += m_listenHz ? QStringLiteral("Listening at %1 Hz.").arg(std::lround(*m_listenHz))
-                     : QStringLiteral("Listening anywhere.");
-  setAccessibleDescription(text);
+void Waterfall::chooseFrequency(double frequencyHz) {
+  Q_EMIT frequencyChosen(std::clamp(frequencyHz, 0.0, topFrequency()));
+}
+
+QString Waterfall::spokenListening() const {
+  return m_listenHz ? QStringLiteral("Listening at %1 Hz").arg(std::lround(*m_listenHz))
+                    : QStringLiteral("Listening anywhere");
+}
+
+bool Waterfall::event(QEvent *event) {
+  // Escape is the window's (it closes it) unless a pitch is set, when it is ours.
+  if (event->type() == QEvent::ShortcutOverride &&
+      static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape && m_listenHz) {
+    event->accept();
+    return true;
+  }
+  return QWidget::event(event);
 }
 
 }  // namespace varnock

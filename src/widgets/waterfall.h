@@ -25,6 +25,11 @@ class Waterfall : public QWidget {
   void setListenFrequency(std::optional<double> frequencyHz);
   std::optional<double> listenFrequency() const { return m_listenHz; }
   std::optional<double> tone() const { return m_toneHz; }
+  /// Chooses a pitch as a click there would.
+  void chooseFrequency(double frequencyHz);
+  double topFrequency() const { return (m_bins - 1) * m_binHz; }
+  /// What a screen reader says for it: "Listening at 810 Hz", or "Listening anywhere".
+  QString spokenListening() const;
   /// The pitch at widget x, and back.
   double frequencyAt(int x) const;
   int xOf(double frequencyHz) const;
@@ -42,10 +47,10 @@ class Waterfall : public QWidget {
   void paintEvent(QPaintEvent *event) override;
   void mousePressEvent(QMouseEvent *event) override;
   void keyPressEvent(QKeyEvent *event) override;
+  bool event(QEvent *event) override;
 
  private:
   QRect plotRect() const;
-  void describe();
 
   int m_bins;
   double m_binHz;

@@ -91,23 +91,24 @@ class AccessibilityTest : public MainWindowFixture {
     QTest::addColumn<QString>("description");
 
     const int text = QAccessible::EditableText;
-    QTest::newRow("code field") << "Text1_0" << text << "Code 0, PA Output RF Switch Status"
-                                << "Takes 3 characters: " + CutNumberCharacters + ".";
+    // The characters a code takes are said once, on the field the window starts in; the
+    // other fields say only, briefly, what entering them does.
+    const QString emptiedOnEntry = QStringLiteral("Entering empties it.");
+    QTest::newRow("first code field, where the window starts")
+        << "Text1_0" << text << "Code 0, PA Output RF Switch Status"
+        << "Takes 3 characters: " + CutNumberCharacters + ". " + emptiedOnEntry;
     QTest::newRow("code field of a caption ending in a blank")
-        << "Text1_9" << text << "Code 9, Linear Transponder Up Conv"
-        << "Takes 3 characters: " + CutNumberCharacters + ".";
+        << "Text1_9" << text << "Code 9, Linear Transponder Up Conv" << emptiedOnEntry;
     QTest::newRow("free code field")
-        << "Text1_12" << text << "Code 12, FM Dig S/F Transponder Volts"
-        << "Takes up to 11 characters of any kind; a code of 3 decodes: " + CutNumberCharacters +
-               ".";
-    const QString nothingToEnter =
-        QStringLiteral("Every beacon line has this text here; nothing to enter");
-    QTest::newRow("call sign marker")
-        << "Text1_16" << text << "Fixed beacon marker BJ1SA" << nothingToEnter;
-    QTest::newRow("first XW marker")
-        << "Text1_17" << text << "Fixed beacon marker XW, 1 of 4" << nothingToEnter;
-    QTest::newRow("last XW marker")
-        << "Text1_15" << text << "Fixed beacon marker XW, 4 of 4" << nothingToEnter;
+        << "Text1_12" << text << "Code 12, FM Dig S/F Transponder Volts" << emptiedOnEntry;
+    // A marker says once, briefly, where it stands; its text, read as its value, says the
+    // rest.
+    QTest::newRow("call sign marker") << "Text1_16" << text << "Call sign"
+                                      << "";
+    QTest::newRow("first XW marker") << "Text1_17" << text << "Marker 1 of 4"
+                                     << "";
+    QTest::newRow("last XW marker") << "Text1_15" << text << "Marker 4 of 4"
+                                    << "";
     QTest::newRow("value box") << "Text2_4" << text << "Beacon Power Supply Volts value"
                                << "";
     QTest::newRow("chart selector")
@@ -121,8 +122,8 @@ class AccessibilityTest : public MainWindowFixture {
                           << "Writes the report to varnock_telem.txt in the working folder";
     QTest::newRow("position indicator") << "Text4" << text << "Record position"
                                         << "";
-    QTest::newRow("record selector") << "HScroll1" << int(QAccessible::ScrollBar) << "Record"
-                                     << "No records";
+    QTest::newRow("record selector") << "HScroll1" << int(QAccessible::SpinBox) << "Record selector"
+                                     << "";
     QTest::newRow("empty chart") << "MSChart1" << int(QAccessible::Chart) << "Empty"
                                  << "Paste beacon lines to chart a channel";
   }
@@ -269,18 +270,20 @@ class AccessibilityTest : public MainWindowFixture {
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("description");
     QTest::addColumn<QString>("indicator");
-    QTest::newRow("after a paste") << 0 << false << "1"
-                                   << "Record 1 of 5"
-                                   << "#1 / 5";
-    QTest::newRow("two steps on") << 2 << false << "3"
-                                  << "Record 3 of 5"
-                                  << "#3 / 5";
-    QTest::newRow("past the end") << 9 << false << "5"
-                                  << "Record 5 of 5"
-                                  << "#5 / 5";
-    QTest::newRow("cleared") << 2 << true << "1"
-                             << "No records"
-                             << "#1 / 0";
+    // The selector reads as a spin box whose value says where it is; the position box
+    // beside it shows "#3 / 5" and reads it in words.
+    QTest::newRow("after a paste") << 0 << false << "Record 1 of 5"
+                                   << ""
+                                   << "Record 1 of 5";
+    QTest::newRow("two steps on") << 2 << false << "Record 3 of 5"
+                                  << ""
+                                  << "Record 3 of 5";
+    QTest::newRow("past the end") << 9 << false << "Record 5 of 5"
+                                  << ""
+                                  << "Record 5 of 5";
+    QTest::newRow("cleared") << 2 << true << "No records"
+                             << ""
+                             << "No records";
   }
   void theRecordSelectorSaysWhereItIs() {
     QFETCH(int, steps);
@@ -351,23 +354,30 @@ class AccessibilityTest : public MainWindowFixture {
   void noticesAreAnnounced_data() {
     QTest::addColumn<int>("lines");
     QTest::addColumn<bool>("save");
-    QTest::addColumn<QString>("words");
+    QTest::addColumn<QStringList>("announced");
+    // A paste says how many records there are now; the lines not kept follow in the same
+    // breath, so that neither cuts the other off.
     QTest::newRow("saved report") << 5 << true
-                                  << QStringLiteral("Report saved to ") +
-                                         QDir::toNativeSeparators(QDir::current().absoluteFilePath(
-                                             QStringLiteral("varnock_telem.txt")));
+                                  << QStringList{QStringLiteral("5 records."),
+                                                 QStringLiteral("Report saved to ") +
+                                                     QDir::toNativeSeparators(
+                                                         QDir::current().absoluteFilePath(
+                                                             QStringLiteral("varnock_telem.txt")))};
     QTest::newRow("more than a hundred lines")
-        << 105 << false << "5 more telemetry lines were pasted; only the first 100 are kept";
+        << 105 << false
+        << QStringList{QStringLiteral(
+               "100 records. 5 more telemetry lines were pasted; only the first 100 are kept.")};
   }
   void noticesAreAnnounced() {
     QFETCH(int, lines);
     QFETCH(bool, save);
-    QFETCH(QString, words);
+    QFETCH(QStringList, announced);
     QStringList pasted;
     for (int i = 0; i < lines; ++i) pasted << FiveGoodLines()[i % 5];
     paste(pasted);
     if (save) find<QPushButton>(QStringLiteral("Save"))->click();
-    QCOMPARE(m_announced, QStringList{words});
+    QCOMPARE(m_announced, announced);
+    const QString words = announced.last();
     QCOMPARE(notice()->text(), words);
     QAccessibleInterface *interface = accessible(notice());
     QCOMPARE(interface->role(), QAccessible::Notification);
@@ -389,11 +399,12 @@ class AccessibilityTest : public MainWindowFixture {
     QCOMPARE(m_announced.size(), 1);
     paste(lines.mid(0, 3));
     paste(lines + lines.mid(0, 4));
-    const QString second =
-        QStringLiteral("5 more telemetry lines were pasted; only the first 100 are kept");
-    QCOMPARE(m_announced, QStringList({m_announced.value(0), second}));
-    QCOMPARE(m_announced.value(0),
-             QStringLiteral("1 more telemetry lines were pasted; only the first 100 are kept"));
+    QCOMPARE(m_announced,
+             QStringList({QStringLiteral("100 records. 1 more telemetry lines were pasted; only "
+                                         "the first 100 are kept."),
+                          QStringLiteral("3 records."),
+                          QStringLiteral("100 records. 5 more telemetry lines were pasted; only "
+                                         "the first 100 are kept.")}));
   }
 
  public Q_SLOTS:

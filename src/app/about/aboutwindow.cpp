@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPixmap>
+#include <QShortcut>
 #include <QUrl>
 
 namespace varnock {
@@ -113,6 +114,9 @@ AboutWindow::AboutWindow(QWidget *owner)
   connect(homepage, &LinkLabel::clicked, this, [homepage] { OpenHomepage(homepage->text()); });
   connect(mail, &LinkLabel::clicked, this, [mail] { OpenMail(mail->text()); });
   describeControls(picture, homepage, mail);
+  // Escape closes the window, as it does a dialog.
+  auto *close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(close, &QShortcut::activated, this, &QWidget::close);
 }
 
 void AboutWindow::showOverOwner() {

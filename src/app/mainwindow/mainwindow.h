@@ -100,6 +100,7 @@ class MainWindow : public QMainWindow {
 
   // The records and the selector over them.
   void ParseTelemetry();
+  void parsePasteArea();
   void endOfParseUpdate();
   void recordSelectorMoved(int position);
   void writePositionIndicator(int position);
@@ -119,6 +120,8 @@ class MainWindow : public QMainWindow {
 
   // What screen readers say (mainwindow_accessibility.cpp).
   void describeControls();
+  QString restingDescription(ChannelIndex k) const;
+  void nameChartSelectors();
   void describeChart(ChannelIndex k, const QList<std::optional<double>> &values);
 
   QChar m_decimalSeparator;
@@ -143,6 +146,8 @@ class MainWindow : public QMainWindow {
   RecordingJob *m_recordingJob = nullptr;  // while a recording is being decoded
   QProgressDialog *m_recordingProgress = nullptr;
   ReceiverWindow *m_receiverWindow = nullptr;  // made on first use, then shown again
+  bool m_addingHeardLines = false;             // from a recording or the receiver
+  bool m_receiverSpeaks = false;               // the receiver says what became of its frame
 };
 
 }  // namespace varnock

@@ -89,18 +89,19 @@ void MainWindow::describeControls() {
     const auto slot = std::size_t(k);
     EntryField *field = m_codeFields[slot];
     field->setAccessibleName(QStringLiteral("Code %1, %2").arg(k).arg(caption(k)));
-    field->setAccessibleDescription(codeFieldDescription(*field));
+    field->setAccessibleDescription(restingDescription(k));
 
     // The box reads its value with the unit; codeFieldChanged keeps that up to date.
     m_valueBoxes[slot]->setAccessibleName(QStringLiteral("%1 value").arg(caption(k)));
     SetSpokenText(m_valueBoxes[slot], SpokenText(m_valueBoxes[slot]));
 
-    if (QRadioButton *selector = m_chartSelectors[slot]) {
-      selector->setAccessibleName(QStringLiteral("Chart %1").arg(caption(k)));
-    }
+    // The round buttons' group is said once, as the focus enters it (accessibleinterfaces.cpp).
+    if (QRadioButton *selector = m_chartSelectors[slot]) UseOwnAccessibleInterface(selector);
   }
+  nameChartSelectors();
 
-  // The markers are tab stops; their names say at once that there is nothing to do.
+  // The markers are tab stops: each says once, briefly, what it holds. Read through our
+  // own text interface they read whole and without "selected" (accessibleinterfaces.h).
   for (QLineEdit *marker : m_markers) {
     const QString text = marker->text();
     const auto same = std::count_if(m_markers.begin(), m_markers.end(),
@@ -109,12 +110,9 @@ void MainWindow::describeControls() {
         std::count_if(m_markers.begin(), std::find(m_markers.begin(), m_markers.end(), marker),
                       [&text](QLineEdit *other) { return other->text() == text; }) +
         1;
-    marker->setAccessibleName(
-        same == 1
-            ? QStringLiteral("Fixed beacon marker %1").arg(text)
-            : QStringLiteral("Fixed beacon marker %1, %2 of %3").arg(text).arg(place).arg(same));
-    marker->setAccessibleDescription(
-        QStringLiteral("Every beacon line has this text here; nothing to enter"));
+    marker->setAccessibleName(same == 1 ? QStringLiteral("Call sign")
+                                        : QStringLiteral("Marker %1 of %2").arg(place).arg(same));
+    SetSpokenText(marker, text);
   }
 
   // Until a paste the chart is empty; describeChart names it after each plot.
@@ -133,20 +131,30 @@ void MainWindow::describeControls() {
   // The indicator's tip, where a paste too long for the store says so, is its description
   // by Qt's default, and the notice reads it out as it comes.
   m_positionIndicator->setAccessibleName(QStringLiteral("Record position"));
+  SetSpokenText(m_positionIndicator, m_recordSelector->spokenPosition());
   m_notice = new ScreenReaderNotice(centralWidget());
-  m_notice->announceToolTipsOf(m_positionIndicator);
 
-  // The selector's value is its position; its description adds the count, as the
-  // indicator beside it shows them, and follows the indicator.
-  m_recordSelector->setAccessibleName(QStringLiteral("Record"));
-  auto describePosition = [this] {
-    const int count = m_store.recordCount();
-    m_recordSelector->setAccessibleDescription(
-        count > 0 ? QStringLiteral("Record %1 of %2").arg(m_recordSelector->value()).arg(count)
-                  : QStringLiteral("No records"));
-  };
-  describePosition();
-  connect(m_positionIndicator, &QLineEdit::textChanged, this, describePosition);
+  // The selector reads as a spin box, "Record 2 of 5" (accessibleinterfaces.cpp).
+  m_recordSelector->setAccessibleName(QStringLiteral("Record selector"));
+  UseOwnAccessibleInterface(m_recordSelector);
+}
+
+QString MainWindow::restingDescription(ChannelIndex k) const {
+  // The characters are said once, on the field the window starts in.
+  if (k == 0)
+    return codeFieldDescription(*m_codeFields[0]) + QStringLiteral(" Entering empties it.");
+  return QStringLiteral("Entering empties it.");
+}
+
+void MainWindow::nameChartSelectors() {
+  // Each button says its channel's value in the record shown, as the box beside it does.
+  for (ChannelIndex k = FirstNumericChannel; k < ChannelCount; ++k) {
+    const QString value = SpokenText(m_valueBoxes[std::size_t(k)]);
+    const QString name = value.isEmpty() ? QStringLiteral("Chart %1").arg(caption(k))
+                                         : QStringLiteral("Chart %1, %2").arg(caption(k), value);
+    QRadioButton *selector = m_chartSelectors[std::size_t(k)];
+    if (selector->accessibleName() != name) selector->setAccessibleName(name);
+  }
 }
 
 void MainWindow::describeChart(ChannelIndex k, const QList<std::optional<double>> &values) {

@@ -181,6 +181,7 @@ void MainWindow::createRecordControls(QWidget *client) {
   m_positionIndicator =
       Place(new QLineEdit(client), QStringLiteral("Text4"), geometry::PositionIndicator);
   m_positionIndicator->setFrame(false);
+  m_positionIndicator->setReadOnly(true);
   ui::SetBackground(m_positionIndicator, ColorPanel);
 
   m_saveButton = Place(new QPushButton(QStringLiteral("Save"), client), QStringLiteral("Save"),

@@ -5,6 +5,8 @@
 #include "app/mainwindow/mainwindow.h"
 #include "app/shared/accessibleinterfaces.h"
 #include "app/shared/colours.h"
+#include "app/shared/quietrefill.h"
+#include "app/shared/screenreadernotice.h"
 #include "app/shared/uistyle.h"
 #include "decoding/decodefield.h"
 #include "decoding/spokenvalue.h"
@@ -30,6 +32,10 @@ void MainWindow::wireEvents() {
   connect(m_pasteArea, &QPlainTextEdit::textChanged, this, &MainWindow::ParseTelemetry);
   connect(m_recordSelector, &RecordSelector::positionChanged, this,
           &MainWindow::recordSelectorMoved);
+  // A spin box says nothing at its ends; here the end is said, so that a key is never
+  // met with silence.
+  connect(m_recordSelector, &RecordSelector::stepRefused, this,
+          [this] { m_notice->announce(m_recordSelector->spokenPosition()); });
   for (ChannelIndex k = FirstNumericChannel; k < ChannelCount; ++k) {
     connect(m_chartSelectors[std::size_t(k)], &QRadioButton::clicked, this,
             [this, k] { SelectChartChannel(k); });
@@ -44,12 +50,31 @@ void MainWindow::codeFieldChanged(ChannelIndex i) {
   // (nothing paints in between) and palette changes are most of what a paste costs.
   ui::SetBackground(m_codeFields[slot], decoded.decodes ? ColorValid : ColorInvalid);
   SetTextIfChanged(m_valueBoxes[slot], decoded.text);
-  SetSpokenText(m_valueBoxes[slot], SpokenValue(i, decoded.text, decoded.decodes));
+  const QString spoken = SpokenValue(i, decoded.text, decoded.decodes);
+  SetSpokenText(m_valueBoxes[slot], spoken);
+  // A spreadsheet speaks the cell it computes: the value is said once the code typed is
+  // complete, since the eye sees it change in the panel below.
+  EntryField *field = m_codeFields[slot];
+  if (!field->hasFocus() || QuietRefill::active()) return;
+  if (field->text().size() == 3) m_notice->announce(spoken);
+  // Where Am I reads the description: the value while there is one.
+  field->setAccessibleDescription(field->text().size() >= 3 ? spoken + u'.'
+                                                            : restingDescription(i));
 }
 
 void MainWindow::codeFieldEntered(ChannelIndex i) {
   EntryField *field = m_codeFields[std::size_t(i)];
-  field->setText(QString());
+  // Said as the field is reached: the focus is reported after this runs.
+  field->setAccessibleDescription(field->text().isEmpty()
+                                      ? restingDescription(i)
+                                      : QStringLiteral("Emptied, was %1.").arg(field->text()));
+  {
+    // The emptying is told by the description. Its own text events would reach Orca
+    // before the focus does, and Orca, having moved to the field with them, would then
+    // let the focus pass unannounced.
+    const QuietRefill quiet;
+    field->setText(QString());
+  }
   ui::SetBackground(field, ColorWhite);
 }
 

@@ -11,7 +11,11 @@ void MainWindow::showReceiverWindow() {
     m_receiverWindow = new ReceiverWindow(this);
     connect(m_receiverWindow, &ReceiverWindow::frameHeard, this,
             [this](const QString &line, const FromSound &sound) {
+              const int before = m_store.recordCount();
+              m_receiverSpeaks = true;
               appendHeardLines({{line, sound}});
+              m_receiverSpeaks = false;
+              if (m_store.recordCount() == before) m_receiverWindow->frameNotKept();
             });
   }
   m_receiverWindow->show();

@@ -40,7 +40,9 @@ void MainWindow::appendHeardLines(const QList<std::pair<QString, FromSound>> &li
   QTextCursor end(m_pasteArea->document());
   end.movePosition(QTextCursor::End);
   if (m_pasteArea->document()->isEmpty()) text.remove(0, 1);
+  m_addingHeardLines = true;
   end.insertText(text);
+  m_addingHeardLines = false;
 }
 
 void MainWindow::chooseRecording() {

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Pasted beacon lines into the record store, and the record selector over it.
 #include "app/mainwindow/mainwindow.h"
+#include "app/shared/accessibleinterfaces.h"
+#include "app/shared/quietrefill.h"
+#include "app/shared/screenreadernotice.h"
 #include "app/shared/uistyle.h"
 #include "records/pastetext.h"
 #include "records/telemetryline.h"
@@ -40,9 +43,35 @@ QString notKeptNotice(qsizetype notKept) {
       .arg(RecordStore::SlotCount);
 }
 
+QString recordCountText(int count) {
+  if (count == 0) return QStringLiteral("No records.");
+  return count == 1 ? QStringLiteral("1 record.") : QStringLiteral("%1 records.").arg(count);
+}
+
 }  // namespace
 
 void MainWindow::ParseTelemetry() {
+  const int countBefore = m_store.recordCount();
+  const QString notKeptBefore = m_positionIndicator->toolTip();
+  {
+    // Each line passes through the entry row; only the outcome is told, below.
+    const QuietRefill quiet;
+    parsePasteArea();
+  }
+  // One notice per change: how many records there are now when that changed by the
+  // user's hand, and the lines not kept whenever that changes. A frame from the receiver
+  // is told by the receiver, kept or not.
+  if (m_receiverSpeaks) return;
+  const QString notKept = m_positionIndicator->toolTip();
+  QStringList notice;
+  if (!m_addingHeardLines && m_store.recordCount() != countBefore) {
+    notice << recordCountText(m_store.recordCount());
+  }
+  if (notKept != notKeptBefore && !notKept.isEmpty()) notice << notKept + u'.';
+  if (!notice.isEmpty()) m_notice->announce(notice.join(u' '));
+}
+
+void MainWindow::parsePasteArea() {
   const PasteScan scan = FindTelemetryLines(pasteAreaText(*m_pasteArea), RecordStore::SlotCount);
   m_store.resetCount();
   m_heardTimes.restart();
@@ -79,14 +108,21 @@ void MainWindow::recordSelectorMoved(int position) {
 
 void MainWindow::writePositionIndicator(int position) {
   m_positionIndicator->setText(QStringLiteral("#%1 / %2").arg(position).arg(m_store.recordCount()));
+  SetSpokenText(m_positionIndicator,
+                m_store.recordCount() > 0
+                    ? QStringLiteral("Record %1 of %2").arg(position).arg(m_store.recordCount())
+                    : QStringLiteral("No records"));
 }
 
 void MainWindow::ShowRecord(int slot) {
   if (slot < 1 || slot > RecordStore::SlotCount) return;
+  // The selector says which record this is; the fields are read when visited.
+  const QuietRefill quiet;
   const QString &line = m_store.slot(slot).line;
   for (ChannelIndex k = 0; k < ChannelCount; ++k) {
     SetTextIfChanged(m_codeFields[std::size_t(k)], DisplayFieldCode(line, k).toString());
   }
+  nameChartSelectors();
 }
 
 }  // namespace varnock

@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The receiver window made and unmade, the pitch it listens at, and what screen readers
-// read on its meters.
+// read for its readings and its status.
 #include "app/receiver/receiverwindow.h"
 
 #include "app/receiver/receiver_audiocapture.h"
+#include "app/shared/screenreadernotice.h"
+#include "widgets/meterbar.h"
 #include "widgets/waterfall.h"
 
 #include <QLabel>
 #include <QMediaDevices>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 
@@ -35,18 +36,25 @@ ReceiverWindow::~ReceiverWindow() {
   m_capture = nullptr;
 }
 
-void ReceiverWindow::describeMeters() {
-  // Screen readers read a bar's value as a number without a unit: the unit goes in the
-  // description, and the text on the bar says it for everyone.
-  m_levelMeter->setAccessibleDescription(m_levelMeter->format() == QStringLiteral("–")
-                                             ? QStringLiteral("No signal")
-                                             : m_levelMeter->format());
-  m_snrMeter->setAccessibleDescription(m_snrMeter->format() == QStringLiteral("–")
-                                           ? QStringLiteral("No signal")
-                                           : m_snrMeter->format());
-  m_speedLabel->setAccessibleName(QStringLiteral("Speed ") + m_speedLabel->text());
-  m_toneLabel->setAccessibleName(QStringLiteral("Tone ") + m_toneLabel->text());
-  m_lostLabel->setAccessibleName(m_lostLabel->text());
+void ReceiverWindow::describeReadings() {
+  auto setName = [](QWidget *widget, const QString &name) {
+    if (widget->accessibleName() != name) widget->setAccessibleName(name);
+  };
+  auto reading = [](const QString &text) {
+    return text == QStringLiteral("–") ? QStringLiteral("no signal") : text;
+  };
+  setName(m_levelMeter, QStringLiteral("Level ") + reading(m_levelMeter->text()));
+  setName(m_snrMeter, QStringLiteral("SNR ") + reading(m_snrMeter->text()));
+  setName(m_speedLabel, QStringLiteral("Speed ") + reading(m_speedLabel->text()));
+  setName(m_toneLabel, QStringLiteral("Tone ") + reading(m_toneLabel->text()));
+  setName(m_lostLabel,
+          m_lostLabel->text().isEmpty() ? QStringLiteral("No sound lost") : m_lostLabel->text());
+}
+
+void ReceiverWindow::setStatus(const QString &text) {
+  if (text == m_statusLabel->text()) return;
+  m_statusLabel->setText(text);
+  if (!text.isEmpty()) m_notice->announce(text);
 }
 
 void ReceiverWindow::setListenFrequency(std::optional<double> frequencyHz) {

@@ -36,12 +36,12 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QMediaDevices;
-class QProgressBar;
 class QPushButton;
 
 namespace varnock {
 
 class AudioCapture;
+class MeterBar;
 class ScreenReaderNotice;
 class Waterfall;
 
@@ -62,6 +62,9 @@ class ReceiverWindow : public QWidget {
   /// The pitch the decoder is told to listen at; none: anywhere.
   std::optional<double> listenFrequency() const { return m_listenHz; }
   void setListenFrequency(std::optional<double> frequencyHz);
+  /// Told, while frameHeard is handled, that the frame made no record: the records are
+  /// full. The notice of the frame says so.
+  void frameNotKept() { m_frameKept = false; }
 
  Q_SIGNALS:
   /// A frame with every group readable: its normalised line and when it was heard.
@@ -76,7 +79,10 @@ class ReceiverWindow : public QWidget {
   void createHeardControls();
   void createStatusLine();
   void layOutControls(QLabel *deviceLabel);
-  void describeMeters();
+  /// What a screen reader reads for the readings, refreshed once a second.
+  void describeReadings();
+  /// The status line; each change is read out.
+  void setStatus(const QString &text);
 
   // receiverwindow_listen.cpp
   void refreshDevices();
@@ -93,8 +99,8 @@ class ReceiverWindow : public QWidget {
   QPushButton *m_startButton = nullptr;
   QPushButton *m_anywhereButton = nullptr;
   Waterfall *m_waterfall = nullptr;
-  QProgressBar *m_levelMeter = nullptr;
-  QProgressBar *m_snrMeter = nullptr;
+  MeterBar *m_levelMeter = nullptr;
+  MeterBar *m_snrMeter = nullptr;
   QLabel *m_speedLabel = nullptr;
   QLabel *m_toneLabel = nullptr;
   QLineEdit *m_heardLine = nullptr;
@@ -112,6 +118,8 @@ class ReceiverWindow : public QWidget {
   QString m_heard;
   int m_records = 0;
   int m_nearMisses = 0;
+  bool m_stopping = false;
+  bool m_frameKept = true;  // between Stop and the decoder's last frames
 };
 
 }  // namespace varnock

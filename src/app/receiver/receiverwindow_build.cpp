@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The receiver's controls: what they are, where they sit and what screen readers call them.
+#include "app/receiver/receiver_audiocapture.h"
 #include "app/receiver/receiverwindow.h"
+#include "app/shared/accessibleinterfaces.h"
 #include "app/shared/screenreadernotice.h"
+#include "widgets/meterbar.h"
 #include "widgets/waterfall.h"
 
 #include <QComboBox>
@@ -9,8 +12,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QProgressBar>
+#include <QMediaDevices>
 #include <QPushButton>
+#include <QShortcut>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace varnock {
@@ -32,7 +37,16 @@ void ReceiverWindow::buildControls() {
   setTabOrder(m_anywhereButton, m_waterfall);
   setTabOrder(m_waterfall, m_heardLine);
   setTabOrder(m_heardLine, m_frameList);
-  describeMeters();
+  describeReadings();
+  // The readings change thirty times a second on screen; once a second is enough to
+  // read them, and keeps the accessibility bus free for what must be said.
+  auto *readings = new QTimer(this);
+  readings->setInterval(1000);
+  connect(readings, &QTimer::timeout, this, &ReceiverWindow::describeReadings);
+  readings->start();
+  // Escape closes the window, as it does a dialog.
+  auto *close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(close, &QShortcut::activated, this, &QWidget::close);
   resize(760, 620);
 }
 
@@ -42,6 +56,10 @@ QLabel *ReceiverWindow::createDeviceControls() {
   m_deviceBox->setAccessibleName(QStringLiteral("Input device"));
   m_deviceBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   m_deviceBox->setMinimumContentsLength(24);
+  // Orca finds no value in a Qt list box that is closed: the device chosen is said as
+  // its description.
+  connect(m_deviceBox, &QComboBox::currentTextChanged, m_deviceBox,
+          [this](const QString &device) { m_deviceBox->setAccessibleDescription(device); });
   auto *deviceLabel = new QLabel(QStringLiteral("&Input device:"), this);
   deviceLabel->setBuddy(m_deviceBox);
 
@@ -49,6 +67,7 @@ QLabel *ReceiverWindow::createDeviceControls() {
   m_startButton->setObjectName(QStringLiteral("StartListening"));
   m_startButton->setAccessibleName(QStringLiteral("Start listening"));
   connect(m_startButton, &QPushButton::clicked, this, [this] {
+    if (m_stopping) return;  // the decoder is giving its last frames
     if (isListening()) {
       stopListening();
     } else {
@@ -71,6 +90,7 @@ void ReceiverWindow::createWaterfall() {
   m_waterfall = new Waterfall(int(WaterfallTopHz / WaterfallBinHz) + 1, WaterfallBinHz,
                               WaterfallHistory, this);
   m_waterfall->setObjectName(QStringLiteral("Waterfall"));
+  UseOwnAccessibleInterface(m_waterfall);
   connect(m_waterfall, &Waterfall::frequencyChosen, this,
           [this](double hz) { setListenFrequency(hz); });
   connect(m_waterfall, &Waterfall::anywhereChosen, this,
@@ -78,19 +98,15 @@ void ReceiverWindow::createWaterfall() {
 }
 
 void ReceiverWindow::createMeters() {
-  auto meter = [this](const QString &name, const QString &accessible, int low, int high) {
-    auto *bar = new QProgressBar(this);
+  auto meter = [this](const QString &name, int low, int high) {
+    auto *bar = new MeterBar(low, high, this);
     bar->setObjectName(name);
-    bar->setAccessibleName(accessible);
-    bar->setRange(low, high);
-    bar->setValue(low);
-    bar->setTextVisible(true);
+    bar->setReading(low, QStringLiteral("–"));
+    UseOwnAccessibleInterface(bar);
     return bar;
   };
-  m_levelMeter = meter(QStringLiteral("LevelMeter"), QStringLiteral("Signal level"), -100, 0);
-  m_levelMeter->setFormat(QStringLiteral("–"));
-  m_snrMeter = meter(QStringLiteral("SnrMeter"), QStringLiteral("Signal to noise"), -10, 40);
-  m_snrMeter->setFormat(QStringLiteral("–"));
+  m_levelMeter = meter(QStringLiteral("LevelMeter"), -100, 0);
+  m_snrMeter = meter(QStringLiteral("SnrMeter"), -10, 40);
   m_speedLabel = new QLabel(QStringLiteral("–"), this);
   m_speedLabel->setObjectName(QStringLiteral("SpeedLabel"));
   m_toneLabel = new QLabel(QStringLiteral("–"), this);

@@ -3,8 +3,10 @@
 // decoder hears.
 #include "app/receiver/receiver_audiocapture.h"
 #include "app/receiver/receiverwindow.h"
+#include "app/shared/quietrefill.h"
 #include "app/shared/screenreadernotice.h"
 #include "audio/recordingdecoder.h"
+#include "widgets/meterbar.h"
 #include "widgets/waterfall.h"
 
 #include <QComboBox>
@@ -12,7 +14,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMediaDevices>
-#include <QProgressBar>
 #include <QPushButton>
 
 #include <cmath>
@@ -51,13 +52,13 @@ void ReceiverWindow::refreshDevices() {
     return;
   }
   if (inputs.isEmpty() && !isListening()) {
-    m_statusLabel->setText(QStringLiteral("No sound input device found."));
-    m_startButton->setEnabled(false);
+    // Start stays enabled: pressed, it says again why it cannot start.
+    setStatus(QStringLiteral("No sound input device found."));
   } else if (!isListening()) {
     if (m_statusLabel->text() == QStringLiteral("No sound input device found.")) {
-      m_statusLabel->clear();
+      setStatus(QStringLiteral("Input device found: %1.").arg(m_deviceBox->currentText()));
     }
-    m_startButton->setEnabled(true);
+    m_startButton->setEnabled(!m_stopping);
   }
 }
 
@@ -73,7 +74,8 @@ void ReceiverWindow::startListening() {
   if (isListening()) return;
   const std::optional<QAudioDevice> device = chosenDevice();
   if (!device) {
-    m_statusLabel->setText(QStringLiteral("No sound input device found."));
+    setStatus(QStringLiteral("No sound input device found."));
+    m_notice->announce(m_statusLabel->text());  // said again when asked again
     return;
   }
   const QAudioFormat format = CaptureFormat(*device);
@@ -84,13 +86,13 @@ void ReceiverWindow::startListening() {
   // Queued: the capture is deleted in the handler, which must not run inside its signal.
   connect(m_capture, &AudioCapture::failed, this, &ReceiverWindow::captureFailed,
           Qt::QueuedConnection);
-  m_statusLabel->setText(QStringLiteral("Listening to %1.").arg(device->description()));
+  setStatus(QStringLiteral("Listening to %1.").arg(device->description()));
 }
 
 LiveDecoder *ReceiverWindow::listenWithoutDevice(double rateHz) {
   if (isListening()) return nullptr;
   LiveDecoder *live = beginListening(rateHz);
-  m_statusLabel->setText(QStringLiteral("Listening."));
+  setStatus(QStringLiteral("Listening."));
   return live;
 }
 
@@ -103,9 +105,10 @@ LiveDecoder *ReceiverWindow::beginListening(double rateHz) {
     live->deleteLater();
     if (m_live != live) return;
     m_live = nullptr;
+    m_stopping = false;
     m_startButton->setText(QStringLiteral("&Start listening"));
     m_startButton->setAccessibleName(QStringLiteral("Start listening"));
-    m_startButton->setEnabled(m_deviceBox->count() > 0);
+    m_startButton->setEnabled(true);
     m_deviceBox->setEnabled(m_deviceBox->count() > 0);
   });
   m_startUtc = QDateTime::currentDateTimeUtc();
@@ -131,15 +134,17 @@ void ReceiverWindow::endListening(const QString &message) {
   m_capture = nullptr;
   m_listeningDevice.reset();
   m_live->finish();
-  m_startButton->setEnabled(false);
-  m_statusLabel->setText(message);
+  // The button keeps the focus, where the user pressed Stop; it does nothing until the
+  // decoder has given its last frames.
+  m_stopping = true;
+  if (!m_startButton->hasFocus()) m_startButton->setEnabled(false);
+  setStatus(message);
 }
 
 void ReceiverWindow::captureFailed(const QString &message) {
   // What was heard stays, in this window and in the main one.
   endListening(message);
-  m_statusLabel->setText(message);
-  m_notice->announce(message);
+  setStatus(message);
 }
 
 void ReceiverWindow::take(const LiveUpdate &update) {
@@ -148,37 +153,40 @@ void ReceiverWindow::take(const LiveUpdate &update) {
   if (!update.heard.isEmpty()) {
     m_heard += update.heard;
     if (m_heard.size() > HeardKept) m_heard.remove(0, m_heard.size() - HeardKept);
+    // Only the eye follows the characters as they come: to a screen reader the box is read
+    // when visited, and one that has the focus keeps its caret where the user put it.
+    const QuietRefill quiet;
+    const bool focused = m_heardLine->hasFocus();
+    const int fromEnd = int(m_heardLine->text().size()) - m_heardLine->cursorPosition();
     m_heardLine->setText(m_heard);
-    m_heardLine->end(false);
+    if (focused) {
+      m_heardLine->setCursorPosition(std::max(0, int(m_heard.size()) - fromEnd));
+    } else {
+      m_heardLine->end(false);
+    }
   }
   for (const audio::HeardFrame &frame : update.frames) showFrame(frame);
   const QString lost = update.counts.dropped == 0
                            ? QString()
                            : QStringLiteral("%1 blocks of sound lost").arg(update.counts.dropped);
-  if (lost != m_lostLabel->text()) {
-    m_lostLabel->setText(lost);
-    describeMeters();
-  }
+  if (lost != m_lostLabel->text()) m_lostLabel->setText(lost);
 }
 
 void ReceiverWindow::showStatus(const audio::DecoderStatus &status) {
   m_waterfall->setTone(status.tone ? std::optional<double>(status.pitchHz) : std::nullopt);
   if (status.tone) {
-    m_levelMeter->setValue(std::clamp(int(std::lround(status.levelDbfs)), -100, 0));
-    m_levelMeter->setFormat(QStringLiteral("%1 dBFS").arg(std::lround(status.levelDbfs)));
-    m_snrMeter->setValue(std::clamp(int(std::lround(status.snrDb)), -10, 40));
-    m_snrMeter->setFormat(QStringLiteral("%1 dB").arg(std::lround(status.snrDb)));
+    m_levelMeter->setReading(int(std::lround(status.levelDbfs)),
+                             QStringLiteral("%1 dBFS").arg(std::lround(status.levelDbfs)));
+    m_snrMeter->setReading(int(std::lround(status.snrDb)),
+                           QStringLiteral("%1 dB").arg(std::lround(status.snrDb)));
     m_toneLabel->setText(QStringLiteral("%1 Hz").arg(std::lround(status.pitchHz)));
   } else {
-    m_levelMeter->setValue(m_levelMeter->minimum());
-    m_levelMeter->setFormat(QStringLiteral("–"));
-    m_snrMeter->setValue(m_snrMeter->minimum());
-    m_snrMeter->setFormat(QStringLiteral("–"));
+    m_levelMeter->setReading(-100, QStringLiteral("–"));
+    m_snrMeter->setReading(-10, QStringLiteral("–"));
     m_toneLabel->setText(QStringLiteral("–"));
   }
   m_speedLabel->setText(status.wpm ? QStringLiteral("%1 WPM").arg(*status.wpm, 0, 'f', 1)
                                    : QStringLiteral("–"));
-  describeMeters();
 }
 
 void ReceiverWindow::showFrame(const audio::HeardFrame &frame) {
@@ -190,8 +198,12 @@ void ReceiverWindow::showFrame(const audio::HeardFrame &frame) {
                           m_startUtc.addMSecs(qint64(std::llround(frame.startSeconds * 1000))),
                           frame.confidence};
     item->setText(QStringLiteral("%1  %2  (record)").arg(when, frame.displayText()));
+    m_frameKept = true;
     Q_EMIT frameHeard(frame.line(), sound);
-    m_notice->announce(QStringLiteral("Frame heard at %1, added as a record.").arg(when));
+    m_notice->announce(
+        m_frameKept
+            ? QStringLiteral("Frame heard at %1, added as a record.").arg(when)
+            : QStringLiteral("Frame heard at %1, not added: the records are full.").arg(when));
   } else {
     // Not colour alone: the brackets and the words say it too.
     ++m_nearMisses;

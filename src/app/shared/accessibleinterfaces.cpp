@@ -4,11 +4,16 @@
 #include "app/shared/screenreadernotice.h"
 #include "widgets/channelchart.h"
 #include "widgets/linklabel.h"
+#include "widgets/meterbar.h"
+#include "widgets/recordselector.h"
+#include "widgets/waterfall.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QGroupBox>
 #include <QKeySequence>
 #include <QLineEdit>
+#include <QRadioButton>
 
 #include <mutex>
 
@@ -119,6 +124,145 @@ class LinkAccessible : public OwnAccessible {
   LinkLabel *link() const { return static_cast<LinkLabel *>(widget()); }
 };
 
+/// The text interface of a control that has no text of its own but a sentence to be read
+/// for it: no caret, no selection, one run of attributes.
+class ReadOnlySentence : public QAccessibleTextInterface {
+ public:
+  void selection(int, int *startOffset, int *endOffset) const override {
+    *startOffset = *endOffset = 0;
+  }
+  int selectionCount() const override { return 0; }
+  void addSelection(int, int) override {}
+  void removeSelection(int) override {}
+  void setSelection(int, int, int) override {}
+  int cursorPosition() const override { return 0; }
+  void setCursorPosition(int) override {}
+  QString text(int startOffset, int endOffset) const override {
+    return sentence().mid(startOffset, endOffset - startOffset);
+  }
+  int characterCount() const override { return int(sentence().size()); }
+  QRect characterRect(int) const override { return {}; }
+  int offsetAtPoint(const QPoint &) const override { return 0; }
+  void scrollToSubstring(int, int) override {}
+  QString attributes(int, int *startOffset, int *endOffset) const override {
+    *startOffset = 0;
+    *endOffset = characterCount();
+    return QString();
+  }
+
+ protected:
+  virtual QString sentence() const = 0;
+};
+
+/// The record selector as a spin box: Orca reads a scroll bar's steps as bare numbers and
+/// drops its description's changes, but reads a spin box's steps as its text.
+class RecordSelectorAccessible : public OwnAccessible,
+                                 public QAccessibleValueInterface,
+                                 public ReadOnlySentence {
+ public:
+  explicit RecordSelectorAccessible(RecordSelector *selector)
+      : OwnAccessible(selector, QAccessible::SpinBox) {}
+
+  void *interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface *>(this);
+    if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface *>(this);
+    return QAccessibleWidget::interface_cast(type);
+  }
+  QString text(QAccessible::Text type) const override {
+    if (type == QAccessible::Value) return sentence();
+    return QAccessibleWidget::text(type);
+  }
+
+  QVariant currentValue() const override { return selector()->value(); }
+  void setCurrentValue(const QVariant &value) override { selector()->setValue(value.toInt()); }
+  QVariant maximumValue() const override { return selector()->maximum(); }
+  QVariant minimumValue() const override { return selector()->minimum(); }
+  QVariant minimumStepSize() const override { return selector()->singleStep(); }
+
+ protected:
+  QString sentence() const override { return selector()->spokenPosition(); }
+
+ private:
+  RecordSelector *selector() const { return static_cast<RecordSelector *>(widget()); }
+};
+
+/// The waterfall as a spin box over the pitch listened at: the arrow keys move it, and
+/// Orca reads each step as the text, "Listening at 810 Hz".
+class WaterfallAccessible : public OwnAccessible,
+                            public QAccessibleValueInterface,
+                            public ReadOnlySentence {
+ public:
+  explicit WaterfallAccessible(Waterfall *waterfall)
+      : OwnAccessible(waterfall, QAccessible::SpinBox) {}
+
+  void *interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface *>(this);
+    if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface *>(this);
+    return QAccessibleWidget::interface_cast(type);
+  }
+  QString text(QAccessible::Text type) const override {
+    if (type == QAccessible::Value) return sentence();
+    return QAccessibleWidget::text(type);
+  }
+
+  // The value is the pitch in hertz, 0 while it listens anywhere.
+  QVariant currentValue() const override { return waterfall()->listenFrequency().value_or(0); }
+  void setCurrentValue(const QVariant &value) override {
+    waterfall()->chooseFrequency(value.toDouble());
+  }
+  QVariant maximumValue() const override { return waterfall()->topFrequency(); }
+  QVariant minimumValue() const override { return 0.0; }
+  QVariant minimumStepSize() const override { return 10.0; }
+
+ protected:
+  QString sentence() const override { return waterfall()->spokenListening(); }
+
+ private:
+  Waterfall *waterfall() const { return static_cast<Waterfall *>(widget()); }
+};
+
+/// A round button in a titled group. Qt labels every control in a group box by the box's
+/// title; Orca, which says the group as it enters it, says that label again before each
+/// round button ("Telemetry Data panel. Telemetry Data."). Without that relation the group
+/// is said once, on the way in.
+class GroupedRadioButtonAccessible : public OwnAccessible {
+ public:
+  explicit GroupedRadioButtonAccessible(QRadioButton *button)
+      : OwnAccessible(button, QAccessible::RadioButton) {}
+
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.checkable = true;
+    state.checked = button()->isChecked();
+    return state;
+  }
+  QList<QPair<QAccessibleInterface *, QAccessible::Relation>> relations(
+      QAccessible::Relation match) const override {
+    auto found = QAccessibleWidget::relations(match);
+    QObject *group = widget()->parentWidget();
+    found.removeIf([group](const QPair<QAccessibleInterface *, QAccessible::Relation> &relation) {
+      return relation.second == QAccessible::Label && relation.first->object() == group;
+    });
+    return found;
+  }
+  QStringList actionNames() const override {
+    QStringList names = QAccessibleWidget::actionNames();
+    if (button()->isEnabled()) names.prepend(toggleAction());
+    return names;
+  }
+  void doAction(const QString &action) override {
+    // A click, as Space gives: the window acts on clicks.
+    if (action == toggleAction()) {
+      if (button()->isEnabled()) button()->click();
+    } else {
+      QAccessibleWidget::doAction(action);
+    }
+  }
+
+ private:
+  QRadioButton *button() const { return static_cast<QRadioButton *>(widget()); }
+};
+
 bool isClass(const QString &className, const QMetaObject &metaObject) {
   return className == QLatin1StringView(metaObject.className());
 }
@@ -129,6 +273,19 @@ QAccessibleInterface *accessibleInterfaceFor(const QString &className, QObject *
   if (isClass(className, QLineEdit::staticMetaObject) &&
       object->property(SpokenTextProperty).isValid()) {
     return new SpokenTextAccessible(static_cast<QLineEdit *>(widget));
+  }
+  if (isClass(className, RecordSelector::staticMetaObject)) {
+    return new RecordSelectorAccessible(static_cast<RecordSelector *>(widget));
+  }
+  if (isClass(className, Waterfall::staticMetaObject)) {
+    return new WaterfallAccessible(static_cast<Waterfall *>(widget));
+  }
+  if (isClass(className, MeterBar::staticMetaObject)) {
+    return new OwnAccessible(widget, QAccessible::StaticText);
+  }
+  if (isClass(className, QRadioButton::staticMetaObject) &&
+      qobject_cast<QGroupBox *>(widget->parentWidget())) {
+    return new GroupedRadioButtonAccessible(static_cast<QRadioButton *>(widget));
   }
   if (isClass(className, ChannelChart::staticMetaObject)) {
     return new ChartAccessible(static_cast<ChannelChart *>(widget));

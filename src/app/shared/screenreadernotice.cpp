@@ -14,7 +14,8 @@ ScreenReaderNotice::ScreenReaderNotice(QWidget *parent) : QWidget(parent) {
   // when shown.
   setGeometry(0, 0, 0, 0);
   setAttribute(Qt::WA_TransparentForMouseEvents);
-  setAccessibleName(QStringLiteral("Notice"));
+  // No name: Orca says the role, "notification", and then the words; a name would be said
+  // between them on every notice.
   m_text = new NoticeText(this);
   m_text->setGeometry(0, 0, 0, 0);
   UseOwnAccessibleInterface(this);

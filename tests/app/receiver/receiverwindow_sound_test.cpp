@@ -130,8 +130,13 @@ class ReceiverWindowSoundTest : public MainWindowFixture {
     ReceiverWindow *receiver = openReceiver();
     QTRY_COMPARE_WITH_TIMEOUT(status(receiver), QStringLiteral("No sound input device found."),
                               10000);
-    QVERIFY(!in<QPushButton>(receiver, QStringLiteral("StartListening"))->isEnabled());
     QCOMPARE(in<QComboBox>(receiver, QStringLiteral("InputDevice"))->count(), 0);
+    // Start stays within reach: pressed, it says again why it cannot start, and does not.
+    auto *start = in<QPushButton>(receiver, QStringLiteral("StartListening"));
+    QVERIFY(start->isEnabled());
+    QTest::mouseClick(start, Qt::LeftButton);
+    QVERIFY(!receiver->isListening());
+    QCOMPARE(status(receiver), QStringLiteral("No sound input device found."));
   }
 
   void aPassPlayedIsHeardAndKeptWhenTheInputGoesAway() {

@@ -10,6 +10,7 @@
 #include "records/telemetryline.h"
 #include "widgets/waterfall.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QLabel>
 #include <QListWidget>
@@ -155,7 +156,10 @@ class ReceiverWindowTest : public MainWindowFixture {
     QVERIFY(receiver->listenFrequency().has_value());
     QVERIFY(qAbs(*receiver->listenFrequency() - 2000) <= 20);
     QCOMPARE(waterfall->listenFrequency(), receiver->listenFrequency());
-    QVERIFY(waterfall->accessibleDescription().contains(QStringLiteral("Listening at")));
+    // A screen reader reads the waterfall as a spin box whose value is where it listens.
+    QVERIFY(QAccessible::queryAccessibleInterface(waterfall)
+                ->text(QAccessible::Value)
+                .startsWith(QStringLiteral("Listening at")));
     QVERIFY(anywhere->isEnabled());
     const synth::Pass pass = passWithANearMiss();
     play(receiver->listenWithoutDevice(RateHz), pass.samples);
