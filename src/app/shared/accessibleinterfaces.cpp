@@ -154,14 +154,13 @@ class ReadOnlySentence : public QAccessibleTextInterface {
   virtual QString sentence() const = 0;
 };
 
-/// The record selector as a spin box: Orca reads a scroll bar's steps as bare numbers and
-/// drops its description's changes, but reads a spin box's steps as its text.
-class RecordSelectorAccessible : public OwnAccessible,
-                                 public QAccessibleValueInterface,
-                                 public ReadOnlySentence {
+/// A control read as a spin box whose value is a sentence: Orca reads each step of a spin
+/// box as its text.
+class SentenceSpinBox : public OwnAccessible,
+                        public QAccessibleValueInterface,
+                        public ReadOnlySentence {
  public:
-  explicit RecordSelectorAccessible(RecordSelector *selector)
-      : OwnAccessible(selector, QAccessible::SpinBox) {}
+  explicit SentenceSpinBox(QWidget *widget) : OwnAccessible(widget, QAccessible::SpinBox) {}
 
   void *interface_cast(QAccessible::InterfaceType type) override {
     if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface *>(this);
@@ -172,6 +171,13 @@ class RecordSelectorAccessible : public OwnAccessible,
     if (type == QAccessible::Value) return sentence();
     return QAccessibleWidget::text(type);
   }
+};
+
+/// The record selector as a spin box: Orca reads a scroll bar's steps as bare numbers and
+/// drops its description's changes.
+class RecordSelectorAccessible : public SentenceSpinBox {
+ public:
+  explicit RecordSelectorAccessible(RecordSelector *selector) : SentenceSpinBox(selector) {}
 
   QVariant currentValue() const override { return selector()->value(); }
   void setCurrentValue(const QVariant &value) override { selector()->setValue(value.toInt()); }
@@ -188,22 +194,9 @@ class RecordSelectorAccessible : public OwnAccessible,
 
 /// The waterfall as a spin box over the pitch listened at: the arrow keys move it, and
 /// Orca reads each step as the text, "Listening at 810 Hz".
-class WaterfallAccessible : public OwnAccessible,
-                            public QAccessibleValueInterface,
-                            public ReadOnlySentence {
+class WaterfallAccessible : public SentenceSpinBox {
  public:
-  explicit WaterfallAccessible(Waterfall *waterfall)
-      : OwnAccessible(waterfall, QAccessible::SpinBox) {}
-
-  void *interface_cast(QAccessible::InterfaceType type) override {
-    if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface *>(this);
-    if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface *>(this);
-    return QAccessibleWidget::interface_cast(type);
-  }
-  QString text(QAccessible::Text type) const override {
-    if (type == QAccessible::Value) return sentence();
-    return QAccessibleWidget::text(type);
-  }
+  explicit WaterfallAccessible(Waterfall *waterfall) : SentenceSpinBox(waterfall) {}
 
   // The value is the pitch in hertz, 0 while it listens anywhere.
   QVariant currentValue() const override { return waterfall()->listenFrequency().value_or(0); }

@@ -31,12 +31,9 @@ constexpr GrammarSearch::Options FrameSearch{.lastStart = 4, .keepHistory = true
 /// The end is looked for within two units of where the first reading ended.
 constexpr int EndReach = 2 * StepsPerUnit;
 
+/// The grammar's timing at the frame's steps and the spacing measured for it.
 RunTiming frameTiming(double charGapUnits, double wordGapUnits) {
-  RunTiming timing;
-  timing.stepsPerUnit = StepsPerUnit;
-  timing.charGapUnits = charGapUnits;
-  timing.wordGapUnits = wordGapUnits;
-  return timing;
+  return {.stepsPerUnit = StepsPerUnit, .charGapUnits = charGapUnits, .wordGapUnits = wordGapUnits};
 }
 
 }  // namespace

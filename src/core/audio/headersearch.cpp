@@ -21,19 +21,14 @@ constexpr int HoldSteps = 2 * SearchStepsPerUnit;
 /// How far back the fit of any Morse is kept: 500 units.
 constexpr int AnyMorseSteps = 2000;
 
-RunTiming searchTiming(double charGapUnits, double wordGapUnits) {
-  RunTiming timing;
-  timing.stepsPerUnit = SearchStepsPerUnit;
-  timing.charGapUnits = charGapUnits;
-  timing.wordGapUnits = wordGapUnits;
-  return timing;
-}
 }  // namespace
 
 HeaderSearch::HeaderSearch(double originChunk, double unitChunks, double charGapUnits,
                            double wordGapUnits)
     : m_unitChunks(unitChunks),
-      m_timing(searchTiming(charGapUnits, wordGapUnits)),
+      m_timing({.stepsPerUnit = SearchStepsPerUnit,
+                .charGapUnits = charGapUnits,
+                .wordGapUnits = wordGapUnits}),
       m_grammar(BeaconSlots(true), m_timing),
       m_scorer(originChunk, unitChunks / SearchStepsPerUnit, SearchStepsPerUnit),
       m_search(m_grammar, {.anyStart = true}),

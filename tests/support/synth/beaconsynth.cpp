@@ -469,13 +469,19 @@ class Channel {
     for (double t = interval(random); t < seconds; t += interval(random)) {
       const double durationSeconds = uniform(random, 0.001, 0.002);
       const double sign = random() & 1 ? 1.0 : -1.0;
-      const qint64 first = qint64(std::ceil(t * rate));
-      const qint64 end =
-          std::min(qint64(samples_.size()), qint64(std::ceil((t + durationSeconds) * rate)));
-      for (qint64 n = first; n < end; ++n) {
-        const double age = double(n) / rate - t;
-        samples_[n] += float(sign * peak * std::exp(-4 * age / durationSeconds));
-      }
+      addDecayingImpulse(t, sign * peak, durationSeconds);
+    }
+  }
+
+  /// One impulse at `t` seconds: `peak` at its start, decaying by e⁴ over its duration.
+  void addDecayingImpulse(double t, double peak, double durationSeconds) {
+    const double rate = settings_.sampleRateHz;
+    const qint64 first = qint64(std::ceil(t * rate));
+    const qint64 end =
+        std::min(qint64(samples_.size()), qint64(std::ceil((t + durationSeconds) * rate)));
+    for (qint64 n = first; n < end; ++n) {
+      const double age = double(n) / rate - t;
+      samples_[n] += float(peak * std::exp(-4 * age / durationSeconds));
     }
   }
 
@@ -496,13 +502,7 @@ class Channel {
                                     std::pow(10.0, uniform(random, lowestDb, highestDb) / 10));
       const double durationSeconds = uniform(random, shortest, longest);
       const double sign = random() & 1 ? 1.0 : -1.0;
-      const qint64 first = qint64(std::ceil(t * rate));
-      const qint64 end =
-          std::min(qint64(samples_.size()), qint64(std::ceil((t + durationSeconds) * rate)));
-      for (qint64 n = first; n < end; ++n) {
-        const double age = double(n) / rate - t;
-        samples_[n] += float(sign * peak * std::exp(-4 * age / durationSeconds));
-      }
+      addDecayingImpulse(t, sign * peak, durationSeconds);
     };
     for (double t = interval(random); t < seconds; t += interval(random)) {
       const bool burst = uniform(random, 0, 1) < impulses.burstShare;
