@@ -30,28 +30,10 @@ class OwnAccessible : public QAccessibleWidget {
   using QAccessibleWidget::QAccessibleWidget;
 };
 
-/// A read-only box that reads as a text of its own: a value box reads its value with the
-/// unit the label beside it shows, and says when its code does not decode.
-class SpokenTextAccessible : public OwnAccessible, public QAccessibleTextInterface {
+/// The text interface of a control that has no text of its own but a sentence to be read
+/// for it: no caret, no selection, one run of attributes.
+class ReadOnlySentence : public QAccessibleTextInterface {
  public:
-  explicit SpokenTextAccessible(QLineEdit *box) : OwnAccessible(box, QAccessible::EditableText) {}
-
-  void *interface_cast(QAccessible::InterfaceType type) override {
-    if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface *>(this);
-    return QAccessibleWidget::interface_cast(type);
-  }
-  QString text(QAccessible::Text type) const override {
-    if (type == QAccessible::Value) return spoken();
-    return QAccessibleWidget::text(type);
-  }
-  QAccessible::State state() const override {
-    QAccessible::State state = QAccessibleWidget::state();
-    state.readOnly = true;
-    return state;
-  }
-
-  // The text interface, over the spoken text. It has no caret and no selection: the box
-  // is read, not edited.
   void selection(int, int *startOffset, int *endOffset) const override {
     *startOffset = *endOffset = 0;
   }
@@ -62,10 +44,10 @@ class SpokenTextAccessible : public OwnAccessible, public QAccessibleTextInterfa
   int cursorPosition() const override { return 0; }
   void setCursorPosition(int) override {}
   QString text(int startOffset, int endOffset) const override {
-    return spoken().mid(startOffset, endOffset - startOffset);
+    return sentence().mid(startOffset, endOffset - startOffset);
   }
-  int characterCount() const override { return int(spoken().size()); }
-  QRect characterRect(int) const override { return rect(); }
+  int characterCount() const override { return int(sentence().size()); }
+  QRect characterRect(int) const override { return {}; }
   int offsetAtPoint(const QPoint &) const override { return 0; }
   void scrollToSubstring(int, int) override {}
   QString attributes(int, int *startOffset, int *endOffset) const override {
@@ -74,8 +56,34 @@ class SpokenTextAccessible : public OwnAccessible, public QAccessibleTextInterfa
     return QString();
   }
 
- private:
-  QString spoken() const { return widget()->property(SpokenTextProperty).toString(); }
+ protected:
+  virtual QString sentence() const = 0;
+};
+
+/// A read-only box that reads as a text of its own: a value box reads its value with the
+/// unit the label beside it shows, and says when its code does not decode. It has no caret
+/// and no selection: the box is read, not edited.
+class SpokenTextAccessible : public OwnAccessible, public ReadOnlySentence {
+ public:
+  explicit SpokenTextAccessible(QLineEdit *box) : OwnAccessible(box, QAccessible::EditableText) {}
+
+  void *interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface *>(this);
+    return QAccessibleWidget::interface_cast(type);
+  }
+  QString text(QAccessible::Text type) const override {
+    if (type == QAccessible::Value) return sentence();
+    return QAccessibleWidget::text(type);
+  }
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.readOnly = true;
+    return state;
+  }
+  QRect characterRect(int) const override { return rect(); }
+
+ protected:
+  QString sentence() const override { return widget()->property(SpokenTextProperty).toString(); }
 };
 
 /// The chart as one object: its name and description tell what it shows. Inside, the
@@ -122,36 +130,6 @@ class LinkAccessible : public OwnAccessible {
 
  private:
   LinkLabel *link() const { return static_cast<LinkLabel *>(widget()); }
-};
-
-/// The text interface of a control that has no text of its own but a sentence to be read
-/// for it: no caret, no selection, one run of attributes.
-class ReadOnlySentence : public QAccessibleTextInterface {
- public:
-  void selection(int, int *startOffset, int *endOffset) const override {
-    *startOffset = *endOffset = 0;
-  }
-  int selectionCount() const override { return 0; }
-  void addSelection(int, int) override {}
-  void removeSelection(int) override {}
-  void setSelection(int, int, int) override {}
-  int cursorPosition() const override { return 0; }
-  void setCursorPosition(int) override {}
-  QString text(int startOffset, int endOffset) const override {
-    return sentence().mid(startOffset, endOffset - startOffset);
-  }
-  int characterCount() const override { return int(sentence().size()); }
-  QRect characterRect(int) const override { return {}; }
-  int offsetAtPoint(const QPoint &) const override { return 0; }
-  void scrollToSubstring(int, int) override {}
-  QString attributes(int, int *startOffset, int *endOffset) const override {
-    *startOffset = 0;
-    *endOffset = characterCount();
-    return QString();
-  }
-
- protected:
-  virtual QString sentence() const = 0;
 };
 
 /// A control read as a spin box whose value is a sentence: Orca reads each step of a spin
