@@ -1,136 +1,132 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/receiver/receiver_audiocapture.h"
 
-#include <QAudioSource>
-#include <QIODevice>
-#include <QThread>
+#include "app/receiver/receiver_pulseloop.h"
+
+#include <pulse/error.h>
+#include <pulse/stream.h>
 
 #include <cstring>
 
 namespace varnock {
 
-QAudioFormat CaptureFormat(const QAudioDevice &device) {
-  QAudioFormat format;
-  format.setSampleRate(48000);
-  format.setChannelCount(1);
-  for (const QAudioFormat::SampleFormat sampleFormat : {QAudioFormat::Float, QAudioFormat::Int16}) {
-    format.setSampleFormat(sampleFormat);
-    if (device.isFormatSupported(format)) return format;
-  }
-  return device.preferredFormat();
+namespace {
+const pa_sample_spec CaptureSpec{PA_SAMPLE_FLOAT32NE, CaptureRateHz, 1};
+
+// The server hands sound over in pieces of about this length: short enough that the
+// waterfall moves smoothly, long enough that the thread wakes only 50 times a second.
+constexpr pa_usec_t FragmentUs = 20000;
+
+QString serverReason(pa_context *context) {
+  return QString::fromUtf8(pa_strerror(pa_context_errno(context)));
 }
+}  // namespace
 
-std::vector<float> MonoSamples(const QByteArray &bytes, const QAudioFormat &format) {
-  const int channels = std::max(1, format.channelCount());
-  const int bytesPerFrame = format.bytesPerFrame();
-  if (bytesPerFrame <= 0) return {};
-  const qsizetype frames = bytes.size() / bytesPerFrame;
-  std::vector<float> mono(std::size_t(frames), 0.0f);
-  const char *data = bytes.constData();
-  const int bytesPerSample = format.bytesPerSample();
-  for (qsizetype f = 0; f < frames; ++f) {
-    float sum = 0;
-    for (int c = 0; c < channels; ++c) {
-      sum += format.normalizedSampleValue(data + (f * channels + c) * bytesPerSample);
-    }
-    mono[std::size_t(f)] = sum / float(channels);
-  }
-  return mono;
-}
-
-/// Lives on the capture's thread: the audio source and its reads belong there.
-class CaptureWorker : public QObject {
-  Q_OBJECT
-
- public:
-  CaptureWorker(const QAudioDevice &device, const QAudioFormat &format,
-                std::function<void(std::vector<float>)> deliver)
-      : m_device(device), m_format(format), m_deliver(std::move(deliver)) {}
-
-  void start() {
-    m_source = new QAudioSource(m_device, m_format, this);
-    // Room for a fifth of a second: enough to ride out a busy moment of this thread.
-    m_source->setBufferSize(m_format.bytesForDuration(200000));
-    connect(m_source, &QAudioSource::stateChanged, this, &CaptureWorker::stateChanged);
-    m_io = m_source->start();
-    if (!m_io) {
-      Q_EMIT failed(openFailure());
-      return;
-    }
-    connect(m_io, &QIODevice::readyRead, this, &CaptureWorker::read);
-  }
-
-  void stop() {
-    if (!m_source) return;
-    m_source->disconnect(this);
-    m_source->stop();
-    delete m_source;  // here, on the thread it was made on
-    m_source = nullptr;
-    m_io = nullptr;
-  }
-
- Q_SIGNALS:
-  void failed(const QString &message);
-
- private:
-  static QString openFailure() {
-    return QStringLiteral(
-        "The sound input could not be opened: access was refused, or another program holds "
-        "it.");
-  }
-
-  void read() {
-    m_pending += m_io->readAll();
-    const int bytesPerFrame = m_format.bytesPerFrame();
-    const qsizetype whole = m_pending.size() - m_pending.size() % bytesPerFrame;
-    if (whole == 0) return;
-    m_deliver(MonoSamples(m_pending.first(whole), m_format));
-    m_pending.remove(0, whole);
-  }
-
-  void stateChanged(QAudio::State state) {
-    if (state != QAudio::StoppedState) return;
-    switch (m_source->error()) {
-      case QAudio::NoError: return;
-      case QAudio::OpenError: Q_EMIT failed(openFailure()); return;
-      case QAudio::IOError:
-      case QAudio::UnderrunError:
-      case QAudio::FatalError:
-        Q_EMIT failed(QStringLiteral("The sound input went away while listening."));
-        return;
-    }
-  }
-
-  QAudioDevice m_device;
-  QAudioFormat m_format;
-  std::function<void(std::vector<float>)> m_deliver;
-  QAudioSource *m_source = nullptr;
-  QIODevice *m_io = nullptr;
-  QByteArray m_pending;
-};
-
-AudioCapture::AudioCapture(const QAudioDevice &device, const QAudioFormat &format,
+AudioCapture::AudioCapture(const QByteArray &inputId,
                            std::function<void(std::vector<float>)> deliver, QObject *parent)
-    : QObject(parent) {
-  m_thread = new QThread;
-  m_thread->setObjectName(QStringLiteral("Capture"));
-  m_worker = new CaptureWorker(device, format, std::move(deliver));
-  m_worker->moveToThread(m_thread);
-  connect(m_worker, &CaptureWorker::failed, this, &AudioCapture::failed);
-  m_thread->start();
-  QMetaObject::invokeMethod(m_worker, &CaptureWorker::start, Qt::QueuedConnection);
+    : QObject(parent),
+      m_pulse(std::make_unique<PulseLoop>("Varnock receiver")),
+      m_inputId(inputId),
+      m_deliver(std::move(deliver)) {
+  if (!m_pulse->connect([this](pa_context_state_t state) { onConnectionState(int(state)); })) {
+    const PulseLoop::Lock lock(*m_pulse);
+    fail(QStringLiteral("The sound input could not be opened: no sound server is running."));
+  }
 }
 
 AudioCapture::~AudioCapture() {
-  // The source is stopped on its own thread before the thread ends; the worker is then
-  // deleted here, with nothing of it left on that thread.
-  QMetaObject::invokeMethod(m_worker, &CaptureWorker::stop, Qt::BlockingQueuedConnection);
-  m_thread->quit();
-  m_thread->wait();
-  delete m_worker;  // not parented: it lived on the thread that has just ended
-  delete m_thread;
+  {
+    const PulseLoop::Lock lock(*m_pulse);
+    if (m_stream) {
+      pa_stream_set_state_callback(m_stream, nullptr, nullptr);
+      pa_stream_set_read_callback(m_stream, nullptr, nullptr);
+      pa_stream_disconnect(m_stream);
+      pa_stream_unref(m_stream);
+      m_stream = nullptr;
+    }
+    m_failed = true;  // nothing more is said from here
+  }
+  m_pulse.reset();
+}
+
+void AudioCapture::onConnectionState(int state) {
+  switch (pa_context_state_t(state)) {
+    case PA_CONTEXT_READY: openStream(); return;
+    case PA_CONTEXT_FAILED:
+    case PA_CONTEXT_TERMINATED:
+      fail(m_streaming ? lostMessage()
+                       : QStringLiteral("The sound input could not be opened: %1.")
+                             .arg(serverReason(m_pulse->context())));
+      return;
+    default: return;
+  }
+}
+
+void AudioCapture::openStream() {
+  m_stream = pa_stream_new(m_pulse->context(), "Receiver", &CaptureSpec, nullptr);
+  if (!m_stream) {
+    fail(QStringLiteral("The sound input could not be opened: %1.")
+             .arg(serverReason(m_pulse->context())));
+    return;
+  }
+  pa_stream_set_state_callback(
+      m_stream,
+      [](pa_stream *stream, void *self) {
+        static_cast<AudioCapture *>(self)->onStreamState(int(pa_stream_get_state(stream)));
+      },
+      this);
+  pa_stream_set_read_callback(
+      m_stream, [](pa_stream *, size_t, void *self) { static_cast<AudioCapture *>(self)->read(); },
+      this);
+  pa_buffer_attr buffer{};
+  buffer.maxlength = uint32_t(-1);
+  buffer.fragsize = uint32_t(pa_usec_to_bytes(FragmentUs, &CaptureSpec));
+  const char *input = m_inputId.isEmpty() ? nullptr : m_inputId.constData();
+  if (pa_stream_connect_record(m_stream, input, &buffer, PA_STREAM_ADJUST_LATENCY) < 0) {
+    fail(QStringLiteral("The sound input could not be opened: %1.")
+             .arg(serverReason(m_pulse->context())));
+  }
+}
+
+void AudioCapture::onStreamState(int state) {
+  switch (pa_stream_state_t(state)) {
+    case PA_STREAM_READY: m_streaming = true; return;
+    case PA_STREAM_FAILED:
+    case PA_STREAM_TERMINATED:
+      fail(m_streaming ? lostMessage()
+                       : QStringLiteral("The sound input could not be opened: %1.")
+                             .arg(serverReason(m_pulse->context())));
+      return;
+    default: return;
+  }
+}
+
+void AudioCapture::read() {
+  const void *data = nullptr;
+  size_t bytes = 0;
+  while (pa_stream_readable_size(m_stream) > 0) {
+    if (pa_stream_peek(m_stream, &data, &bytes) < 0 || bytes == 0) return;
+    const size_t count = bytes / sizeof(float);
+    std::vector<float> block(count, 0.0f);  // a hole in the sound stays silent
+    if (data) std::memcpy(block.data(), data, count * sizeof(float));
+    pa_stream_drop(m_stream);
+    m_deliver(std::move(block));
+  }
+}
+
+QString AudioCapture::lostMessage() const {
+  // The server ends the stream when its input is removed, and everything when it stops.
+  return pa_context_get_state(m_pulse->context()) == PA_CONTEXT_READY
+             ? QStringLiteral("The sound input went away while listening.")
+             : QStringLiteral(
+                   "The sound input went away while listening: the sound server "
+                   "stopped.");
+}
+
+void AudioCapture::fail(const QString &message) {
+  if (m_failed) return;
+  m_failed = true;
+  QMetaObject::invokeMethod(this, [this, message] { Q_EMIT failed(message); });
 }
 
 }  // namespace varnock
-
-#include "receiver_audiocapture.moc"

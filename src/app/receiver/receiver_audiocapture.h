@@ -1,46 +1,57 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// Sound from an input device, on a thread of its own, as mono blocks.
+// Sound from one of the server's inputs, on a thread of its own, as mono blocks.
 
-#include <QAudioDevice>
-#include <QAudioFormat>
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
-class QThread;
+struct pa_stream;
 
 namespace varnock {
 
-class CaptureWorker;
+class PulseLoop;
 
-/// The format to ask `device` for: mono 48 kHz floats or 16-bit samples where it takes
-/// them, otherwise what it prefers (its channels are then mixed down).
-QAudioFormat CaptureFormat(const QAudioDevice &device);
+/// The rate the server is asked for; it converts from whatever the device gives, and
+/// mixes its channels down to one.
+constexpr int CaptureRateHz = 48000;
 
-/// Bytes of `format` to mono samples, −1..1. `bytes` holds whole frames.
-std::vector<float> MonoSamples(const QByteArray &bytes, const QAudioFormat &format);
-
-/// Captures from one device while it exists. Each block read goes to `deliver` on the
-/// capture's thread. Destroying it stops the device and waits for the thread.
+/// Captures from one input while it exists. Each block read, mono samples −1..1 at
+/// `CaptureRateHz`, goes to `deliver` on the capture's thread; a gap the server reports
+/// in the sound arrives as silence of its length, so later times stay true. Destroying
+/// it stops the capture at once, whatever the server is doing.
 class AudioCapture : public QObject {
   Q_OBJECT
 
  public:
-  AudioCapture(const QAudioDevice &device, const QAudioFormat &format,
-               std::function<void(std::vector<float>)> deliver, QObject *parent = nullptr);
+  AudioCapture(const QByteArray &inputId, std::function<void(std::vector<float>)> deliver,
+               QObject *parent = nullptr);
   ~AudioCapture() override;
 
  Q_SIGNALS:
-  /// The device could not be opened or stopped giving sound: why, for a person.
+  /// The input could not be opened or stopped giving sound: why, for a person.
   void failed(const QString &message);
 
  private:
-  QThread *m_thread = nullptr;
-  CaptureWorker *m_worker = nullptr;
+  // All on the loop's thread.
+  void onConnectionState(int state);
+  void openStream();
+  void onStreamState(int state);
+  void read();
+  QString lostMessage() const;
+  void fail(const QString &message);
+
+  std::unique_ptr<PulseLoop> m_pulse;
+  QByteArray m_inputId;
+  std::function<void(std::vector<float>)> m_deliver;
+  pa_stream *m_stream = nullptr;
+  bool m_streaming = false;  // the input was opened
+  bool m_failed = false;     // said once
 };
 
 }  // namespace varnock

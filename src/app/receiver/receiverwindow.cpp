@@ -4,14 +4,13 @@
 #include "app/receiver/receiverwindow.h"
 
 #include "app/receiver/receiver_audiocapture.h"
+#include "app/receiver/receiver_soundinputs.h"
 #include "app/shared/screenreadernotice.h"
 #include "widgets/meterbar.h"
 #include "widgets/waterfall.h"
 
 #include <QLabel>
-#include <QMediaDevices>
 #include <QPushButton>
-#include <QTimer>
 
 namespace varnock {
 
@@ -19,14 +18,8 @@ ReceiverWindow::ReceiverWindow(QWidget *parent) : QWidget(parent, Qt::Window) {
   setObjectName(QStringLiteral("ReceiverWindow"));
   setWindowTitle(QStringLiteral("Listen"));
   buildControls();
-  m_devices = new QMediaDevices(this);
-  connect(m_devices, &QMediaDevices::audioInputsChanged, this, &ReceiverWindow::refreshDevices);
-  // Qt 6.4's PulseAudio backend keeps its list current but does not say so: the list is
-  // cheap to read, so it is looked at every second as well.
-  auto *poll = new QTimer(this);
-  poll->setInterval(1000);
-  connect(poll, &QTimer::timeout, this, &ReceiverWindow::refreshDevices);
-  poll->start();
+  m_inputs = new SoundInputWatcher(this);
+  connect(m_inputs, &SoundInputWatcher::changed, this, &ReceiverWindow::refreshDevices);
   refreshDevices();
 }
 

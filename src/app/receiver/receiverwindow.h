@@ -4,7 +4,7 @@
 // The receiver window. It listens to a sound input, shows the band and what is heard, and
 // hands each frame read in full to the main window as a record:
 //
-//   device ──► AudioCapture (its thread) ──► SampleQueue ──► LiveDecoder (its thread)
+//   input ──► AudioCapture (its thread) ──► SampleQueue ──► LiveDecoder (its thread)
 //   LiveDecoder ──► LiveUpdate, ~30 a second ──► take ──► waterfall, meters, heard line,
 //       frame list; a frame read in full ──► frameHeard ──► main window
 //   waterfall click or arrow key, Listen anywhere ──► setListenFrequency ──► LiveDecoder
@@ -16,16 +16,18 @@
 //
 // receiverwindow.cpp makes and unmakes the window and says what its meters read;
 // receiverwindow_build.cpp builds the controls; receiverwindow_listen.cpp offers the
-// devices, starts and stops listening and shows what is heard. Beside them:
-// receiver_audiocapture (the sound card, on a thread of its own), receiver_samplequeue
+// inputs, starts and stops listening and shows what is heard. Beside them:
+// receiver_soundinputs (the sound server's inputs as they come and go, and the server
+// found again after a restart), receiver_audiocapture (one input, on a thread of its own;
+// both talk to the server through receiver_pulseloop), receiver_samplequeue
 // (blocks of sound from the capture to the decoder, dropped and counted when the decoder
 // falls behind) and receiver_livedecoder (the beacon decoder on its thread). The
 // waterfall is a widget of its own, in widgets/.
 
 #include "app/receiver/receiver_livedecoder.h"
+#include "app/receiver/receiver_soundinputs.h"
 #include "records/fromsound.h"
 
-#include <QAudioDevice>
 #include <QDateTime>
 #include <QWidget>
 
@@ -35,7 +37,6 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
-class QMediaDevices;
 class QPushButton;
 
 namespace varnock {
@@ -86,7 +87,7 @@ class ReceiverWindow : public QWidget {
 
   // receiverwindow_listen.cpp
   void refreshDevices();
-  std::optional<QAudioDevice> chosenDevice() const;
+  std::optional<SoundInput> chosenInput() const;
   LiveDecoder *beginListening(double rateHz);
   void endListening(const QString &message);
   void captureFailed(const QString &message);
@@ -94,7 +95,7 @@ class ReceiverWindow : public QWidget {
   void showFrame(const audio::HeardFrame &frame);
   void showStatus(const audio::DecoderStatus &status);
 
-  QMediaDevices *m_devices = nullptr;
+  SoundInputWatcher *m_inputs = nullptr;
   QComboBox *m_deviceBox = nullptr;
   QPushButton *m_startButton = nullptr;
   QPushButton *m_anywhereButton = nullptr;
@@ -111,8 +112,8 @@ class ReceiverWindow : public QWidget {
 
   LiveDecoder *m_live = nullptr;  // while listening
   AudioCapture *m_capture = nullptr;
-  std::optional<QAudioDevice> m_listeningDevice;
-  QList<std::pair<QString, QByteArray>> m_offered;  // the inputs in the list, as shown
+  std::optional<QByteArray> m_listeningInput;
+  QList<SoundInput> m_offered;  // the inputs in the list, as shown
   QDateTime m_startUtc;
   std::optional<double> m_listenHz;
   QString m_heard;

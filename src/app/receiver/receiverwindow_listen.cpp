@@ -2,6 +2,7 @@
 // Listening: the devices on offer, starting and stopping, what goes wrong, and what the
 // decoder hears.
 #include "app/receiver/receiver_audiocapture.h"
+#include "app/receiver/receiver_soundinputs.h"
 #include "app/receiver/receiverwindow.h"
 #include "app/shared/quietrefill.h"
 #include "app/shared/screenreadernotice.h"
@@ -13,7 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMediaDevices>
 #include <QPushButton>
 
 #include <cmath>
@@ -30,24 +30,22 @@ QString secondsText(double seconds) {
 }  // namespace
 
 void ReceiverWindow::refreshDevices() {
-  const QList<QAudioDevice> inputs = QMediaDevices::audioInputs();
-  QList<std::pair<QString, QByteArray>> offered;
-  for (const QAudioDevice &device : inputs) offered.append({device.description(), device.id()});
-  if (offered != m_offered) {
-    m_offered = offered;
+  const QList<SoundInput> &inputs = m_inputs->inputs();
+  if (inputs != m_offered) {
+    m_offered = inputs;
     const QByteArray current = m_deviceBox->currentData().toByteArray();
     m_deviceBox->clear();
-    for (const auto &[description, id] : offered) m_deviceBox->addItem(description, id);
-    // The one chosen before stays chosen; otherwise the system's default.
+    for (const SoundInput &input : inputs) m_deviceBox->addItem(input.description, input.id);
+    // The one chosen before stays chosen; otherwise the server's default.
     int index = m_deviceBox->findData(current);
-    if (index < 0) index = m_deviceBox->findData(QMediaDevices::defaultAudioInput().id());
+    if (index < 0) index = m_deviceBox->findData(m_inputs->defaultInput());
     if (index >= 0) m_deviceBox->setCurrentIndex(index);
   }
   m_deviceBox->setEnabled(!inputs.isEmpty() && !isListening());
 
-  if (m_listeningDevice &&
-      std::none_of(inputs.begin(), inputs.end(),
-                   [this](const QAudioDevice &d) { return d.id() == m_listeningDevice->id(); })) {
+  if (m_listeningInput && std::none_of(inputs.begin(), inputs.end(), [this](const SoundInput &i) {
+        return i.id == *m_listeningInput;
+      })) {
     captureFailed(QStringLiteral("The sound input went away while listening."));
     return;
   }
@@ -62,31 +60,30 @@ void ReceiverWindow::refreshDevices() {
   }
 }
 
-std::optional<QAudioDevice> ReceiverWindow::chosenDevice() const {
+std::optional<SoundInput> ReceiverWindow::chosenInput() const {
   const QByteArray id = m_deviceBox->currentData().toByteArray();
-  for (const QAudioDevice &device : QMediaDevices::audioInputs()) {
-    if (device.id() == id) return device;
+  for (const SoundInput &input : m_inputs->inputs()) {
+    if (input.id == id) return input;
   }
   return std::nullopt;
 }
 
 void ReceiverWindow::startListening() {
   if (isListening()) return;
-  const std::optional<QAudioDevice> device = chosenDevice();
-  if (!device) {
+  const std::optional<SoundInput> input = chosenInput();
+  if (!input) {
     setStatus(QStringLiteral("No sound input device found."));
     m_notice->announce(m_statusLabel->text());  // said again when asked again
     return;
   }
-  const QAudioFormat format = CaptureFormat(*device);
-  LiveDecoder *live = beginListening(format.sampleRate());
-  m_listeningDevice = device;
+  LiveDecoder *live = beginListening(CaptureRateHz);
+  m_listeningInput = input->id;
   m_capture = new AudioCapture(
-      *device, format, [live](std::vector<float> block) { live->push(std::move(block)); }, this);
+      input->id, [live](std::vector<float> block) { live->push(std::move(block)); }, this);
   // Queued: the capture is deleted in the handler, which must not run inside its signal.
   connect(m_capture, &AudioCapture::failed, this, &ReceiverWindow::captureFailed,
           Qt::QueuedConnection);
-  setStatus(QStringLiteral("Listening to %1.").arg(device->description()));
+  setStatus(QStringLiteral("Listening to %1.").arg(input->description));
 }
 
 LiveDecoder *ReceiverWindow::listenWithoutDevice(double rateHz) {
@@ -132,7 +129,7 @@ void ReceiverWindow::endListening(const QString &message) {
   // button start again.
   delete m_capture;
   m_capture = nullptr;
-  m_listeningDevice.reset();
+  m_listeningInput.reset();
   m_live->finish();
   // The button keeps the focus, where the user pressed Stop; it does nothing until the
   // decoder has given its last frames.

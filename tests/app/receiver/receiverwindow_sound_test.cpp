@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
 #include <QProcess>
@@ -62,6 +63,73 @@ class ReceiverWindowSoundTest : public MainWindowFixture {
   }
   QString input() const { return m_sink + QStringLiteral("_input"); }
 
+  QString socket() const { return m_dir.filePath(QStringLiteral("native")); }
+
+  /// The test's own server, on the socket the clients are pointed at.
+  bool startServer() {
+    m_server.setProcessChannelMode(QProcess::MergedChannels);
+    m_server.start(
+        QStringLiteral("pulseaudio"),
+        {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--system=false"),
+         QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--disallow-exit"),
+         QStringLiteral("--use-pid-file=false"), QStringLiteral("--disable-shm=true"),
+         QStringLiteral("-L"),
+         QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=") + socket()});
+    if (!m_server.waitForStarted(20000)) return false;
+    QElapsedTimer waited;
+    waited.start();
+    while (!run(QStringLiteral("pactl"), {QStringLiteral("info")})) {
+      if (m_server.state() == QProcess::NotRunning || waited.elapsed() > 30000) {
+        qWarning("the sound server did not start: %s", m_server.readAll().constData());
+        return false;
+      }
+      QTest::qWait(100);
+    }
+    return true;
+  }
+  void stopServer() {
+    if (m_server.state() == QProcess::NotRunning) return;
+    m_server.terminate();
+    if (!m_server.waitForFinished(10000)) {
+      m_server.kill();
+      m_server.waitForFinished(10000);
+    }
+  }
+
+  /// A pass of `frames` frames as the beacon sends them, written where paplay can play it.
+  QString writePass(synth::Pass &pass, int frames, int seed) {
+    std::mt19937_64 random(seed);
+    std::vector<QStringList> codes;
+    for (int i = 0; i < frames; ++i) codes.push_back(synth::RandomCodes(random));
+    synth::PassSettings settings;
+    settings.sampleRateHz = 48000;
+    settings.wpm = 22;
+    settings.snrDb = 15;
+    settings.leadInSeconds = 1;
+    pass = synth::RenderPass(codes, settings);
+    const QString path = m_dir.filePath(QStringLiteral("pass%1.wav").arg(seed));
+    QString error;
+    if (!synth::WriteRecording(path, pass.samples, settings.sampleRateHz,
+                               synth::RecordingFormat::Wav16, 1, error)) {
+      qWarning("%s", qPrintable(error));
+      return {};
+    }
+    return path;
+  }
+
+  /// Chooses the test's input once the window lists it, and starts listening.
+  bool listenToTestInput(ReceiverWindow *receiver) {
+    auto *devices = in<QComboBox>(receiver, QStringLiteral("InputDevice"));
+    auto *start = in<QPushButton>(receiver, QStringLiteral("StartListening"));
+    if (!QTest::qWaitFor([&] { return devices->findData(input().toUtf8()) >= 0; }, 20000)) {
+      return false;
+    }
+    devices->setCurrentIndex(devices->findData(input().toUtf8()));
+    if (!QTest::qWaitFor([&] { return start->isEnabled(); }, 10000)) return false;
+    QTest::mouseClick(start, Qt::LeftButton);
+    return receiver->isListening();
+  }
+
   ReceiverWindow *openReceiver() {
     find<QAction>(QStringLiteral("MnuFileListen"))->trigger();
     auto *receiver = m_window->findChild<ReceiverWindow *>();
@@ -89,11 +157,10 @@ class ReceiverWindowSoundTest : public MainWindowFixture {
     // Everything of the server in the test's own folder, so that tests running side by
     // side, and the machine's own server, never meet. No client starts a server by
     // itself: the one below is the only one.
-    const QString socket = m_dir.filePath(QStringLiteral("native"));
     qputenv("XDG_RUNTIME_DIR", m_dir.path().toUtf8());
     qputenv("PULSE_RUNTIME_PATH", m_dir.filePath(QStringLiteral("runtime")).toUtf8());
     qputenv("HOME", m_dir.path().toUtf8());
-    qputenv("PULSE_SERVER", (QStringLiteral("unix:") + socket).toUtf8());
+    qputenv("PULSE_SERVER", (QStringLiteral("unix:") + socket()).toUtf8());
     QFile config(m_dir.filePath(QStringLiteral("client.conf")));
     QVERIFY(config.open(QIODevice::WriteOnly));
     config.write("autospawn = no\n");
@@ -102,29 +169,10 @@ class ReceiverWindowSoundTest : public MainWindowFixture {
     m_sink = QStringLiteral("varnock_test_%1").arg(QCoreApplication::applicationPid());
 
     // No sink yet, so no source: the first test sees a server with no input.
-    m_server.setProcessChannelMode(QProcess::MergedChannels);
-    m_server.start(
-        QStringLiteral("pulseaudio"),
-        {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--system=false"),
-         QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--disallow-exit"),
-         QStringLiteral("--use-pid-file=false"), QStringLiteral("--disable-shm=true"),
-         QStringLiteral("-L"),
-         QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=") + socket});
-    QVERIFY(m_server.waitForStarted(20000));
-    QTRY_VERIFY_WITH_TIMEOUT(run(QStringLiteral("pactl"), {QStringLiteral("info")}) ||
-                                 m_server.state() == QProcess::NotRunning,
-                             30000);
-    QVERIFY2(m_server.state() == QProcess::Running, m_server.readAll().constData());
+    QVERIFY(startServer());
   }
 
-  void cleanupTestCase() {
-    if (m_server.state() == QProcess::NotRunning) return;
-    m_server.terminate();
-    if (!m_server.waitForFinished(10000)) {
-      m_server.kill();
-      m_server.waitForFinished(10000);
-    }
-  }
+  void cleanupTestCase() { stopServer(); }
 
   void withNoInputTheWindowSaysSo() {
     ReceiverWindow *receiver = openReceiver();
@@ -142,35 +190,18 @@ class ReceiverWindowSoundTest : public MainWindowFixture {
   void aPassPlayedIsHeardAndKeptWhenTheInputGoesAway() {
     ReceiverWindow *receiver = openReceiver();
     QVERIFY(loadSinkAndInput());
+    synth::Pass pass;
+    const QString path = writePass(pass, 2, 21);
+    QVERIFY(!path.isEmpty());
     // The new input shows up in the list by itself.
-    auto *devices = in<QComboBox>(receiver, QStringLiteral("InputDevice"));
-    QTRY_VERIFY_WITH_TIMEOUT(devices->findData(input().toUtf8()) >= 0, 20000);
-    devices->setCurrentIndex(devices->findData(input().toUtf8()));
+    QVERIFY(listenToTestInput(receiver));
     auto *start = in<QPushButton>(receiver, QStringLiteral("StartListening"));
-    QVERIFY(start->isEnabled());
-
-    std::mt19937_64 random(21);
-    const std::vector<QStringList> codes = {synth::RandomCodes(random), synth::RandomCodes(random)};
-    synth::PassSettings settings;
-    settings.sampleRateHz = 48000;
-    settings.wpm = 22;
-    settings.snrDb = 15;
-    settings.leadInSeconds = 1;
-    const synth::Pass pass = synth::RenderPass(codes, settings);
-    const QString path = m_dir.filePath(QStringLiteral("pass.wav"));
-    QString error;
-    QVERIFY2(synth::WriteRecording(path, pass.samples, settings.sampleRateHz,
-                                   synth::RecordingFormat::Wav16, 1, error),
-             qPrintable(error));
-
-    QTest::mouseClick(start, Qt::LeftButton);
-    QVERIFY(receiver->isListening());
     QCOMPARE(start->accessibleName(), QStringLiteral("Stop listening"));
     QSignalSpy changes(pasteArea(), &QPlainTextEdit::textChanged);
     QProcess player;
     player.start(QStringLiteral("paplay"), {QStringLiteral("--device=") + m_sink, path});
     QVERIFY(player.waitForStarted(10000));
-    const double passSeconds = double(pass.samples.size()) / settings.sampleRateHz;
+    const double passSeconds = double(pass.samples.size()) / 48000;
     QTRY_VERIFY_WITH_TIMEOUT(m_window->records().recordCount() == 2,
                              int(passSeconds * 1000) + 60000);
     // The player's lead-out is of no interest; it may still be draining into the sink.
@@ -195,6 +226,39 @@ class ReceiverWindowSoundTest : public MainWindowFixture {
     QTRY_VERIFY_WITH_TIMEOUT(!receiver->isListening(), 20000);
     QCOMPARE(m_window->records().recordCount(), 2);
     QCOMPARE(in<QListWidget>(receiver, QStringLiteral("FrameList"))->count(), 2);
+  }
+
+  void listeningAgainOnceTheServerIsBack() {
+    // A server of this test's own, with an input, listened to.
+    stopServer();
+    QVERIFY(startServer());
+    QVERIFY(loadSinkAndInput());
+    ReceiverWindow *receiver = openReceiver();
+    QVERIFY(listenToTestInput(receiver));
+
+    // The server stops while listening: said, and nothing is left to choose.
+    stopServer();
+    QTRY_VERIFY_WITH_TIMEOUT(status(receiver).contains(QStringLiteral("went away")), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!receiver->isListening(), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(in<QComboBox>(receiver, QStringLiteral("InputDevice"))->count(), 0,
+                              20000);
+
+    // It comes back some seconds later, well after a first quick retry would have given
+    // up; its input shows up again and is heard, in the same window.
+    QTest::qWait(4000);
+    QVERIFY(startServer());
+    QVERIFY(loadSinkAndInput());
+    QVERIFY(listenToTestInput(receiver));
+    synth::Pass pass;
+    const QString path = writePass(pass, 1, 22);
+    QVERIFY(!path.isEmpty());
+    QProcess player;
+    player.start(QStringLiteral("paplay"), {QStringLiteral("--device=") + m_sink, path});
+    QVERIFY(player.waitForStarted(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->records().recordCount() == 1, 100000);
+    player.kill();
+    player.waitForFinished(10000);
+    QCOMPARE(m_window->records().slot(1).line, FormatRecordLine(pass.frames[0].line));
   }
 };
 
