@@ -31,7 +31,9 @@ SoundInputWatcher::~SoundInputWatcher() { m_pulse.reset(); }
 void SoundInputWatcher::connectToServer() {
   const bool started =
       m_pulse->connect([this](pa_context_state_t state) { onStateChanged(int(state)); });
-  if (!started) m_retry->start();
+  if (started) return;
+  publish({}, {});
+  m_retry->start();
 }
 
 void SoundInputWatcher::onStateChanged(int state) {
@@ -99,7 +101,8 @@ void SoundInputWatcher::requestInputs() {
 }
 
 void SoundInputWatcher::publish(QList<SoundInput> inputs, QByteArray defaultInput) {
-  if (inputs == m_inputs && defaultInput == m_defaultInput) return;
+  if (m_known && inputs == m_inputs && defaultInput == m_defaultInput) return;
+  m_known = true;
   m_inputs = std::move(inputs);
   m_defaultInput = std::move(defaultInput);
   Q_EMIT changed();

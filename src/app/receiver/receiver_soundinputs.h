@@ -35,9 +35,12 @@ class SoundInputWatcher : public QObject {
   const QList<SoundInput> &inputs() const { return m_inputs; }
   /// The server's own choice of input; empty if it has none.
   const QByteArray &defaultInput() const { return m_defaultInput; }
+  /// Whether the list is known: the server has answered, or is known to be away. Until
+  /// then an empty list says nothing.
+  bool known() const { return m_known; }
 
  Q_SIGNALS:
-  /// The list or the default changed.
+  /// The list or the default changed, or became known.
   void changed();
 
  private:
@@ -50,6 +53,7 @@ class SoundInputWatcher : public QObject {
   QTimer *m_retry = nullptr;
   QList<SoundInput> m_inputs;
   QByteArray m_defaultInput;
+  bool m_known = false;
   // Gathered on the loop's thread while the server answers a request.
   QList<SoundInput> m_gathering;
   QByteArray m_gatheringDefault;

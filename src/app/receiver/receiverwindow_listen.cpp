@@ -30,6 +30,9 @@ QString secondsText(double seconds) {
 }  // namespace
 
 void ReceiverWindow::refreshDevices() {
+  // Nothing is said before the server has answered: a window opened on a machine with a
+  // receiver must not first say there is none.
+  if (!m_inputs->known()) return;
   const QList<SoundInput> &inputs = m_inputs->inputs();
   if (inputs != m_offered) {
     m_offered = inputs;

@@ -234,14 +234,17 @@ class ReceiverWindowSoundTest : public MainWindowFixture {
     QVERIFY(startServer());
     QVERIFY(loadSinkAndInput());
     ReceiverWindow *receiver = openReceiver();
+    auto *devices = in<QComboBox>(receiver, QStringLiteral("InputDevice"));
+    QTRY_VERIFY_WITH_TIMEOUT(devices->count() > 0, 20000);
+    // Opened with an input there, the window never said there was none.
+    QCOMPARE(status(receiver), QString());
     QVERIFY(listenToTestInput(receiver));
 
     // The server stops while listening: said, and nothing is left to choose.
     stopServer();
     QTRY_VERIFY_WITH_TIMEOUT(status(receiver).contains(QStringLiteral("went away")), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(!receiver->isListening(), 20000);
-    QTRY_COMPARE_WITH_TIMEOUT(in<QComboBox>(receiver, QStringLiteral("InputDevice"))->count(), 0,
-                              20000);
+    QTRY_COMPARE_WITH_TIMEOUT(devices->count(), 0, 20000);
 
     // It comes back some seconds later, well after a first quick retry would have given
     // up; its input shows up again and is heard, in the same window.
