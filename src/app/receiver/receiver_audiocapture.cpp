@@ -16,10 +16,6 @@ const pa_sample_spec CaptureSpec{PA_SAMPLE_FLOAT32NE, CaptureRateHz, 1};
 // The server hands sound over in pieces of about this length: short enough that the
 // waterfall moves smoothly, long enough that the thread wakes only 50 times a second.
 constexpr pa_usec_t FragmentUs = 20000;
-
-QString serverReason(pa_context *context) {
-  return QString::fromUtf8(pa_strerror(pa_context_errno(context)));
-}
 }  // namespace
 
 AudioCapture::AudioCapture(const QByteArray &inputId,
@@ -53,11 +49,7 @@ void AudioCapture::onConnectionState(int state) {
   switch (pa_context_state_t(state)) {
     case PA_CONTEXT_READY: openStream(); return;
     case PA_CONTEXT_FAILED:
-    case PA_CONTEXT_TERMINATED:
-      fail(m_streaming ? lostMessage()
-                       : QStringLiteral("The sound input could not be opened: %1.")
-                             .arg(serverReason(m_pulse->context())));
-      return;
+    case PA_CONTEXT_TERMINATED: ended(); return;
     default: return;
   }
 }
@@ -65,8 +57,7 @@ void AudioCapture::onConnectionState(int state) {
 void AudioCapture::openStream() {
   m_stream = pa_stream_new(m_pulse->context(), "Receiver", &CaptureSpec, nullptr);
   if (!m_stream) {
-    fail(QStringLiteral("The sound input could not be opened: %1.")
-             .arg(serverReason(m_pulse->context())));
+    fail(openFailure());
     return;
   }
   pa_stream_set_state_callback(
@@ -83,8 +74,7 @@ void AudioCapture::openStream() {
   buffer.fragsize = uint32_t(pa_usec_to_bytes(FragmentUs, &CaptureSpec));
   const char *input = m_inputId.isEmpty() ? nullptr : m_inputId.constData();
   if (pa_stream_connect_record(m_stream, input, &buffer, PA_STREAM_ADJUST_LATENCY) < 0) {
-    fail(QStringLiteral("The sound input could not be opened: %1.")
-             .arg(serverReason(m_pulse->context())));
+    fail(openFailure());
   }
 }
 
@@ -92,11 +82,7 @@ void AudioCapture::onStreamState(int state) {
   switch (pa_stream_state_t(state)) {
     case PA_STREAM_READY: m_streaming = true; return;
     case PA_STREAM_FAILED:
-    case PA_STREAM_TERMINATED:
-      fail(m_streaming ? lostMessage()
-                       : QStringLiteral("The sound input could not be opened: %1.")
-                             .arg(serverReason(m_pulse->context())));
-      return;
+    case PA_STREAM_TERMINATED: ended(); return;
     default: return;
   }
 }
@@ -114,13 +100,21 @@ void AudioCapture::read() {
   }
 }
 
-QString AudioCapture::lostMessage() const {
+void AudioCapture::ended() {
+  if (!m_streaming) {
+    fail(openFailure());
+    return;
+  }
   // The server ends the stream when its input is removed, and everything when it stops.
-  return pa_context_get_state(m_pulse->context()) == PA_CONTEXT_READY
-             ? QStringLiteral("The sound input went away while listening.")
-             : QStringLiteral(
-                   "The sound input went away while listening: the sound server "
-                   "stopped.");
+  fail(pa_context_get_state(m_pulse->context()) == PA_CONTEXT_READY
+           ? QStringLiteral("The sound input went away while listening.")
+           : QStringLiteral("The sound input went away while listening: the sound server "
+                            "stopped."));
+}
+
+QString AudioCapture::openFailure() const {
+  return QStringLiteral("The sound input could not be opened: %1.")
+      .arg(QString::fromUtf8(pa_strerror(pa_context_errno(m_pulse->context()))));
 }
 
 void AudioCapture::fail(const QString &message) {

@@ -43,7 +43,9 @@ class AudioCapture : public QObject {
   void openStream();
   void onStreamState(int state);
   void read();
-  QString lostMessage() const;
+  /// The connection or the stream ended: said as a failure to open, or as a loss.
+  void ended();
+  QString openFailure() const;
   void fail(const QString &message);
 
   std::unique_ptr<PulseLoop> m_pulse;

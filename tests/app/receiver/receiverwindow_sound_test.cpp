@@ -2,6 +2,7 @@
 // The receiver window on a real sound server of the test's own: PulseAudio with a null
 // sink, whose monitor the window listens to while a pass is played into the sink. First
 // with no input at all, then a pass heard, then the input taken away while listening.
+#include "app/receiver/receiver_audiocapture.h"
 #include "app/receiver/receiverwindow.h"
 #include "beaconsynth.h"
 #include "mainwindow_fixture.h"
@@ -185,6 +186,15 @@ class ReceiverWindowSoundTest : public MainWindowFixture {
     QTest::mouseClick(start, Qt::LeftButton);
     QVERIFY(!receiver->isListening());
     QCOMPARE(status(receiver), QStringLiteral("No sound input device found."));
+  }
+
+  void anInputThatIsNotThereIsNotOpened() {
+    AudioCapture capture(QByteArrayLiteral("varnock_no_such_input"), [](std::vector<float>) {});
+    QSignalSpy failures(&capture, &AudioCapture::failed);
+    QVERIFY(failures.wait(10000));
+    const QString message = failures.first().first().toString();
+    QVERIFY2(message.startsWith(QStringLiteral("The sound input could not be opened: ")),
+             qPrintable(message));
   }
 
   void aPassPlayedIsHeardAndKeptWhenTheInputGoesAway() {
