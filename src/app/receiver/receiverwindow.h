@@ -114,6 +114,8 @@ class ReceiverWindow : public QWidget {
   AudioCapture *m_capture = nullptr;
   std::optional<QByteArray> m_listeningInput;
   QList<SoundInput> m_offered;  // the inputs in the list, as shown
+  bool m_hadInputs = true;      // so that inputs there at the start are not announced
+  bool m_inputLost = false;     // the input listened to went away, and that is shown
   QDateTime m_startUtc;
   std::optional<double> m_listenHz;
   QString m_heard;

@@ -45,6 +45,8 @@ void ReceiverWindow::refreshDevices() {
     if (index >= 0) m_deviceBox->setCurrentIndex(index);
   }
   m_deviceBox->setEnabled(!inputs.isEmpty() && !isListening());
+  const bool appeared = !inputs.isEmpty() && !m_hadInputs;
+  m_hadInputs = !inputs.isEmpty();
 
   if (m_listeningInput && std::none_of(inputs.begin(), inputs.end(), [this](const SoundInput &i) {
         return i.id == *m_listeningInput;
@@ -52,15 +54,18 @@ void ReceiverWindow::refreshDevices() {
     captureFailed(QStringLiteral("The sound input went away while listening."));
     return;
   }
-  if (inputs.isEmpty() && !isListening()) {
-    // Start stays enabled: pressed, it says again why it cannot start.
-    setStatus(QStringLiteral("No sound input device found."));
-  } else if (!isListening()) {
-    if (m_statusLabel->text() == QStringLiteral("No sound input device found.")) {
-      setStatus(QStringLiteral("Input device found: %1.").arg(m_deviceBox->currentText()));
-    }
-    m_startButton->setEnabled(!m_stopping);
+  if (isListening()) return;
+  if (inputs.isEmpty()) {
+    // Start stays enabled: pressed, it says again why it cannot start. An input lost
+    // while listening stays said: that says more than that none is left.
+    if (!m_inputLost) setStatus(QStringLiteral("No sound input device found."));
+    return;
   }
+  if (appeared) {
+    m_inputLost = false;
+    setStatus(QStringLiteral("Input device found: %1.").arg(m_deviceBox->currentText()));
+  }
+  m_startButton->setEnabled(!m_stopping);
 }
 
 std::optional<SoundInput> ReceiverWindow::chosenInput() const {
@@ -81,6 +86,7 @@ void ReceiverWindow::startListening() {
   }
   LiveDecoder *live = beginListening(CaptureRateHz);
   m_listeningInput = input->id;
+  m_inputLost = false;
   m_capture = new AudioCapture(
       input->id, [live](std::vector<float> block) { live->push(std::move(block)); }, this);
   // Queued: the capture is deleted in the handler, which must not run inside its signal.
@@ -143,6 +149,7 @@ void ReceiverWindow::endListening(const QString &message) {
 
 void ReceiverWindow::captureFailed(const QString &message) {
   // What was heard stays, in this window and in the main one.
+  m_inputLost = true;
   endListening(message);
   setStatus(message);
 }

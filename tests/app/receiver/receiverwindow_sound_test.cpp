@@ -249,16 +249,24 @@ class ReceiverWindowSoundTest : public MainWindowFixture {
     // Opened with an input there, the window never said there was none.
     QCOMPARE(status(receiver), QString());
     QVERIFY(listenToTestInput(receiver));
+    // Sound has come in: the input was open when the server went.
+    auto *live = receiver->findChild<LiveDecoder *>();
+    QVERIFY(live);
+    QSignalSpy updates(live, &LiveDecoder::updated);
+    QVERIFY(updates.wait(20000));
 
     // The server stops while listening: said, and nothing is left to choose.
     stopServer();
-    QTRY_VERIFY_WITH_TIMEOUT(status(receiver).contains(QStringLiteral("went away")), 20000);
+    QTRY_VERIFY2_WITH_TIMEOUT(status(receiver).contains(QStringLiteral("went away")),
+                              qPrintable(status(receiver)), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(!receiver->isListening(), 20000);
     QTRY_COMPARE_WITH_TIMEOUT(devices->count(), 0, 20000);
 
     // It comes back some seconds later, well after a first quick retry would have given
     // up; its input shows up again and is heard, in the same window.
     QTest::qWait(4000);
+    // What happened stays said, rather than that there is no input.
+    QVERIFY2(status(receiver).contains(QStringLiteral("went away")), qPrintable(status(receiver)));
     QVERIFY(startServer());
     QVERIFY(loadSinkAndInput());
     QVERIFY(listenToTestInput(receiver));
