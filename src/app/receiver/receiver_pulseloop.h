@@ -29,7 +29,6 @@ class PulseLoop {
   bool connect(std::function<void(pa_context_state_t)> stateChanged);
   /// The connection; touched only on the loop's thread or under a `Lock`.
   pa_context *context() const { return m_context; }
-  pa_threaded_mainloop *loop() const { return m_loop; }
 
   /// Held while another thread touches the connection or its streams.
   class Lock {
