@@ -608,7 +608,8 @@ class VarnockDecodeTest : public QObject {
   }
 
   // Full-scale noise over one group of the second frame: no record may come of that
-  // frame, only a near miss that names the group.
+  // frame, only a near miss that names the group, and its neighbours, whose edges the
+  // noise may have reached.
   void frameWithAnUnreadableGroupIsNoRecord() {
     std::vector<float> samples = m_pass.samples;
     const SentFrame &second = m_pass.frames[1];
@@ -630,8 +631,8 @@ class VarnockDecodeTest : public QObject {
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(recordLines(result.out), QStringList{m_sent[0].line});
     static const QRegularExpression NearMiss(
-        "^varnock-decode: .*damaged\\.wav at (\\d+\\.\\d) s: group 7 unreadable, heard as "
-        "[^ ]{3} \\(frame confidence [01]\\.\\d\\d\\)\\n$");
+        "^varnock-decode: .*damaged\\.wav at (\\d+\\.\\d) s: groups 6, 7 and 8 unreadable, heard "
+        "as [^ ]{3}, [^ ]{3} and [^ ]{3} \\(frame confidence [01]\\.\\d\\d\\)\\n$");
     const QRegularExpressionMatch match = NearMiss.match(QString::fromUtf8(result.err));
     QVERIFY2(match.hasMatch(), result.err.constData());
     QVERIFY(std::abs(match.captured(1).toDouble() - second.startSeconds) < 0.1);

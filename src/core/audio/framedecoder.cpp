@@ -3,6 +3,7 @@
 
 #include "audio/beaconslots.h"
 #include "audio/groupconfidence.h"
+#include "audio/groupfit.h"
 #include "audio/levelprofile.h"
 
 #include <algorithm>
@@ -174,6 +175,7 @@ std::optional<HeardFrame> FrameDecoder::readAgain(
     reading = ReadGroup(g, m_slots, chars, runTiming, scores, m_readableConfidence);
     frame.confidence *= reading.confidence;
   }
+  DoubtNeighboursOfBrokenGroups(frame.groups);
   return frame;
 }
 

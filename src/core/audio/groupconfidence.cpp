@@ -2,6 +2,7 @@
 #include "audio/groupconfidence.h"
 
 #include "audio/beaconslots.h"
+#include "audio/groupfit.h"
 
 #include <algorithm>
 #include <array>
@@ -75,16 +76,17 @@ GroupReading ReadGroup(int group, std::span<const CharSlot> frameSlots,
                                     frameSlots.begin() + lastSlot + 1);
   const int first = groupSlot - firstSlot;  // the group's first slot within the segment
 
+  const std::vector<MorsePattern> &alphabet = slots[std::size_t(first)].candidates;
   GroupReading reading;
   std::array<MorsePattern, Length> decoded;
-  bool characters = true;
+  // The beacon sends nothing but its alphabet: any other character is an element lost,
+  // split or added, shown as heard but never readable.
+  bool inAlphabet = true;
   for (int p = 0; p < Length; ++p) {
     decoded[std::size_t(p)] = chars[std::size_t(groupSlot + p)].pattern;
-    const auto character = CharacterOf(decoded[std::size_t(p)]);
-    characters = characters && character.has_value();
-    reading.text += character.value_or(u'?');
+    inAlphabet = inAlphabet && contains(alphabet, decoded[std::size_t(p)]);
+    reading.text += CharacterOf(decoded[std::size_t(p)]).value_or(u'?');
   }
-  const std::vector<MorsePattern> &alphabet = slots[std::size_t(first)].candidates;
   // The reading as decoded.
   std::vector<CharSlot> constrained = slots;
   for (int p = 0; p < Length; ++p) {
@@ -99,7 +101,16 @@ GroupReading ReadGroup(int group, std::span<const CharSlot> frameSlots,
     others += std::exp(double(segmentScore(timing, alternative, from, to, keyDownScores) - own));
   }
   reading.confidence = own == GrammarSearch::Impossible ? 0.0 : 1.0 / (1.0 + others);
-  reading.readable = characters && reading.confidence >= readableConfidence;
+  // The group's own stretch, read as decoded, against keying of any kind there.
+  const int groupFrom = chars[std::size_t(groupSlot)].startStep;
+  const int groupTo = chars[std::size_t(groupSlot + Length - 1)].endStep;
+  const std::vector<CharSlot> groupOnly(constrained.begin() + first,
+                                        constrained.begin() + first + Length);
+  const float read = segmentScore(timing, groupOnly, groupFrom, groupTo, keyDownScores);
+  reading.fitShortfall =
+      GroupFitShortfall(timing.stepsPerUnit, groupFrom, groupTo, read, keyDownScores);
+  reading.readable = inAlphabet && reading.confidence >= readableConfidence &&
+                     reading.fitShortfall <= BrokenKeyingShortfall;
   return reading;
 }
 

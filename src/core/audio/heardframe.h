@@ -16,6 +16,9 @@ struct GroupReading {
   QString text;           ///< three characters; "?" where a pattern is no character
   double confidence = 0;  ///< that the text is what was sent, 0..1
   bool readable = false;  ///< confident enough to stand in a record
+  /// How much better keying of any kind explains the group's stretch than its reading
+  /// (GroupFitShortfall): log-likelihood, large where the keying was broken.
+  double fitShortfall = 0;
 };
 
 /// A frame read from the keying.

@@ -1,65 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Each group's reading and confidence, for known keying: sure where it is plain, unsure
-// where a character is lost, never readable where a pattern is no character.
+// where a character is lost, never readable where a pattern is outside the alphabet.
 #include "audio/groupconfidence.h"
-#include "audio/beaconslots.h"
-#include "audio/keyingscorer.h"
-#include "keyedsignal.h"
+#include "readframe.h"
 
 #include <gtest/gtest.h>
 
 using namespace varnock;
-using varnock::testing::KeyedSignal;
-using varnock::testing::KeyedSignalSettings;
+using varnock::testing::ReadFrame;
 
 namespace {
 
-const QStringList Groups{QStringLiteral("AUV"), QStringLiteral("EBD"), QStringLiteral("NT4"),
-                         QStringLiteral("6AU"), QStringLiteral("VEB"), QStringLiteral("DNT"),
-                         QStringLiteral("46A"), QStringLiteral("UVE"), QStringLiteral("BDN"),
-                         QStringLiteral("T46"), QStringLiteral("AUV"), QStringLiteral("EBD"),
-                         QStringLiteral("NT4")};
+const QStringList &Groups = varnock::testing::PlainGroups;
 
-QString frameText(const QStringList &groups) {
-  return QStringLiteral("BJ1SA XW XW ") + groups.join(u' ') + QStringLiteral(" XW XW");
-}
-
-/// A frame read on the grid it was keyed on (15 WPM, six steps a unit, from 1 s), as a
-/// frame decoder reads it the second time: the characters traced, and every step's
-/// key-down scores.
-struct ReadFrame {
-  std::vector<audio::CharSlot> slots = audio::BeaconSlots(false);
-  audio::RunTiming timing;
-  std::vector<audio::GrammarSearch::TracedChar> chars;
-  std::vector<std::vector<float>> scores;
-
-  ReadFrame(const std::vector<synth::Element> &elements, double snrDb) {
-    KeyedSignalSettings settings;
-    settings.noiseVariance = 3.2 * 0.125 * 0.125 / std::pow(10, snrDb / 10);
-    settings.seed = 12;
-    const audio::MixedSignal signal = KeyedSignal(elements, settings);
-    const audio::KeyingGrammar grammar(slots, timing);
-    const audio::KeyingScorer scorer(500 - 2 * 40.0 / 6, 40.0 / 6, 6);
-    audio::GrammarSearch search(grammar, {.lastStart = 4, .keepHistory = true});
-    std::vector<float> keyDown(std::size_t(grammar.longestKeyDown() + 1));
-    int bestEnd = -1;
-    float best = audio::GrammarSearch::Impossible;
-    for (int step = 0; scorer.available(signal, step); ++step) {
-      scorer.scoreRunsEndingAt(signal, step, keyDown);
-      search.advance(keyDown);
-      scores.push_back(keyDown);
-      if (search.slotEnd(audio::FrameSlots - 1, step).score > best) {
-        best = search.slotEnd(audio::FrameSlots - 1, step).score;
-        bestEnd = step;
-      }
-    }
-    if (bestEnd >= 0) chars = search.trace(bestEnd);
-  }
-
-  audio::GroupReading group(int g) const {
-    return audio::ReadGroup(g, slots, chars, timing, scores, 0.995);
-  }
-};
+QString frameText(const QStringList &groups) { return varnock::testing::FrameText(groups); }
 
 TEST(GroupConfidence, IsSureOfEveryPlainGroup) {
   const ReadFrame frame(varnock::testing::KeyedText(frameText(Groups), 15).elements, -3);
@@ -97,8 +51,9 @@ TEST(GroupConfidence, DoubtsWhatTheNoiseHides) {
   }
 }
 
-// A character outside the alphabet stands as heard; a pattern that is no character at all
-// makes its group unreadable however plain it is.
+// A character outside the alphabet stands as heard, and so does a pattern that is no
+// character at all; neither group is readable however plain it is, since the beacon sends
+// nothing but its alphabet and anything else is keying lost, split or added.
 TEST(GroupConfidence, ReadsOddPatternsAsHeard) {
   QStringList groups = Groups;
   groups[2] = QStringLiteral("AXV");
@@ -121,8 +76,10 @@ TEST(GroupConfidence, ReadsOddPatternsAsHeard) {
 
   const ReadFrame frame(pass.elements, 3);
   ASSERT_EQ(frame.chars.size(), std::size_t(audio::FrameSlots));
-  EXPECT_EQ(frame.group(2).text, QStringLiteral("AXV"));
-  EXPECT_GT(frame.group(2).confidence, 0.99);
+  const audio::GroupReading oddCharacter = frame.group(2);
+  EXPECT_EQ(oddCharacter.text, QStringLiteral("AXV"));
+  EXPECT_GT(oddCharacter.confidence, 0.99);
+  EXPECT_FALSE(oddCharacter.readable);
   const audio::GroupReading noCharacter = frame.group(8);
   EXPECT_EQ(noCharacter.text, QStringLiteral("E?D"));
   EXPECT_GT(noCharacter.confidence, 0.99);

@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// Whether a group's reading explains its own stretch of the keying, or only fits the
+// frame's grammar around something broken.
+
+#include "audio/heardframe.h"
+
+#include <span>
+#include <vector>
+
+namespace varnock::audio {
+
+/// How much better keying of any kind (AnyMorseFit: any characters, gaps of any length,
+/// silence) explains the steps [fromStep, toStep] than the group's reading did, which
+/// scored `readScore` over them (log-likelihood; 0 or less when the reading explains its
+/// stretch as well as anything could).
+///
+/// A group keyed whole is explained by its own reading nearly as well as by anything
+/// else. Where an element was lost in a fade or a retune, cut in two by a null, or added
+/// by a burst, the frame's grammar can often still fit the elements left into three
+/// characters of the alphabet, and among the readings the grammar allows that one may be
+/// clearly the best; but free keying explains the same stretch much better, with the
+/// silence read as silence and the extra element as an element.
+///
+/// `keyDownScores` are the key-down scores of every step of the reading from step 0 (as
+/// GrammarSearch::advance took them), on a grid of `stepsPerUnit` steps a unit.
+float GroupFitShortfall(int stepsPerUnit, int fromStep, int toStep, float readScore,
+                        const std::vector<std::vector<float>> &keyDownScores);
+
+}  // namespace varnock::audio
+
+namespace varnock::audio {
+
+/// Above this shortfall a group's keying counts as broken, and the group is not readable
+/// however sure its reading is. Over the accuracy sweep, groups read right from whole
+/// keying fall short by 0 or less nine times in ten, and by more than 6 about once in a
+/// thousand on a steady tone; groups read wrong from keying broken by a fade, a retune
+/// or another signal fall short by 18 or more nine times in ten.
+inline constexpr float BrokenKeyingShortfall = 6;
+
+/// Makes the groups beside a group with broken keying unreadable too: an element lost,
+/// split or added at a group's edge may have been read into its neighbour, where the
+/// neighbour's reading still fits.
+void DoubtNeighboursOfBrokenGroups(std::span<GroupReading> groups);
+
+}  // namespace varnock::audio

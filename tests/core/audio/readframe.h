@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// A frame of known keying read whole, as a frame decoder reads it the second time: for
+// the tests of what is judged of each group.
+
+#include "audio/beaconslots.h"
+#include "audio/grammarsearch.h"
+#include "audio/groupconfidence.h"
+#include "audio/keyingscorer.h"
+#include "keyedsignal.h"
+
+#include <QStringList>
+
+#include <cmath>
+#include <vector>
+
+namespace varnock::testing {
+
+/// Thirteen groups that use every character of the alphabet.
+inline const QStringList PlainGroups{
+    QStringLiteral("AUV"), QStringLiteral("EBD"), QStringLiteral("NT4"), QStringLiteral("6AU"),
+    QStringLiteral("VEB"), QStringLiteral("DNT"), QStringLiteral("46A"), QStringLiteral("UVE"),
+    QStringLiteral("BDN"), QStringLiteral("T46"), QStringLiteral("AUV"), QStringLiteral("EBD"),
+    QStringLiteral("NT4")};
+
+inline QString FrameText(const QStringList &groups) {
+  return QStringLiteral("BJ1SA XW XW ") + groups.join(u' ') + QStringLiteral(" XW XW");
+}
+
+/// A frame read on the grid it was keyed on (15 WPM, six steps a unit, from 1 s): the
+/// characters traced, and every step's key-down scores.
+struct ReadFrame {
+  std::vector<audio::CharSlot> slots = audio::BeaconSlots(false);
+  audio::RunTiming timing;
+  std::vector<audio::GrammarSearch::TracedChar> chars;
+  std::vector<std::vector<float>> scores;
+
+  ReadFrame(const std::vector<synth::Element> &elements, double snrDb) {
+    KeyedSignalSettings settings;
+    settings.noiseVariance = 3.2 * 0.125 * 0.125 / std::pow(10, snrDb / 10);
+    settings.seed = 12;
+    const audio::MixedSignal signal = KeyedSignal(elements, settings);
+    const audio::KeyingGrammar grammar(slots, timing);
+    const audio::KeyingScorer scorer(500 - 2 * 40.0 / 6, 40.0 / 6, 6);
+    audio::GrammarSearch search(grammar, {.lastStart = 4, .keepHistory = true});
+    std::vector<float> keyDown(std::size_t(grammar.longestKeyDown() + 1));
+    int bestEnd = -1;
+    float best = audio::GrammarSearch::Impossible;
+    for (int step = 0; scorer.available(signal, step); ++step) {
+      scorer.scoreRunsEndingAt(signal, step, keyDown);
+      search.advance(keyDown);
+      scores.push_back(keyDown);
+      if (search.slotEnd(audio::FrameSlots - 1, step).score > best) {
+        best = search.slotEnd(audio::FrameSlots - 1, step).score;
+        bestEnd = step;
+      }
+    }
+    if (bestEnd >= 0) chars = search.trace(bestEnd);
+  }
+
+  audio::GroupReading group(int g) const {
+    return audio::ReadGroup(g, slots, chars, timing, scores, 0.995);
+  }
+};
+
+}  // namespace varnock::testing
