@@ -18,7 +18,12 @@ constexpr double StepPenalty = 1.0;  // moving two bins in one block (200 Hz/s)
 // Between a tone and no tone, each way: enough that the silence between words (a good
 // part of a second) does not lose the tone.
 constexpr double SwitchPenalty = 8.0;
-constexpr double ListenWidthHz = 60;
+// Told where to listen, the tracker follows nothing further than this from there: a
+// stronger signal 200 Hz away stays out however loud it is, and a beacon that drifts can
+// be followed for a while before the listener moves the pitch after it.
+constexpr double ListenHalfWidthHz = ToneTracker::ListenHalfWidthHz;
+// Outside the band a bin is never followed.
+constexpr double Excluded = -1e9;
 // Hann's peak, averaged over where between bins a drifting tone falls, is this much
 // below the tone's true power.
 constexpr double ScallopLoss = 0.85;
@@ -45,14 +50,13 @@ std::optional<TrackPoint> ToneTracker::addHop(std::span<const float> power) {
 double ToneTracker::emission(const Block &block, int state) const {
   if (state == NoTone) return 0;
   const int bin = LowestBin + state;
+  if (!listensAt(bin)) return Excluded;
   const float peak = std::max({block.mean[std::size_t(bin - 1)], block.mean[std::size_t(bin)],
                                block.mean[std::size_t(bin + 1)]});
   const double z = peak / std::max(block.noiseFloor, 1e-30f);
   // Capped only far above any real signal, so that the strongest bin stays the best.
   // A block quieter than its own floor (digital silence) says nothing against the tone.
-  double score = std::min(std::log(std::max(z, 0.5)), 20.0) - std::log(BreakEven);
-  if (m_listen && std::abs(bin * Spectrogram::BinHz - *m_listen) > ListenWidthHz) score -= 5;
-  return score;
+  return std::min(std::log(std::max(z, 0.5)), 20.0) - std::log(BreakEven);
 }
 
 void ToneTracker::closeBlock() {
@@ -124,7 +128,8 @@ void ToneTracker::viterbiStep(const Block &block) {
 void ToneTracker::decide(const Block &block, int state) {
   Decided decided;
   decided.block = block.index;
-  const int bin = state == NoTone ? -1 : climbToPeak(block, LowestBin + state);
+  int bin = state == NoTone ? -1 : climbToPeak(block, LowestBin + state);
+  if (bin >= 0 && !listensAt(bin)) bin = LowestBin + state;  // the peak is outside the band
   if (bin >= 0) {
     // The frequency from the loudest hop, the one most likely to lie wholly inside a
     // key-down run: a parabola through the logarithms around its peak.
@@ -151,6 +156,10 @@ void ToneTracker::decide(const Block &block, int state) {
     }
   }
   m_decided.push_back(std::move(decided));
+}
+
+bool ToneTracker::listensAt(int bin) const {
+  return !m_listen || std::abs(bin * Spectrogram::BinHz - *m_listen) <= ListenHalfWidthHz;
 }
 
 int ToneTracker::climbToPeak(const Block &block, int bin) {

@@ -49,7 +49,10 @@ class ToneTracker {
   /// At the end of the stream: the blocks still waiting for a decision.
   std::vector<TrackPoint> finish();
 
-  /// Listens only within ±60 Hz of `frequencyHz` (a click on the waterfall); none: anywhere.
+  /// How far from the pitch it is told to listen at it follows a tone, in Hz.
+  static constexpr double ListenHalfWidthHz = 100;
+  /// Listens only within ±ListenHalfWidthHz of `frequencyHz` (a click on the waterfall,
+  /// `--pitch`): nothing outside is followed, however strong. None: anywhere.
   void setListenFrequency(std::optional<double> frequencyHz) { m_listen = frequencyHz; }
 
  private:
@@ -77,6 +80,8 @@ class ToneTracker {
   /// One Viterbi step over the bins and "no tone".
   void viterbiStep(const Block &block);
   void decide(const Block &block, int state);
+  /// Whether `bin` is within the band listened to.
+  bool listensAt(int bin) const;
   /// Up the slope of the block's mean to the nearest peak.
   static int climbToPeak(const Block &block, int bin);
   /// The noise power per bin near the tone (or over the band without one).

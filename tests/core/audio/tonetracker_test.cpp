@@ -155,6 +155,29 @@ TEST(ToneTracker, ListensWhereItIsTold) {
   EXPECT_NEAR(middle(track(pass.samples, 700)).frequencyHz, 700, 3);
 }
 
+// Another station keying 200 Hz from the beacon and 6 dB stronger, or a carrier there 12
+// dB stronger: told the beacon's pitch, the tracker never follows anything outside the
+// band around it, however strong.
+TEST(ToneTracker, NothingOutsideTheBandListenedToIsFollowed) {
+  for (const synth::Interferer other : {synth::Interferer{900, 6, true},
+                                        synth::Interferer{900, 12, false},
+                                        synth::Interferer{500, 12, false}}) {
+    synth::PassSettings settings;
+    settings.snrDb = 0;
+    settings.pitchHz = 700;
+    settings.interferers.push_back(other);
+    const synth::Pass pass = synth::RenderText(Text, settings);
+    int followed = 0;
+    for (const audio::TrackPoint &point : track(pass.samples, 700)) {
+      if (!point.tone) continue;
+      EXPECT_LE(std::abs(point.frequencyHz - 700), audio::ToneTracker::ListenHalfWidthHz)
+          << other.frequencyHz << " Hz at " << secondsOf(point) << " s";
+      followed += std::abs(point.frequencyHz - 700) < 5;
+    }
+    EXPECT_GT(followed, 0) << other.frequencyHz;
+  }
+}
+
 // The level and the noise it measures give the SNR the synthesiser was set to.
 TEST(ToneTracker, MeasuresLevelAndNoise) {
   for (const double snrDb : {6.0, 0.0, -6.0}) {
