@@ -15,10 +15,9 @@ namespace varnock::bench {
 /// A heard frame belongs to the sent one that starts this near it.
 constexpr double MatchSeconds = 1;
 
-/// Whether the decoder's frame becomes a record. Today a frame must have every group
-/// readable; a record with gaps, "???" for each unreadable group, will need only a sure
-/// header, trailer and timing. This is the one place that changes then.
-inline bool BecomesRecord(const audio::HeardFrame &frame) { return frame.complete(); }
+/// Whether the decoder's frame becomes a record, as it does by default: whole, or with a
+/// few unreadable groups written "???".
+inline bool BecomesRecord(const audio::HeardFrame &frame) { return frame.becomesRecord(false); }
 
 /// The sent frame starting nearest `startSeconds`, within MatchSeconds; -1 if none.
 inline int SentFrameAt(const std::vector<synth::SentFrame> &sent, double startSeconds) {

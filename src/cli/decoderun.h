@@ -18,6 +18,7 @@ struct DecodeOptions {
   bool heard = false;                 ///< what a recording sounds like in Morse, to standard error
   std::optional<QDateTime> startUtc;  ///< when the recordings began, over what they say
   std::optional<double> pitchHz;      ///< where to listen for the beacon
+  bool wholeFramesOnly = false;       ///< no records with unreadable groups from sound
   bool scan = false;
   bool follow = false;
   bool quiet = false;

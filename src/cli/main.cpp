@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // varnock-decode: the XW-1 beacon decoder for logs, recordings, scripts and live passes.
+#include "audio/heardframe.h"
 #include "cli/decoderun.h"
 #include "decoding/channels.h"
 #include "version.h"
@@ -76,6 +77,11 @@ struct CommandLineOptions {
       QStringLiteral("Listen for the beacon near this tone only (200..3000 Hz), when "
                      "another signal is stronger."),
       QStringLiteral("HZ")};
+  const QCommandLineOption wholeFrames{
+      QStringLiteral("whole-frames"),
+      QStringLiteral("Records only from frames heard whole. Without it, a frame with up to %1 "
+                     "groups unreadable becomes a record with ??? for each.")
+          .arg(varnock::audio::MostGapsInRecord)};
   const QCommandLineOption heard{
       QStringLiteral("heard"),
       QStringLiteral("Write the characters heard in a recording to standard error, with their "
@@ -104,7 +110,7 @@ struct CommandLineOptions {
                                   QStringLiteral("FILE")};
 
   QList<QCommandLineOption> all() const {
-    return {audio, start, pitch, heard, scan, follow, quiet, format, channel, record, output};
+    return {audio, start, pitch, wholeFrames, heard, scan, follow, quiet, format, channel, record, output};
   }
 };
 
@@ -113,8 +119,8 @@ void describeCommandLine(QCommandLineParser &parser, const CommandLineOptions &o
       "Decodes XW-1 (BJ1SA) CW telemetry beacon lines from logs, and the beacon itself from\n"
       "recordings of a pass (WAV, FLAC, Ogg Vorbis, Opus, MP3, AIFF): a file that is a\n"
       "recording is read as one, without being told. Records from a recording say when\n"
-      "their frame began; frames with groups too doubtful to stand in a record are\n"
-      "reported on standard error."));
+      "their frame began; a frame with a few groups too doubtful to use becomes a record\n"
+      "with ??? for each, and every frame not heard whole is reported on standard error."));
   parser.addHelpOption();
   parser.addVersionOption();
   parser.addPositionalArgument(
@@ -203,6 +209,7 @@ DecodeOptions parseOptions(const QCoreApplication &app) {
   refuseConflicts(options);
   if (parser.isSet(given.start)) options.startUtc = startFrom(parser.value(given.start));
   if (parser.isSet(given.pitch)) options.pitchHz = pitchFrom(parser.value(given.pitch));
+  options.wholeFramesOnly = parser.isSet(given.wholeFrames);
   return options;
 }
 

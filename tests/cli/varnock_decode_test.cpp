@@ -607,10 +607,11 @@ class VarnockDecodeTest : public QObject {
     QCOMPARE(result.err.count('\n'), 1);
   }
 
-  // Full-scale noise over one group of the second frame: no record may come of that
-  // frame, only a near miss that names the group, and its neighbours, whose edges the
-  // noise may have reached.
-  void frameWithAnUnreadableGroupIsNoRecord() {
+  // Full-scale noise over one group of the second frame. The group is unreadable, and so
+  // are its neighbours, whose edges the noise may have reached; the frame becomes a
+  // record with "???" for each of them, and the near-miss line says so. With
+  // --whole-frames it is only a near miss.
+  void frameWithUnreadableGroupsBecomesARecordWithGaps() {
     std::vector<float> samples = m_pass.samples;
     const SentFrame &second = m_pass.frames[1];
     const auto frameStart =
@@ -626,16 +627,28 @@ class VarnockDecodeTest : public QObject {
       samples[std::size_t(n)] += noise(random);
     }
     const QString path = record("damaged.wav", samples);
+    QStringList gappy = second.codes;
+    for (int g : {5, 6, 7}) gappy[g] = QStringLiteral("???");
+    const QString gappyLine =
+        QStringLiteral("BJ1SA XW XW ") + gappy.join(u' ') + QStringLiteral(" XW XW");
 
     const Result result = run({"--format", "json", path});
     QCOMPARE(result.exitCode, 0);
-    QCOMPARE(recordLines(result.out), QStringList{m_sent[0].line});
+    QCOMPARE(recordLines(result.out), (QStringList{m_sent[0].line, gappyLine}));
     static const QRegularExpression NearMiss(
         "^varnock-decode: .*damaged\\.wav at (\\d+\\.\\d) s: groups 6, 7 and 8 unreadable, heard "
-        "as [^ ]{3}, [^ ]{3} and [^ ]{3} \\(frame confidence [01]\\.\\d\\d\\)\\n$");
+        "as [^ ]{3}, [^ ]{3} and [^ ]{3}(, kept as a record with gaps)? \\(frame confidence "
+        "[01]\\.\\d\\d\\)\\n$");
     const QRegularExpressionMatch match = NearMiss.match(QString::fromUtf8(result.err));
     QVERIFY2(match.hasMatch(), result.err.constData());
     QVERIFY(std::abs(match.captured(1).toDouble() - second.startSeconds) < 0.1);
+    QVERIFY(!match.captured(2).isEmpty());
+
+    const Result whole = run({"--format", "json", "--whole-frames", path});
+    QCOMPARE(recordLines(whole.out), QStringList{m_sent[0].line});
+    const QRegularExpressionMatch wholeMatch = NearMiss.match(QString::fromUtf8(whole.err));
+    QVERIFY2(wholeMatch.hasMatch(), whole.err.constData());
+    QVERIFY(wholeMatch.captured(2).isEmpty());
 
     const Result quiet = run({"--format", "json", "--quiet", path});
     QCOMPARE(quiet.out, result.out);

@@ -33,10 +33,12 @@
 
 #include <optional>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 class QPushButton;
 
 namespace varnock {
@@ -93,12 +95,15 @@ class ReceiverWindow : public QWidget {
   void captureFailed(const QString &message);
   void take(const LiveUpdate &update);
   void showFrame(const audio::HeardFrame &frame);
+  /// A frame that becomes a record: listed, handed to the main window and announced.
+  void keepFrame(const audio::HeardFrame &frame, const QString &when, QListWidgetItem *item);
   void showStatus(const audio::DecoderStatus &status);
 
   SoundInputWatcher *m_inputs = nullptr;
   QComboBox *m_deviceBox = nullptr;
   QPushButton *m_startButton = nullptr;
   QPushButton *m_anywhereButton = nullptr;
+  QCheckBox *m_wholeFramesBox = nullptr;
   Waterfall *m_waterfall = nullptr;
   MeterBar *m_levelMeter = nullptr;
   MeterBar *m_snrMeter = nullptr;
@@ -122,6 +127,7 @@ class ReceiverWindow : public QWidget {
   int m_records = 0;
   int m_nearMisses = 0;
   bool m_stopping = false;
+  bool m_wholeFramesOnly = false;  // no records with gaps
   bool m_frameKept = true;  // between Stop and the decoder's last frames
 };
 

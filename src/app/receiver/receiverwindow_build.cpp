@@ -4,9 +4,11 @@
 #include "app/receiver/receiverwindow.h"
 #include "app/shared/accessibleinterfaces.h"
 #include "app/shared/screenreadernotice.h"
+#include "audio/heardframe.h"
 #include "widgets/meterbar.h"
 #include "widgets/waterfall.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -124,6 +126,17 @@ void ReceiverWindow::createHeardControls() {
   m_frameList->setAccessibleName(QStringLiteral("Frames heard"));
   m_frameList->setFont(QFont(QStringLiteral("Courier New"), 10));
   m_frameList->setWordWrap(true);
+
+  // A frame with a few groups unreadable becomes a record with gaps unless this is on.
+  m_wholeFramesBox = new QCheckBox(QStringLiteral("&Whole frames only"), this);
+  m_wholeFramesBox->setObjectName(QStringLiteral("WholeFramesOnly"));
+  m_wholeFramesBox->setAccessibleName(QStringLiteral("Whole frames only"));
+  m_wholeFramesBox->setToolTip(
+      QStringLiteral("Add only frames with every group readable; otherwise a frame with up to "
+                     "%1 unreadable groups is added with ??? for each.")
+          .arg(audio::MostGapsInRecord));
+  connect(m_wholeFramesBox, &QCheckBox::toggled, this,
+          [this](bool on) { m_wholeFramesOnly = on; });
 }
 
 void ReceiverWindow::createStatusLine() {
@@ -166,6 +179,10 @@ void ReceiverWindow::layOutControls(QLabel *deviceLabel) {
 
   auto *framesLabel = new QLabel(QStringLiteral("&Frames heard:"), this);
   framesLabel->setBuddy(m_frameList);
+  auto *framesRow = new QHBoxLayout;
+  framesRow->addWidget(framesLabel);
+  framesRow->addStretch(1);
+  framesRow->addWidget(m_wholeFramesBox);
 
   auto *bottom = new QHBoxLayout;
   bottom->addWidget(m_statusLabel, 1);
@@ -176,7 +193,7 @@ void ReceiverWindow::layOutControls(QLabel *deviceLabel) {
   layout->addWidget(m_waterfall, 3);
   layout->addLayout(meters);
   layout->addLayout(heardRow);
-  layout->addWidget(framesLabel);
+  layout->addLayout(framesRow);
   layout->addWidget(m_frameList, 2);
   layout->addLayout(bottom);
 }

@@ -199,18 +199,8 @@ void ReceiverWindow::showStatus(const audio::DecoderStatus &status) {
 void ReceiverWindow::showFrame(const audio::HeardFrame &frame) {
   const QString when = secondsText(frame.startSeconds);
   auto *item = new QListWidgetItem(m_frameList);
-  if (frame.complete()) {
-    ++m_records;
-    const FromSound sound{frame.startSeconds,
-                          m_startUtc.addMSecs(qint64(std::llround(frame.startSeconds * 1000))),
-                          frame.confidence};
-    item->setText(QStringLiteral("%1  %2  (record)").arg(when, frame.displayText()));
-    m_frameKept = true;
-    Q_EMIT frameHeard(frame.line(), sound);
-    m_notice->announce(
-        m_frameKept
-            ? QStringLiteral("Frame heard at %1, added as a record.").arg(when)
-            : QStringLiteral("Frame heard at %1, not added: the records are full.").arg(when));
+  if (frame.becomesRecord(m_wholeFramesOnly)) {
+    keepFrame(frame, when, item);
   } else {
     // Not colour alone: the brackets and the words say it too.
     ++m_nearMisses;
@@ -221,6 +211,30 @@ void ReceiverWindow::showFrame(const audio::HeardFrame &frame) {
   }
   item->setData(Qt::AccessibleTextRole, item->text());
   m_frameList->scrollToBottom();
+}
+
+void ReceiverWindow::keepFrame(const audio::HeardFrame &frame, const QString &when,
+                               QListWidgetItem *item) {
+  ++m_records;
+  const FromSound sound{frame.startSeconds,
+                        m_startUtc.addMSecs(qint64(std::llround(frame.startSeconds * 1000))),
+                        frame.recordConfidence()};
+  const bool whole = frame.complete();
+  const QString gaps = whole ? QString() : audio::UnreadableGroups(frame);
+  item->setText(whole ? QStringLiteral("%1  %2  (record)").arg(when, frame.displayText())
+                      : QStringLiteral("%1  %2  (record with gaps: %3)")
+                            .arg(when, frame.displayText(), gaps));
+  m_frameKept = true;
+  Q_EMIT frameHeard(frame.line(), sound);
+  if (!m_frameKept) {
+    m_notice->announce(
+        QStringLiteral("Frame heard at %1, not added: the records are full.").arg(when));
+  } else if (whole) {
+    m_notice->announce(QStringLiteral("Frame heard at %1, added as a record.").arg(when));
+  } else {
+    m_notice->announce(
+        QStringLiteral("Frame heard at %1, added as a record with gaps: %2.").arg(when, gaps));
+  }
 }
 
 }  // namespace varnock

@@ -131,6 +131,24 @@ void FrameDecoder::finalize(const MixedSignal &signal, int endStep) {
   m_result = readAgain(signal, timing, std::move(profile), m_origin + endStep * chunksPerStep);
 }
 
+bool FrameDecoder::edgesExplained(const GrammarSearch &search,
+                                  std::span<const GrammarSearch::TracedChar> chars,
+                                  const std::vector<std::vector<float>> &scores) {
+  // The header from the path's start, the trailer from the last group's end.
+  const int headerEnd = FirstGroupSlot - 1;
+  const int trailerStart = FrameSlots - beacon::TrailerCharacters;
+  const int headerTo = chars[std::size_t(headerEnd)].endStep;
+  const int trailerFrom = chars[std::size_t(trailerStart)].startStep;
+  const int trailerTo = chars.back().endStep;
+  const float headerRead = search.slotEnd(headerEnd, headerTo).score;
+  const float trailerRead = search.slotEnd(FrameSlots - 1, trailerTo).score -
+                            search.slotEnd(trailerStart - 1, trailerFrom).score;
+  return GroupFitShortfall(StepsPerUnit, chars.front().startStep, headerTo, headerRead, scores) <=
+             BrokenKeyingShortfall &&
+         GroupFitShortfall(StepsPerUnit, trailerFrom, trailerTo, trailerRead, scores) <=
+             BrokenKeyingShortfall;
+}
+
 std::optional<HeardFrame> FrameDecoder::readAgain(
     const MixedSignal &signal, const FrameTiming &timing,
     std::vector<std::pair<double, double>> levelProfile, double endChunk) const {
@@ -176,6 +194,7 @@ std::optional<HeardFrame> FrameDecoder::readAgain(
     frame.confidence *= reading.confidence;
   }
   DoubtNeighboursOfBrokenGroups(frame.groups);
+  frame.edgesSure = edgesExplained(search, chars, scores);
   return frame;
 }
 

@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -48,6 +49,11 @@ class FrameDecoder {
   void finalize(const MixedSignal &signal, int endStep);
   /// The frame read again on the measured grid, its groups judged; none if it no longer
   /// fits.
+  /// Whether the header and the trailer, as traced, explain their keying as well as
+  /// keying of any kind.
+  static bool edgesExplained(const GrammarSearch &search,
+                             std::span<const GrammarSearch::TracedChar> chars,
+                             const std::vector<std::vector<float>> &scores);
   std::optional<HeardFrame> readAgain(const MixedSignal &signal, const FrameTiming &timing,
                                       std::vector<std::pair<double, double>> levelProfile,
                                       double endChunk) const;

@@ -34,9 +34,29 @@ bool HeardFrame::complete() const {
                      [](const GroupReading &g) { return g.readable; });
 }
 
+int HeardFrame::unreadableGroups() const {
+  return int(std::count_if(groups.begin(), groups.end(),
+                           [](const GroupReading &g) { return !g.readable; }));
+}
+
+bool HeardFrame::becomesRecord(bool wholeFramesOnly) const {
+  if (complete()) return true;
+  return !wholeFramesOnly && edgesSure && unreadableGroups() <= MostGapsInRecord;
+}
+
+double HeardFrame::recordConfidence() const {
+  double product = 1;
+  for (const GroupReading &group : groups) {
+    if (group.readable) product *= group.confidence;
+  }
+  return product;
+}
+
 QString HeardFrame::line() const {
   QString line = header(u"");
-  for (const GroupReading &group : groups) line += group.text;
+  for (const GroupReading &group : groups) {
+    line += group.readable ? group.text : QStringLiteral("???");
+  }
   return line + trailer(u"");
 }
 

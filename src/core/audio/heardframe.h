@@ -21,6 +21,13 @@ struct GroupReading {
   double fitShortfall = 0;
 };
 
+/// A frame with at most this many unreadable groups may still become a record, each of
+/// them written "???". One break in the keying (a retune, a null, a burst) costs a group
+/// and its two neighbours, so this keeps a frame through two of them, with seven values
+/// or more. Over the accuracy sweep no readable group was wrong in frames with up to nine
+/// unreadable groups.
+inline constexpr int MostGapsInRecord = 6;
+
 /// A frame read from the keying.
 struct HeardFrame {
   double startSeconds = 0;  ///< its first element, from the start of the stream
@@ -30,10 +37,21 @@ struct HeardFrame {
   double unitSeconds = 0;   ///< the measured length of a dit
   double charGapUnits = 0;  ///< the measured gaps, in units
   double wordGapUnits = 0;
+  /// The call sign, the markers and the trailer explain their keying as well as keying
+  /// of any kind would (GroupFitShortfall): the frame is where it was read, and its
+  /// groups are where they were read.
+  bool edgesSure = false;
 
-  /// Every group readable: the frame can become a record.
+  /// Every group readable.
   bool complete() const;
-  /// The normalised 52-character beacon line (header, groups, trailer, no blanks).
+  int unreadableGroups() const;
+  /// Whether it becomes a record: complete, or, unless only whole frames are wanted,
+  /// with sure edges and no more than MostGapsInRecord groups unreadable.
+  bool becomesRecord(bool wholeFramesOnly) const;
+  /// That every group readable is right, 0..1: the confidence of the record it becomes.
+  double recordConfidence() const;
+  /// The normalised 52-character beacon line (header, groups, trailer, no blanks), with
+  /// "???" for each unreadable group: a code that decodes to nothing.
   QString line() const;
   /// The frame as heard, "BJ1SA XW XW TTT ..." with unreadable groups in brackets.
   QString displayText() const;

@@ -56,7 +56,7 @@ std::optional<QString> DecodeRecording(AudioFile &recording, const RecordingSett
       sink.nearMiss(frame, loss);
       return;
     }
-    if (!frame.complete()) {
+    if (!frame.becomesRecord(settings.wholeFramesOnly)) {
       sink.nearMiss(frame, UnreadableGroups(frame));
       return;
     }
@@ -68,8 +68,11 @@ std::optional<QString> DecodeRecording(AudioFile &recording, const RecordingSett
       const QDateTime utc = start->addMSecs(qint64(std::llround(frame.startSeconds * 1000)));
       if (utc.isValid() && utc.date().year() <= 9999) sound.utc = utc;
     }
-    sound.confidence = frame.confidence;
+    sound.confidence = frame.recordConfidence();
     sink.record(frame.line(), sound);
+    if (!frame.complete()) {
+      sink.nearMiss(frame, UnreadableGroups(frame) + QStringLiteral(", kept as a record with gaps"));
+    }
   };
   decoderSink.heard = sink.heard;
   CwDecoder decoder(info.sampleRateHz, std::move(decoderSink));

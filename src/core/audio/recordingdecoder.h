@@ -24,15 +24,19 @@ struct RecordingSettings {
   std::optional<QDateTime> startUtc;
   /// Listen near this pitch only; none: wherever the beacon is.
   std::optional<double> pitchHz;
+  /// Only frames with every group readable become records, none with gaps.
+  bool wholeFramesOnly = false;
 };
 
 /// What decoding a recording gives, as it is heard. Only `record` and `nearMiss` are
 /// needed.
 struct RecordingSink {
-  /// A frame with every group readable: a record.
+  /// A frame that becomes a record (HeardFrame::becomesRecord): its line, with "???" for
+  /// each unreadable group.
   std::function<void(const QString &normalizedLine, const FromSound &sound)> record;
-  /// A frame that cannot stand in a record, and why: groups that could not be read
-  /// well enough, or sound lost inside it.
+  /// A frame not read whole, and why: groups that could not be read well enough, or
+  /// sound lost inside it. When it became a record all the same, with gaps, `why` ends by
+  /// saying so, after `record` had it.
   std::function<void(const HeardFrame &frame, const QString &why)> nearMiss;
   /// Each character as a plain reader hears it; a blank for a word gap.
   std::function<void(QChar character, double seconds)> heard;

@@ -15,7 +15,7 @@ struct FromSound {
   /// From the start of the recording (or of listening) to the frame's first element.
   double seconds = 0;
   std::optional<QDateTime> utc;  ///< the same instant, where the start is known
-  double confidence = 0;         ///< that every group is right, 0..1
+  double confidence = 0;         ///< that every group it holds (not "???") is right, 0..1
 };
 
 /// When a record was heard, for a person: "43.5 s" from the start, and the UTC time where

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The receiver window on sound pushed into its decoder, without a sound card: frames
-// become records as they are heard, one change each, with their times; a frame with an
-// unreadable group stays in the receiver; a click on the waterfall steers the decoder.
+// become records as they are heard, one change each, with their times; a frame with a few
+// unreadable groups becomes a record with gaps, or stays in the receiver when only whole
+// frames are wanted; a click on the waterfall steers the decoder.
 #include "app/receiver/receiverwindow.h"
 #include "app/receiver/receiver_livedecoder.h"
 #include "app/shared/screenreadernotice.h"
@@ -12,6 +13,7 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QCheckBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -97,7 +99,8 @@ class ReceiverWindowTest : public MainWindowFixture {
     for (const QString &name : {QStringLiteral("InputDevice"), QStringLiteral("StartListening"),
                                 QStringLiteral("ListenAnywhere"), QStringLiteral("Waterfall"),
                                 QStringLiteral("LevelMeter"), QStringLiteral("SnrMeter"),
-                                QStringLiteral("HeardText"), QStringLiteral("FrameList")}) {
+                                QStringLiteral("HeardText"), QStringLiteral("FrameList"),
+                                QStringLiteral("WholeFramesOnly")}) {
       QVERIFY2(!inReceiver<QWidget>(receiver, name)->accessibleName().isEmpty(), qPrintable(name));
     }
   }
@@ -110,13 +113,24 @@ class ReceiverWindowTest : public MainWindowFixture {
     play(receiver->listenWithoutDevice(RateHz), pass.samples);
     QTRY_VERIFY_WITH_TIMEOUT(!receiver->isListening(), 60000);
 
-    // The first and the third frame, each in a change of its own, at their times.
-    QCOMPARE(m_window->records().recordCount(), 2);
-    QCOMPARE(changes.count(), 2);
-    for (const auto &[slot, sent] : {std::pair{1, 0}, std::pair{2, 2}}) {
+    // Every frame, each in a change of its own, at its time; the second with "???" for
+    // the groups the stuck key hid, and every other group as sent.
+    QCOMPARE(m_window->records().recordCount(), 3);
+    QCOMPARE(changes.count(), 3);
+    for (int slot = 1; slot <= 3; ++slot) {
       const TelemetryRecord &record = m_window->records().slot(slot);
-      const synth::SentFrame &frame = pass.frames[std::size_t(sent)];
-      QCOMPARE(record.line, FormatRecordLine(frame.line));
+      const synth::SentFrame &frame = pass.frames[std::size_t(slot - 1)];
+      if (slot == 2) {
+        QVERIFY(record.line.contains(QStringLiteral("???")));
+        const QStringList words = record.line.split(u' ');
+        QCOMPARE(words.size(), 3 + 13 + 2);
+        for (int g = 0; g < 13; ++g) {
+          const QString &code = words[3 + g];
+          QVERIFY2(code == u"???" || code == frame.codes[g], qPrintable(record.line));
+        }
+      } else {
+        QCOMPARE(record.line, FormatRecordLine(frame.line));
+      }
       QVERIFY(record.sound.has_value());
       QVERIFY(qAbs(record.sound->seconds - frame.startSeconds) < 0.05);
       QVERIFY(record.sound->utc.has_value());
@@ -125,11 +139,11 @@ class ReceiverWindowTest : public MainWindowFixture {
                qPrintable(QString::number(offsetMs)));
     }
 
-    // The receiver lists all three; the near miss says so in words, not only in red.
+    // The receiver lists all three; the gaps are said in words, not only in brackets.
     auto *list = inReceiver<QListWidget>(receiver, QStringLiteral("FrameList"));
     QCOMPARE(list->count(), 3);
     QVERIFY(list->item(0)->text().contains(QStringLiteral("(record)")));
-    QVERIFY2(list->item(1)->text().contains(QStringLiteral("near miss")),
+    QVERIFY2(list->item(1)->text().contains(QStringLiteral("record with gaps")),
              qPrintable(list->item(1)->text()));
     QVERIFY(list->item(1)->text().contains(u'['));
     QVERIFY(list->item(2)->text().contains(QStringLiteral("(record)")));
@@ -142,6 +156,27 @@ class ReceiverWindowTest : public MainWindowFixture {
                 ->text()
                 .startsWith(QStringLiteral("Frame heard at")));
     QVERIFY(inReceiver<QLabel>(receiver, QStringLiteral("SpeedLabel"))->text().endsWith(u"WPM"));
+  }
+
+  // Whole frames only: the frame with unreadable groups stays a near miss in the receiver,
+  // in red and in words.
+  void wholeFramesOnlyLeavesOutTheFrameWithGaps() {
+    ReceiverWindow *receiver = openReceiver();
+    auto *wholeFrames = inReceiver<QCheckBox>(receiver, QStringLiteral("WholeFramesOnly"));
+    QVERIFY(!wholeFrames->isChecked());
+    wholeFrames->setChecked(true);
+    const synth::Pass pass = passWithANearMiss();
+    play(receiver->listenWithoutDevice(RateHz), pass.samples);
+    QTRY_VERIFY_WITH_TIMEOUT(!receiver->isListening(), 60000);
+
+    QCOMPARE(m_window->records().recordCount(), 2);
+    QCOMPARE(m_window->records().slot(1).line, FormatRecordLine(pass.frames[0].line));
+    QCOMPARE(m_window->records().slot(2).line, FormatRecordLine(pass.frames[2].line));
+    auto *list = inReceiver<QListWidget>(receiver, QStringLiteral("FrameList"));
+    QCOMPARE(list->count(), 3);
+    QVERIFY2(list->item(1)->text().contains(QStringLiteral("near miss")),
+             qPrintable(list->item(1)->text()));
+    QVERIFY(list->item(1)->text().contains(u'['));
   }
 
   void aClickOnTheWaterfallSteersTheDecoder() {
@@ -173,7 +208,7 @@ class ReceiverWindowTest : public MainWindowFixture {
     QVERIFY(!anywhere->isEnabled());
     play(receiver->listenWithoutDevice(RateHz), pass.samples);
     QTRY_VERIFY_WITH_TIMEOUT(!receiver->isListening(), 60000);
-    QCOMPARE(m_window->records().recordCount(), 2);
+    QCOMPARE(m_window->records().recordCount(), 3);
   }
 };
 
