@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace varnock;
 
 namespace {
@@ -41,6 +43,39 @@ TEST(HeardFrame, BracketsTheGroupsItCouldNotRead) {
   EXPECT_EQ(
       frame.displayText(),
       QStringLiteral("BJ1SA XW XW AUV [EBD] NT4 6AU VEB DNT 46A UVE BDN T46 AUV EBD [N?4] XW XW"));
+  // In a record each unreadable group is a code that decodes to nothing.
+  EXPECT_EQ(frame.line(), QStringLiteral("BJ1SAXWXWAUV???NT46AUVEBDNT46AUVEBDNT46AUVEBD???XWXW"));
+}
+
+// A frame becomes a record whole, or with a few gaps where its edges are sure; never
+// with gaps when only whole frames are wanted. Its confidence is that of the groups it
+// holds.
+TEST(HeardFrame, BecomesARecordWithFewGapsAndSureEdges) {
+  struct Case {
+    const char *name;
+    int unreadable;
+    bool edgesSure;
+    bool wholeFramesOnly;
+    bool record;
+  };
+  const Case cases[] = {
+      {"whole", 0, false, true, true},
+      {"one gap", 1, true, false, true},
+      {"the most gaps", audio::MostGapsInRecord, true, false, true},
+      {"one gap too many", audio::MostGapsInRecord + 1, true, false, false},
+      {"edges unsure", 1, false, false, false},
+      {"whole frames only", 1, true, true, false},
+  };
+  for (const Case &c : cases) {
+    audio::HeardFrame frame = frameOf(Groups);
+    frame.edgesSure = c.edgesSure;
+    for (int g = 0; g < c.unreadable; ++g) frame.groups[std::size_t(2 * g % 13)] = {QStringLiteral("T?T"), 0.2, false};
+    EXPECT_EQ(frame.unreadableGroups(), c.unreadable) << c.name;
+    EXPECT_EQ(frame.becomesRecord(c.wholeFramesOnly), c.record) << c.name;
+  }
+  audio::HeardFrame frame = frameOf(Groups);
+  frame.groups[4] = {QStringLiteral("VE?"), 0.1, false};
+  EXPECT_NEAR(frame.recordConfidence(), std::pow(0.999, 12), 1e-12);
 }
 
 }  // namespace
