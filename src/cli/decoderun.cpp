@@ -147,8 +147,7 @@ class Run {
       };
     }
 
-    const std::optional<QString> failure =
-        audio::DecodeRecording(
+    const std::optional<QString> failure = audio::DecodeRecording(
         *recording, {m_options.startUtc, m_options.pitchHz, m_options.wholeFramesOnly}, sink);
     heard.finish();
     if (m_progress) m_progress->clear();

@@ -110,7 +110,8 @@ struct CommandLineOptions {
                                   QStringLiteral("FILE")};
 
   QList<QCommandLineOption> all() const {
-    return {audio, start, pitch, wholeFrames, heard, scan, follow, quiet, format, channel, record, output};
+    return {audio,  start, pitch,  wholeFrames, heard,  scan,
+            follow, quiet, format, channel,     record, output};
   }
 };
 

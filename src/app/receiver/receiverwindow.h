@@ -128,7 +128,7 @@ class ReceiverWindow : public QWidget {
   int m_nearMisses = 0;
   bool m_stopping = false;
   bool m_wholeFramesOnly = false;  // no records with gaps
-  bool m_frameKept = true;  // between Stop and the decoder's last frames
+  bool m_frameKept = true;         // between Stop and the decoder's last frames
 };
 
 }  // namespace varnock

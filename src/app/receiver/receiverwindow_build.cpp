@@ -135,8 +135,7 @@ void ReceiverWindow::createHeardControls() {
       QStringLiteral("Add only frames with every group readable; otherwise a frame with up to "
                      "%1 unreadable groups is added with ??? for each.")
           .arg(audio::MostGapsInRecord));
-  connect(m_wholeFramesBox, &QCheckBox::toggled, this,
-          [this](bool on) { m_wholeFramesOnly = on; });
+  connect(m_wholeFramesBox, &QCheckBox::toggled, this, [this](bool on) { m_wholeFramesOnly = on; });
 }
 
 void ReceiverWindow::createStatusLine() {

@@ -221,9 +221,10 @@ void ReceiverWindow::keepFrame(const audio::HeardFrame &frame, const QString &wh
                         frame.recordConfidence()};
   const bool whole = frame.complete();
   const QString gaps = whole ? QString() : audio::UnreadableGroups(frame);
-  item->setText(whole ? QStringLiteral("%1  %2  (record)").arg(when, frame.displayText())
-                      : QStringLiteral("%1  %2  (record with gaps: %3)")
-                            .arg(when, frame.displayText(), gaps));
+  item->setText(
+      whole
+          ? QStringLiteral("%1  %2  (record)").arg(when, frame.displayText())
+          : QStringLiteral("%1  %2  (record with gaps: %3)").arg(when, frame.displayText(), gaps));
   m_frameKept = true;
   Q_EMIT frameHeard(frame.line(), sound);
   if (!m_frameKept) {

@@ -21,8 +21,7 @@ void DoubtNeighboursOfBrokenGroups(std::span<GroupReading> groups) {
     broken.push_back(group.fitShortfall > BrokenKeyingShortfall);
   }
   for (std::size_t g = 0; g < groups.size(); ++g) {
-    const bool besideBroken =
-        (g > 0 && broken[g - 1]) || (g + 1 < groups.size() && broken[g + 1]);
+    const bool besideBroken = (g > 0 && broken[g - 1]) || (g + 1 < groups.size() && broken[g + 1]);
     if (besideBroken) groups[g].readable = false;
   }
 }

@@ -71,7 +71,8 @@ std::optional<QString> DecodeRecording(AudioFile &recording, const RecordingSett
     sound.confidence = frame.recordConfidence();
     sink.record(frame.line(), sound);
     if (!frame.complete()) {
-      sink.nearMiss(frame, UnreadableGroups(frame) + QStringLiteral(", kept as a record with gaps"));
+      sink.nearMiss(frame,
+                    UnreadableGroups(frame) + QStringLiteral(", kept as a record with gaps"));
     }
   };
   decoderSink.heard = sink.heard;

@@ -96,11 +96,11 @@ class ReceiverWindowTest : public MainWindowFixture {
     QVERIFY(receiver->isVisible());
     QCOMPARE(m_window->findChildren<ReceiverWindow *>().size(), 1);
     // Every control says what it is.
-    for (const QString &name : {QStringLiteral("InputDevice"), QStringLiteral("StartListening"),
-                                QStringLiteral("ListenAnywhere"), QStringLiteral("Waterfall"),
-                                QStringLiteral("LevelMeter"), QStringLiteral("SnrMeter"),
-                                QStringLiteral("HeardText"), QStringLiteral("FrameList"),
-                                QStringLiteral("WholeFramesOnly")}) {
+    for (const QString &name :
+         {QStringLiteral("InputDevice"), QStringLiteral("StartListening"),
+          QStringLiteral("ListenAnywhere"), QStringLiteral("Waterfall"),
+          QStringLiteral("LevelMeter"), QStringLiteral("SnrMeter"), QStringLiteral("HeardText"),
+          QStringLiteral("FrameList"), QStringLiteral("WholeFramesOnly")}) {
       QVERIFY2(!inReceiver<QWidget>(receiver, name)->accessibleName().isEmpty(), qPrintable(name));
     }
   }

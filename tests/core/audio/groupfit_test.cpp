@@ -47,12 +47,8 @@ std::vector<synth::Element> damaged(const Damage &damage) {
   synth::Element &element = elements[at];
   const double unit = 0.08;
   switch (damage.what) {
-    case Damage::Lost:
-      elements.erase(elements.begin() + std::ptrdiff_t(at));
-      break;
-    case Damage::Shortened:
-      element.endSeconds = element.startSeconds + unit;
-      break;
+    case Damage::Lost: elements.erase(elements.begin() + std::ptrdiff_t(at)); break;
+    case Damage::Shortened: element.endSeconds = element.startSeconds + unit; break;
     case Damage::DitAfter:
       elements.insert(elements.begin() + std::ptrdiff_t(at + 1),
                       {element.endSeconds + unit, element.endSeconds + 2 * unit});
@@ -113,8 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Damage{"dah of A lost at the end of a group", 6, 2, 1, Damage::Lost},
                       Damage{"first dit of U lost", 0, 1, 0, Damage::Lost},
                       Damage{"first dit of 4 lost", 2, 2, 0, Damage::Lost},
-                      Damage{"first dit of 4 lost at the start of a group", 6, 0, 0,
-                             Damage::Lost},
+                      Damage{"first dit of 4 lost at the start of a group", 6, 0, 0, Damage::Lost},
                       Damage{"dah of T shortened", 5, 2, 0, Damage::Shortened},
                       Damage{"dah of D shortened", 1, 2, 0, Damage::Shortened},
                       Damage{"dit after T", 5, 2, 0, Damage::DitAfter},

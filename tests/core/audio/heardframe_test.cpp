@@ -69,7 +69,8 @@ TEST(HeardFrame, BecomesARecordWithFewGapsAndSureEdges) {
   for (const Case &c : cases) {
     audio::HeardFrame frame = frameOf(Groups);
     frame.edgesSure = c.edgesSure;
-    for (int g = 0; g < c.unreadable; ++g) frame.groups[std::size_t(2 * g % 13)] = {QStringLiteral("T?T"), 0.2, false};
+    for (int g = 0; g < c.unreadable; ++g)
+      frame.groups[std::size_t(2 * g % 13)] = {QStringLiteral("T?T"), 0.2, false};
     EXPECT_EQ(frame.unreadableGroups(), c.unreadable) << c.name;
     EXPECT_EQ(frame.becomesRecord(c.wholeFramesOnly), c.record) << c.name;
   }

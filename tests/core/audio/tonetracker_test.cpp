@@ -159,9 +159,9 @@ TEST(ToneTracker, ListensWhereItIsTold) {
 // dB stronger: told the beacon's pitch, the tracker never follows anything outside the
 // band around it, however strong.
 TEST(ToneTracker, NothingOutsideTheBandListenedToIsFollowed) {
-  for (const synth::Interferer other : {synth::Interferer{900, 6, true},
-                                        synth::Interferer{900, 12, false},
-                                        synth::Interferer{500, 12, false}}) {
+  for (const synth::Interferer other :
+       {synth::Interferer{900, 6, true}, synth::Interferer{900, 12, false},
+        synth::Interferer{500, 12, false}}) {
     synth::PassSettings settings;
     settings.snrDb = 0;
     settings.pitchHz = 700;
