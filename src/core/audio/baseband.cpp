@@ -192,7 +192,12 @@ void Baseband::measure(long long chunk, double reference, long long from, long l
   if (!(enough && magnitudes > 0 && std::abs(turn) >= Coherence * magnitudes)) return;
   // The 2 ms turns give the tone within 500 Hz, the one nearest the reference; the 10 ms
   // turns give it precisely but only modulo 100 Hz.
-  const double coarse = coarseFrequency(chunk, reference);
+  double coarse = coarseFrequency(chunk, reference);
+  // A stronger signal beside the beacon draws the coarse turns; within the band listened
+  // to, the tracker's frequency tells the candidates apart instead.
+  if (m_listen && std::abs(coarse - *m_listen) > ToneTracker::ListenHalfWidthHz) {
+    coarse = reference;
+  }
   const double modulo = std::arg(turn) / TwoPi * Wrap;
   // The turns measure the tone where most of their weight lies, which for a drifting
   // tone keyed unevenly is not the window's middle.
@@ -208,6 +213,8 @@ void Baseband::measure(long long chunk, double reference, long long from, long l
   if (!follow) m_line.clear();
   const double base = follow ? predicted : coarse;
   const double measured = modulo + Wrap * std::round((base - modulo) / Wrap);
+  // Outside the band listened to, it is some other signal.
+  if (m_listen && std::abs(measured - *m_listen) > ToneTracker::ListenHalfWidthHz) return;
   m_line.add(centroid, measured, std::abs(turn), double(chunk - FitChunks));
   m_locked = true;
   m_measuredChunk = chunk;

@@ -8,6 +8,7 @@
 
 #include <complex>
 #include <deque>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -37,6 +38,11 @@ class Baseband {
 
   /// The tone's frequency as last measured, Hz (0 before the first measurement).
   double frequencyHz() const { return m_frequencyHz; }
+
+  /// Measures the tone only within ToneTracker::ListenHalfWidthHz of `frequencyHz`, as
+  /// the tracker follows it; none: anywhere. A stronger signal beside the beacon passes
+  /// the 2 ms sums nearly whole, and its turns would otherwise draw the measurement.
+  void setListenFrequency(std::optional<double> frequencyHz) { m_listen = frequencyHz; }
 
  private:
   static constexpr int PairChunks = HopChunks;  // 10 ms: the lag of the phase turn
@@ -118,6 +124,7 @@ class Baseband {
   double m_frequencyHz = 0;
   FrequencyLine m_line;
   bool m_locked = false;  // the frequency has been measured
+  std::optional<double> m_listen;
 };
 
 }  // namespace varnock::audio

@@ -206,6 +206,7 @@ void CwDecoder::finish() { m_chain->finish(); }
 
 void CwDecoder::setListenFrequency(std::optional<double> frequencyHz) {
   m_chain->tracker.setListenFrequency(frequencyHz);
+  m_chain->baseband.setListenFrequency(frequencyHz);
 }
 
 double CwDecoder::secondsFed() const { return double(m_chain->fed) / m_chain->inputRateHz; }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -28,9 +30,11 @@ struct Mixed {
 };
 
 /// The pass mixed down with a track that says there is a tone all along, `trackErrorHz`
-/// away from where it really is.
-Mixed mixDown(const synth::Pass &pass, const synth::PassSettings &settings, double trackErrorHz) {
+/// away from where it really is; told to listen at `listenHz`, if any.
+Mixed mixDown(const synth::Pass &pass, const synth::PassSettings &settings, double trackErrorHz,
+              std::optional<double> listenHz = std::nullopt) {
   audio::Baseband baseband;
+  baseband.setListenFrequency(listenHz);
   baseband.addSamples(pass.samples);
   Mixed mixed;
   for (long long b = 0; audio::BlockCentreSample(b) < double(pass.samples.size()); ++b) {
@@ -58,12 +62,20 @@ struct FrequencyCase {
   double trackErrorHz;
   double snrDb;
   double toleranceHz;
+  /// Another station keying beside the tone; the baseband is then told the tone's pitch.
+  std::optional<synth::Interferer> station = std::nullopt;
 };
 
 const FrequencyCase FrequencyCases[] = {
-    {"steady, track right", 1000, 0, 0, 0, 1},      {"steady, track 8 Hz high", 1234.5, 0, 8, 0, 1},
-    {"steady, track 30 Hz low", 700, 0, -30, 0, 1}, {"weak", 1500, 0, 4, -8, 4},
-    {"drifting up 20 Hz/s", 900, 20, 0, 0, 1.5},    {"drifting down 50 Hz/s", 2200, -50, 5, 0, 4},
+    {"steady, track right", 1000, 0, 0, 0, 1},
+    {"steady, track 8 Hz high", 1234.5, 0, 8, 0, 1},
+    {"steady, track 30 Hz low", 700, 0, -30, 0, 1},
+    {"weak", 1500, 0, 4, -8, 4},
+    {"drifting up 20 Hz/s", 900, 20, 0, 0, 1.5},
+    {"drifting down 50 Hz/s", 2200, -50, 5, 0, 4},
+    {"a station 200 Hz above, 6 dB stronger", 1000, 0, 4, 0, 1.5, synth::Interferer{1200, 6, true}},
+    {"a station 230 Hz below, 10 dB stronger", 1500, 0, -4, 0, 4,
+     synth::Interferer{1270, 10, true}},
 };
 
 void PrintTo(const FrequencyCase &c, std::ostream *out) { *out << c.name; }
@@ -72,7 +84,7 @@ class Frequency : public ::testing::TestWithParam<FrequencyCase> {};
 
 // From the first second of keying to the end of the text, the frequency it measured is
 // the tone's within a hertz or so (a few at -8 dB, or drifting fast), however far the
-// track was off.
+// track was off; and told where to listen, however strong another station beside it.
 TEST_P(Frequency, IsTheTones) {
   const FrequencyCase &c = GetParam();
   synth::PassSettings settings;
@@ -80,8 +92,10 @@ TEST_P(Frequency, IsTheTones) {
   settings.driftHzPerSecond = c.driftHzPerSecond;
   settings.snrDb = c.snrDb;
   settings.seed = 9;
+  if (c.station) settings.interferers.push_back(*c.station);
   const synth::Pass pass = synth::RenderText(Text, settings);
-  const Mixed mixed = mixDown(pass, settings, c.trackErrorHz);
+  const Mixed mixed = mixDown(pass, settings, c.trackErrorHz,
+                              c.station ? std::optional<double>(c.pitchHz) : std::nullopt);
   EXPECT_EQ(mixed.chunks.size(), pass.samples.size() / 16);
   int checked = 0;
   double worst = 0;
