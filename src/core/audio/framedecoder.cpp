@@ -194,6 +194,7 @@ std::optional<HeardFrame> FrameDecoder::readAgain(
     frame.confidence *= reading.confidence;
   }
   DoubtNeighboursOfBrokenGroups(frame.groups);
+  DemandMoreBesideGaps(frame.groups);
   frame.edgesSure = edgesExplained(search, chars, scores);
   return frame;
 }

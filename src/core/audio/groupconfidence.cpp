@@ -114,4 +114,13 @@ GroupReading ReadGroup(int group, std::span<const CharSlot> frameSlots,
   return reading;
 }
 
+void DemandMoreBesideGaps(std::span<GroupReading> groups) {
+  const bool gaps =
+      std::any_of(groups.begin(), groups.end(), [](const GroupReading &g) { return !g.readable; });
+  if (!gaps) return;
+  for (GroupReading &group : groups) {
+    if (group.confidence < SureBesideGaps) group.readable = false;
+  }
+}
+
 }  // namespace varnock::audio

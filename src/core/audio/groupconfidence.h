@@ -27,4 +27,14 @@ GroupReading ReadGroup(int group, std::span<const CharSlot> frameSlots,
                        const std::vector<std::vector<float>> &keyDownScores,
                        double readableConfidence);
 
+/// How sure a group must be to stay readable in a frame where some other group is not.
+/// Unreadable groups mostly come of a signal deep in the noise or broken, where the
+/// confidence, which assumes the noise measured and keying whole, flatters: over the
+/// accuracy sweep the groups read wrong beside such gaps were 0.996 to 0.9995 sure.
+inline constexpr double SureBesideGaps = 0.9999;
+
+/// In a frame with an unreadable group, makes each group less sure than SureBesideGaps
+/// unreadable too.
+void DemandMoreBesideGaps(std::span<GroupReading> groups);
+
 }  // namespace varnock::audio

@@ -86,4 +86,29 @@ TEST(GroupConfidence, ReadsOddPatternsAsHeard) {
   EXPECT_FALSE(noCharacter.readable);
 }
 
+// Beside an unreadable group, a group must be surer to stay readable; in a frame read
+// whole, 0.995 is enough.
+TEST(GroupConfidence, DemandsMoreBesideGaps) {
+  struct Case {
+    const char *name;
+    std::vector<double> confidences;  ///< of groups 0, 1, ...; 0: unreadable
+    std::vector<bool> readable;
+  };
+  const Case cases[] = {
+      {"whole", {0.996, 0.99995, 1.0}, {true, true, true}},
+      {"a gap", {0.996, 0.99995, 0.0}, {false, true, false}},
+      {"a gap first", {0.0, 0.9999, 0.9998}, {false, true, false}},
+  };
+  for (const Case &c : cases) {
+    std::vector<audio::GroupReading> groups;
+    for (double confidence : c.confidences) {
+      groups.push_back({QStringLiteral("AUV"), confidence, confidence >= 0.995});
+    }
+    audio::DemandMoreBesideGaps(groups);
+    std::vector<bool> readable;
+    for (const audio::GroupReading &group : groups) readable.push_back(group.readable);
+    EXPECT_EQ(readable, c.readable) << c.name;
+  }
+}
+
 }  // namespace
