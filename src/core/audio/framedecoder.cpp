@@ -7,6 +7,7 @@
 #include "audio/levelprofile.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace varnock::audio {
@@ -188,12 +189,20 @@ std::optional<HeardFrame> FrameDecoder::readAgain(
   frame.charGapUnits = timing.charGapUnits;
   frame.wordGapUnits = timing.wordGapUnits;
   frame.confidence = 1;
+  std::array<bool, beacon::GroupCount> broken{};
   for (int g = 0; g < beacon::GroupCount; ++g) {
     GroupReading &reading = frame.groups[std::size_t(g)];
     reading = ReadGroup(g, m_slots, chars, runTiming, scores, m_readableConfidence);
     frame.confidence *= reading.confidence;
+    const GrammarSearch::TracedChar &first = chars[std::size_t(GroupSlot(g))];
+    const GrammarSearch::TracedChar &last =
+        chars[std::size_t(GroupSlot(g) + beacon::GroupLength - 1)];
+    const bool stepped = PitchStepsWithin(signal, scorer.chunkOfStep(first.startStep),
+                                          scorer.chunkOfStep(last.endStep));
+    if (stepped) reading.readable = false;
+    broken[std::size_t(g)] = stepped || reading.fitShortfall > BrokenKeyingShortfall;
   }
-  DoubtNeighboursOfBrokenGroups(frame.groups);
+  DoubtNeighboursOfBrokenGroups(frame.groups, broken);
   DemandMoreBesideGaps(frame.groups);
   frame.edgesSure = edgesExplained(search, chars, scores);
   return frame;

@@ -5,6 +5,7 @@
 // frame's grammar around something broken.
 
 #include "audio/heardframe.h"
+#include "audio/mixedsignal.h"
 
 #include <span>
 #include <vector>
@@ -39,9 +40,19 @@ namespace varnock::audio {
 /// or another signal fall short by 18 or more nine times in ten.
 inline constexpr float BrokenKeyingShortfall = 6;
 
-/// Makes the groups beside a group with broken keying unreadable too: an element lost,
-/// split or added at a group's edge may have been read into its neighbour, where the
-/// neighbour's reading still fits.
-void DoubtNeighboursOfBrokenGroups(std::span<GroupReading> groups);
+/// How far the tone may move from one block of the track to the next (100 ms) and still
+/// be the same tone: Doppler and drift move it by 10 Hz or less; a listener retuning, by
+/// hundreds within a quarter of a second.
+inline constexpr double LargestPitchStepHz = 30;
+
+/// Whether the tone followed stepped in pitch between chunks `fromChunk` and `toChunk`,
+/// or a block either side. Across a step the keying is read from two tones: what was
+/// keyed while the filters moved is lost, and the rest can fit another reading exactly.
+bool PitchStepsWithin(const MixedSignal &signal, long long fromChunk, long long toChunk);
+
+/// Makes the groups beside a broken one (`broken`, one flag a group) unreadable too: an
+/// element lost, split or added at a group's edge may have been read into its neighbour,
+/// where the neighbour's reading still fits. Broken groups are unreadable already.
+void DoubtNeighboursOfBrokenGroups(std::span<GroupReading> groups, std::span<const bool> broken);
 
 }  // namespace varnock::audio

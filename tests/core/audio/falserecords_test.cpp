@@ -116,12 +116,12 @@ INSTANTIATE_TEST_SUITE_P(
         // Found once each group's reading had to explain its own keying, and frames with a
         // few unreadable groups became records: groups misread in deep noise beside the
         // gaps (now unreadable there, being less than 0.9999 sure), and in a retune, where
-        // the keying read explains its stretch well.
+        // the keying read explains its stretch well (now unreadable across a pitch step).
         FalseRecordCase{"drift and fading, -9 dB, pass 32", "drift+fading", -9, 32, 1, false},
         FalseRecordCase{"drift, -11 dB, pass 37", "drift", -11, 37, 1, false},
         FalseRecordCase{"spin notches, -11 dB, pass 0", "spin-notches", -11, 0, 2, false},
-        FalseRecordCase{"VFO retunes, +9 dB, pass 5", "vfo-steps", 9, 5, 2, true},
-        FalseRecordCase{"VFO retunes, +5 dB, pass 6", "vfo-steps", 5, 6, 2, true},
+        FalseRecordCase{"VFO retunes, +9 dB, pass 5", "vfo-steps", 9, 5, 2, false},
+        FalseRecordCase{"VFO retunes, +5 dB, pass 6", "vfo-steps", 5, 6, 2, false},
         // Records made, all of them right, where little is left to read.
         FalseRecordCase{"impulses, -11 dB, pass 0", "impulses", -11, 0, 2, false},
         FalseRecordCase{"chirp, -11 dB, pass 0", "chirp", -11, 0, 2, false}),

@@ -9,6 +9,9 @@
 
 #include <array>
 #include <cctype>
+#include <complex>
+#include <functional>
+#include <optional>
 #include <string>
 
 using namespace varnock;
@@ -59,8 +62,12 @@ std::vector<synth::Element> damaged(const Damage &damage) {
 
 std::array<audio::GroupReading, 13> readAll(const ReadFrame &frame) {
   std::array<audio::GroupReading, 13> groups;
-  for (int g = 0; g < 13; ++g) groups[std::size_t(g)] = frame.group(g);
-  audio::DoubtNeighboursOfBrokenGroups(groups);
+  std::array<bool, 13> broken{};
+  for (int g = 0; g < 13; ++g) {
+    groups[std::size_t(g)] = frame.group(g);
+    broken[std::size_t(g)] = groups[std::size_t(g)].fitShortfall > audio::BrokenKeyingShortfall;
+  }
+  audio::DoubtNeighboursOfBrokenGroups(groups, broken);
   return groups;
 }
 
@@ -138,18 +145,55 @@ TEST(GroupFit, DoubtsTheNeighboursOfABrokenGroup) {
   };
   for (const Case &c : cases) {
     std::array<audio::GroupReading, 13> groups;
+    std::array<bool, 13> broken{};
     for (audio::GroupReading &group : groups) group.readable = true;
     for (int g : c.broken) {
       groups[std::size_t(g)].readable = false;
-      groups[std::size_t(g)].fitShortfall = audio::BrokenKeyingShortfall + 1;
+      broken[std::size_t(g)] = true;
     }
-    audio::DoubtNeighboursOfBrokenGroups(groups);
+    audio::DoubtNeighboursOfBrokenGroups(groups, broken);
     std::vector<int> readable;
     for (int g = 0; g < 13; ++g) {
       if (groups[std::size_t(g)].readable) readable.push_back(g);
     }
     EXPECT_EQ(readable, c.readable);
   }
+}
+
+// The track steps in pitch when the listener retunes; a span that holds the step, or
+// touches it within a block, has one; a drift of 50 Hz a second or a silence in the
+// track is no step.
+TEST(GroupFit, FindsPitchStepsInTheTrack) {
+  constexpr long long BlockChunks = audio::BlockSamples / audio::ChunkSamples;  // 50
+  const auto trackOf = [](const std::function<std::optional<double>(long long)> &hzOfBlock) {
+    audio::MixedSignal signal(30);
+    for (long long b = 0; b < 100; ++b) {
+      audio::TrackPoint point;
+      point.block = b;
+      point.centreSample = audio::BlockCentreSample(b);
+      const std::optional<double> hz = hzOfBlock(b);
+      point.tone = hz.has_value();
+      point.frequencyHz = hz.value_or(0);
+      signal.addTrackPoint(point);
+    }
+    const std::vector<std::complex<double>> chunks(std::size_t(100 * BlockChunks));
+    signal.addChunks(chunks);
+    return signal;
+  };
+  const audio::MixedSignal retune =
+      trackOf([](long long b) { return std::optional<double>(b < 40 ? 1000 : 1400); });
+  EXPECT_FALSE(audio::PitchStepsWithin(retune, 5 * BlockChunks, 35 * BlockChunks));
+  EXPECT_TRUE(audio::PitchStepsWithin(retune, 30 * BlockChunks, 50 * BlockChunks));
+  EXPECT_TRUE(audio::PitchStepsWithin(retune, 40 * BlockChunks + 25, 60 * BlockChunks));
+  EXPECT_FALSE(audio::PitchStepsWithin(retune, 45 * BlockChunks, 90 * BlockChunks));
+
+  const audio::MixedSignal drift =
+      trackOf([](long long b) { return std::optional<double>(800 + 5.0 * double(b)); });
+  EXPECT_FALSE(audio::PitchStepsWithin(drift, 0, 99 * BlockChunks));
+
+  const audio::MixedSignal pause = trackOf(
+      [](long long b) { return b >= 40 && b < 50 ? std::nullopt : std::optional<double>(1200); });
+  EXPECT_FALSE(audio::PitchStepsWithin(pause, 0, 99 * BlockChunks));
 }
 
 }  // namespace
