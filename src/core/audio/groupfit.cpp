@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace varnock::audio {
 
@@ -19,16 +21,48 @@ float GroupFitShortfall(int stepsPerUnit, int fromStep, int toStep, float readSc
   return any.bestUpTo(toStep - fromStep) - readScore;
 }
 
+namespace {
+/// A block whose loudest hop stands this far above the noise (8 dB) shows the tone.
+constexpr double ClearToneStrength = 5;
+/// Clear blocks each side of a step that say where the tone was and went.
+constexpr std::size_t SideBlocks = 3;
+/// Doppler moves the beacon's tone by up to about 100 Hz a second near the middle of a
+/// pass on 70 cm.
+constexpr double SteepestDriftHzPerSecond = 100;
+}  // namespace
+
 bool PitchStepsWithin(const MixedSignal &signal, long long fromChunk, long long toChunk) {
   constexpr long long BlockChunks = BlockSamples / ChunkSamples;
-  const long long first = std::max(signal.firstKept(), fromChunk - BlockChunks);
-  const long long last = std::min(signal.available() - 1, toChunk + BlockChunks);
-  std::optional<double> previousHz;
+  // A second either side too: the clear blocks around a step near an edge are enough to
+  // tell it, and a group keyed within a second of a step may have lost an element to it.
+  constexpr long long Margin = BlocksPerSecond * BlockChunks;
+  const long long first = std::max(signal.firstKept(), fromChunk - Margin);
+  const long long last = std::min(signal.available() - 1, toChunk + Margin);
+  // Only a block that shows the tone clearly says where it is; in a gap between elements
+  // the track's frequency is the noise's.
+  std::vector<std::pair<double, double>> clear;  // seconds, Hz
   for (long long chunk = first; chunk <= last; chunk += BlockChunks) {
     const TrackPoint &point = signal.trackAt(chunk);
-    if (!point.tone) continue;
-    if (previousHz && std::abs(point.frequencyHz - *previousHz) > LargestPitchStepHz) return true;
-    previousHz = point.frequencyHz;
+    if (point.tone && point.strength >= ClearToneStrength) {
+      clear.emplace_back(SecondsOfSamples(point.centreSample), point.frequencyHz);
+    }
+  }
+  // A step moves the tone for good: the clear blocks just after a place against those
+  // just before it, each side by its median, so that a faint block measured off does
+  // not count; a drift moves them apart by no more than its rate allows.
+  const auto medianOf = [&](std::size_t from, std::size_t to) {
+    std::vector<double> hz;
+    for (std::size_t i = from; i < to; ++i) hz.push_back(clear[i].second);
+    std::nth_element(hz.begin(), hz.begin() + std::ptrdiff_t(hz.size() / 2), hz.end());
+    return hz[hz.size() / 2];
+  };
+  for (std::size_t at = SideBlocks; at + SideBlocks <= clear.size(); ++at) {
+    const double before = medianOf(at - SideBlocks, at);
+    const double after = medianOf(at, at + SideBlocks);
+    const double seconds = clear[at + SideBlocks - 1].first - clear[at - SideBlocks].first;
+    if (std::abs(after - before) > LargestPitchStepHz + SteepestDriftHzPerSecond * seconds) {
+      return true;
+    }
   }
   return false;
 }

@@ -40,13 +40,14 @@ namespace varnock::audio {
 /// or another signal fall short by 18 or more nine times in ten.
 inline constexpr float BrokenKeyingShortfall = 6;
 
-/// How far the tone may move from one block of the track to the next (100 ms) and still
-/// be the same tone: Doppler and drift move it by 10 Hz or less; a listener retuning, by
-/// hundreds within a quarter of a second.
+/// How far the tone may move across a place, beyond what a drift does, and still be the
+/// same tone: a listener retuning moves it by hundreds of hertz within a quarter of a
+/// second.
 inline constexpr double LargestPitchStepHz = 30;
 
 /// Whether the tone followed stepped in pitch between chunks `fromChunk` and `toChunk`,
-/// or a block either side. Across a step the keying is read from two tones: what was
+/// or within a second either side: the blocks that show the tone clearly just after a place lie
+/// more than LargestPitchStepHz (and what a drift allows) from those just before it. Across a step the keying is read from two tones: what was
 /// keyed while the filters moved is lost, and the rest can fit another reading exactly.
 bool PitchStepsWithin(const MixedSignal &signal, long long fromChunk, long long toChunk);
 

@@ -161,8 +161,8 @@ TEST(GroupFit, DoubtsTheNeighboursOfABrokenGroup) {
 }
 
 // The track steps in pitch when the listener retunes; a span that holds the step, or
-// touches it within a block, has one; a drift of 50 Hz a second or a silence in the
-// track is no step.
+// comes within a second of it, has one; a drift of 50 Hz a second, a silence in the
+// track or a faint block measured off is no step.
 TEST(GroupFit, FindsPitchStepsInTheTrack) {
   constexpr long long BlockChunks = audio::BlockSamples / audio::ChunkSamples;  // 50
   const auto trackOf = [](const std::function<std::optional<double>(long long)> &hzOfBlock) {
@@ -174,6 +174,7 @@ TEST(GroupFit, FindsPitchStepsInTheTrack) {
       const std::optional<double> hz = hzOfBlock(b);
       point.tone = hz.has_value();
       point.frequencyHz = hz.value_or(0);
+      point.strength = 10;
       signal.addTrackPoint(point);
     }
     const std::vector<std::complex<double>> chunks(std::size_t(100 * BlockChunks));
@@ -182,10 +183,11 @@ TEST(GroupFit, FindsPitchStepsInTheTrack) {
   };
   const audio::MixedSignal retune =
       trackOf([](long long b) { return std::optional<double>(b < 40 ? 1000 : 1400); });
-  EXPECT_FALSE(audio::PitchStepsWithin(retune, 5 * BlockChunks, 35 * BlockChunks));
+  EXPECT_FALSE(audio::PitchStepsWithin(retune, 5 * BlockChunks, 25 * BlockChunks));
+  EXPECT_TRUE(audio::PitchStepsWithin(retune, 25 * BlockChunks, 32 * BlockChunks));
   EXPECT_TRUE(audio::PitchStepsWithin(retune, 30 * BlockChunks, 50 * BlockChunks));
   EXPECT_TRUE(audio::PitchStepsWithin(retune, 40 * BlockChunks + 25, 60 * BlockChunks));
-  EXPECT_FALSE(audio::PitchStepsWithin(retune, 45 * BlockChunks, 90 * BlockChunks));
+  EXPECT_FALSE(audio::PitchStepsWithin(retune, 55 * BlockChunks, 90 * BlockChunks));
 
   const audio::MixedSignal drift =
       trackOf([](long long b) { return std::optional<double>(800 + 5.0 * double(b)); });
