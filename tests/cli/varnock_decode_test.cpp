@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -635,6 +636,14 @@ class VarnockDecodeTest : public QObject {
     const Result result = run({"--format", "json", path});
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(recordLines(result.out), (QStringList{m_sent[0].line, gappyLine}));
+    // A gap is no value: not 0, as a code that does not start with a number would be.
+    const QJsonArray channels = jsonRecords(result.out).at(1)["channels"].toArray();
+    for (int g : {5, 6, 7}) {
+      const QJsonObject channel = channels.at(g).toObject();
+      QCOMPARE(channel["decodes"].toBool(), false);
+      QVERIFY(channel["number"].isNull());
+      QCOMPARE(channel["value"].toString(), QStringLiteral("?"));
+    }
     static const QRegularExpression NearMiss(
         "^varnock-decode: .*damaged\\.wav at (\\d+\\.\\d) s: groups 6, 7 and 8 unreadable, heard "
         "as [^ ]{3}, [^ ]{3} and [^ ]{3}(, kept as a record with gaps)? \\(frame confidence "

@@ -71,6 +71,10 @@ AppendedField decodeLinear(QStringView code, Conversion conversion, QChar separa
 AppendedField AppendDecodedField(ChannelIndex channel, QStringView fieldText,
                                  QChar decimalSeparator, ShortText &out) {
   if (channel < 0 || channel >= ChannelCount) return undecoded(out);
+  // "?" is what a listener, and the sound decoder, write for a character they could not
+  // read: a code holding one was not received, and reading "???" as 0 or "4?6" as 4
+  // would show a value that was never sent.
+  if (fieldText.contains(UnreadableCharacter)) return undecoded(out);
   const Channel &row = Channels[std::size_t(channel)];
   // Codes are three characters; normalising them on the stack saves an allocation each.
   QVarLengthArray<QChar, 16> normalized(fieldText.size());

@@ -24,9 +24,12 @@ struct FieldDecoding {
 
 /// The text a value box shows for a code that does not decode.
 inline constexpr QStringView UndecodedText = u"?";
+/// A character that could not be read, in a code; a code that holds one never decodes.
+/// A group the sound decoder could not read stands in its record as "???".
+inline constexpr QChar UnreadableCharacter = u'?';
 
 /// Decodes the text of entry field `channel` (0..12). Every text gives a result; "?"
-/// marks a code that does not decode. Numbers are written with `decimalSeparator`.
+/// marks a code that does not decode, as does a code holding UnreadableCharacter. Numbers are written with `decimalSeparator`.
 FieldDecoding DecodeField(ChannelIndex channel, QStringView fieldText, QChar decimalSeparator);
 
 /// FieldDecoding without its text, for callers that decode a great many fields: the

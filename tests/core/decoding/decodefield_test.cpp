@@ -58,6 +58,12 @@ const Case Cases[] = {
     {"negative pasted code", 5, u"-12", Red, u"?"},
     {"dots decode as zero", 8, u"...", Green, u"0"},
     {"underscores decode as zero", 9, u"_4_", Green, u"0"},
+    // A character that could not be read: the code was not received, whatever else it holds.
+    {"unreadable group, linear", 5, u"???", Red, u"?"},
+    {"unreadable group, temperature", 2, u"???", Red, u"?"},
+    {"unreadable group, status", 0, u"???", Red, u"?"},
+    {"one character unreadable", 3, u"4?6", Red, u"?"},
+    {"unreadable first character", 12, u"?4T", Red, u"?"},
     {"fraction code", 3, u"4.6", Green, u"4.6"},
     {"fraction code divided", 6, u"4.6", Green, u"0.046"},
     {"two characters", 3, u"AU", Red, u"?"},
