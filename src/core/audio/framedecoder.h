@@ -25,7 +25,9 @@ namespace varnock::audio {
 /// advanced as the signal comes in; once the trailer has ended it measures the unit and
 /// the gaps from what it read (MeasureFrameTiming) and the tone's level along the frame
 /// (LevelAlongFrame), reads the frame again on that exact grid, and judges each group by
-/// how much worse every other reading of it fits (ReadGroup).
+/// how much worse every other reading of it fits (ReadGroup), whether its reading
+/// explains its own keying (GroupFitShortfall) and whether the tone stepped in pitch
+/// near it (PitchStepsWithin); a broken group makes its neighbours doubtful too.
 class FrameDecoder {
  public:
   /// `readableConfidence` (0..1): how sure a group must be to count as readable.
