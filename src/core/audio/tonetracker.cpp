@@ -18,10 +18,6 @@ constexpr double StepPenalty = 1.0;  // moving two bins in one block (200 Hz/s)
 // Between a tone and no tone, each way: enough that the silence between words (a good
 // part of a second) does not lose the tone.
 constexpr double SwitchPenalty = 8.0;
-// Told where to listen, the tracker follows nothing further than this from there: a
-// stronger signal 200 Hz away stays out however loud it is, and a beacon that drifts can
-// be followed for a while before the listener moves the pitch after it.
-constexpr double ListenHalfWidthHz = ToneTracker::ListenHalfWidthHz;
 // Outside the band a bin is never followed.
 constexpr double Excluded = -1e9;
 // Hann's peak, averaged over where between bins a drifting tone falls, is this much

@@ -49,7 +49,9 @@ class ToneTracker {
   /// At the end of the stream: the blocks still waiting for a decision.
   std::vector<TrackPoint> finish();
 
-  /// How far from the pitch it is told to listen at it follows a tone, in Hz.
+  /// How far from the pitch it is told to listen at it follows a tone, in Hz: a stronger
+  /// signal 200 Hz away stays out however loud it is, and a beacon that drifts can be
+  /// followed for a while before the listener moves the pitch after it.
   static constexpr double ListenHalfWidthHz = 100;
   /// Listens only within ±ListenHalfWidthHz of `frequencyHz` (a click on the waterfall,
   /// `--pitch`): nothing outside is followed, however strong. None: anywhere.
