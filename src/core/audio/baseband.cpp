@@ -51,6 +51,7 @@ void Baseband::steerReference(const TrackPoint &point) {
   // is far steadier than the track's. The track sets it at first, once a few strong
   // blocks in a row agree, and again when its strong blocks keep pointing elsewhere.
   const bool strong = point.tone && point.strength >= ReferenceStrength;
+  if (strong) m_trackHz = point.frequencyHz;
   if (!strong) {
     m_agreeing = 0;
     m_awayBlocks = 0;
@@ -193,10 +194,11 @@ void Baseband::measure(long long chunk, double reference, long long from, long l
   // The 2 ms turns give the tone within 500 Hz, the one nearest the reference; the 10 ms
   // turns give it precisely but only modulo 100 Hz.
   double coarse = coarseFrequency(chunk, reference);
-  // A stronger signal beside the beacon draws the coarse turns; within the band listened
-  // to, the tracker's frequency tells the candidates apart instead.
-  if (m_listen && std::abs(coarse - *m_listen) > ToneTracker::ListenHalfWidthHz) {
-    coarse = reference;
+  // Another signal beside the beacon, keyed or steady, draws the coarse turns, and the
+  // band listened to is wide enough to hold a candidate 100 Hz off the tone. Within it
+  // the tracker, which sees the spectrum, tells the candidates apart instead.
+  if (m_listen && m_trackHz > 0 && std::abs(coarse - m_trackHz) > TrackAgreementHz) {
+    coarse = m_trackHz;
   }
   const double modulo = std::arg(turn) / TwoPi * Wrap;
   // The turns measure the tone where most of their weight lies, which for a drifting
@@ -213,8 +215,10 @@ void Baseband::measure(long long chunk, double reference, long long from, long l
   if (!follow) m_line.clear();
   const double base = follow ? predicted : coarse;
   const double measured = modulo + Wrap * std::round((base - modulo) / Wrap);
-  // Outside the band listened to, it is some other signal.
+  // Outside the band listened to, or away from the tone the tracker sees in it, it is
+  // some other signal.
   if (m_listen && std::abs(measured - *m_listen) > ToneTracker::ListenHalfWidthHz) return;
+  if (m_listen && m_trackHz > 0 && std::abs(measured - m_trackHz) > TrackAgreementHz) return;
   m_line.add(centroid, measured, std::abs(turn), double(chunk - FitChunks));
   m_locked = true;
   m_measuredChunk = chunk;

@@ -71,6 +71,9 @@ class Baseband {
   static constexpr long long FitChunks = 1500;  // 3 s of measurements
   static constexpr double ShortestFit = 250;    // chunks: half a second
   static constexpr double SteepestDrift = 100;  // Hz/s
+  /// Listening in a band, the tone measured lies within this of the track's: half the
+  /// 100 Hz between the candidates the 10 ms turns leave.
+  static constexpr double TrackAgreementHz = 50;
 
   /// Where the reference oscillator goes next, from the track.
   void steerReference(const TrackPoint &point);
@@ -125,6 +128,7 @@ class Baseband {
   FrequencyLine m_line;
   bool m_locked = false;  // the frequency has been measured
   std::optional<double> m_listen;
+  double m_trackHz = 0;  // the track's last strong point
 };
 
 }  // namespace varnock::audio

@@ -1,23 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio/cwdecoder.h"
 
-#include "audio/baseband.h"
 #include "audio/clickblanker.h"
 #include "audio/decoderlog.h"
 #include "audio/decodertime.h"
-#include "audio/framereader.h"
-#include "audio/headerfinder.h"
-#include "audio/mixedsignal.h"
-#include "audio/plainreader.h"
+#include "audio/listenerpool.h"
 #include "audio/resampler.h"
-#include "audio/runlengths.h"
 #include "audio/spectrogram.h"
-#include "audio/tonetracker.h"
-#include "audio/unitestimator.h"
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <vector>
 
 Q_LOGGING_CATEGORY(decoderLog, "varnock.decoder", QtWarningMsg)
@@ -25,9 +17,6 @@ Q_LOGGING_CATEGORY(decoderLog, "varnock.decoder", QtWarningMsg)
 namespace varnock::audio {
 
 namespace {
-/// The sound the stages that read the keying may look back on: a frame being read keeps
-/// its own start on top of it.
-constexpr double KeptSeconds = 150;
 /// The blanker holds the sound back; times are told as the input had them.
 constexpr double DelaySeconds = ClickBlanker::DelaySeconds;
 /// The bandwidth the SNR is told in.
@@ -36,25 +25,42 @@ constexpr double SnrBandwidthHz = 2500;
 
 // The stages in the order the sound goes:
 //
-//   input ─ Resampler ─ ClickBlanker ─┬─ Spectrogram ─ ToneTracker ──┐ track points
-//                                     └─ Baseband ◄──────────────────┘
-//                                           │ mixed-down chunks
-//                                       MixedSignal ─┬─ RunLengths ─ PlainReader ─ characters
-//                                                    ├─ UnitEstimator ─┐ unit
-//                                                    └─ HeaderFinder ◄─┘ ─ FrameReader ─ frames
+//   input ─ Resampler ─ ClickBlanker ─┬─ Spectrogram ─┬─ KeyedSignals ─┐ where to listen
+//                                     │     spectra    │                 │
+//                                     └──── sound ─────┴─ ListenerPool ◄─┘
+//                                                        BeaconListener × 1..4
+//                                                          │ characters, frames
 //
-// A frame read steers the speed (UnitEstimator::useFrameTiming), and what MixedSignal
-// keeps is decided here (keepSound), from what each stage still needs.
+// Each BeaconListener follows one tone and reads it (beaconlistener.h has its stages).
 struct CwDecoder::Chain {
   Chain(double inputRateHz, Sink sink, Settings settings)
       : sink(std::move(sink)),
         inputRateHz(inputRateHz),
-        tracker(spectrogram.windowSum(), spectrogram.windowEnergy()),
-        signal(KeptSeconds),
-        frames(settings.readableConfidence) {
+        listeners(spectrogram.windowSum(), spectrogram.windowEnergy(), settings.readableConfidence,
+                  poolSink()) {
     if (std::abs(inputRateHz - DecoderRateHz) > 1e-6) {
       resampler = std::make_unique<Resampler>(inputRateHz, DecoderRateHz);
     }
+  }
+
+  ListenerPool::Sink poolSink() {
+    ListenerPool::Sink out;
+    if (sink.heard) {
+      out.heard = [this](QChar character, double seconds) {
+        sink.heard(character, seconds - DelaySeconds);
+      };
+    }
+    out.frame = [this](const HeardFrame &frame) {
+      if (!sink.frame) return;
+      HeardFrame told = frame;
+      told.startSeconds -= DelaySeconds;
+      told.endSeconds -= DelaySeconds;
+      sink.frame(told);
+    };
+    out.track = [this](const TrackPoint &point, double seconds) {
+      if (sink.status) sink.status(statusAt(point, seconds));
+    };
+    return out;
   }
 
   void feed(std::span<const float> samples) {
@@ -72,80 +78,20 @@ struct CwDecoder::Chain {
     sound.clear();
     if (resampler) resampler->finish(sound);
     hear();
-    for (const TrackPoint &point : tracker.finish()) followTone(point);
-    mixed.clear();
-    baseband.finish(mixed);
-    signal.addChunks(mixed);
-    readKeying(true);
+    listeners.finish();
   }
 
-  /// The sound at 8 kHz: blanked, then into the spectrogram and, waiting for the track,
-  /// into the baseband.
+  /// The sound at 8 kHz: blanked, then to the listeners and into the spectrogram, whose
+  /// spectra follow it to the listeners.
   void hear() {
     if (sound.empty()) return;
     blanker.process(sound);
-    baseband.addSamples(sound);
+    listeners.addSamples(sound);
     spectrogram.feed(sound, [this](std::span<const float> power, long long hop) {
       if (sink.spectrum) showSpectrum(power, hop);
-      if (auto point = tracker.addHop(power)) followTone(*point);
+      listeners.addHop(power);
     });
-  }
-
-  /// A block of the track: the baseband mixes down to it, and the keying is read on.
-  void followTone(const TrackPoint &point) {
-    signal.addTrackPoint(point);
-    mixed.clear();
-    baseband.addTrackPoint(point, mixed);
-    signal.addChunks(mixed);
-    if (sink.status) sink.status(statusAt(point));
-    readKeying(false);
-  }
-
-  void readKeying(bool endOfStream) {
-    units.advance(signal);
-    if (endOfStream) units.finish();
-    const KeyingTiming timing = units.timing();
-    const std::vector<KeyingRun> ended = runs.advance(signal);
-    if (timing.unitSeconds) {
-      for (const KeyingRun &run : ended) {
-        tell(reader.add(run, *timing.unitSeconds, timing.wordGapUnits));
-      }
-      tell(reader.look(runs.openRun(), *timing.unitSeconds, timing.wordGapUnits));
-    }
-    for (const HeaderDetection &header : headers.advance(signal, timing.unitSeconds)) {
-      frames.takeHeader(header);
-    }
-    for (const HeardFrame &frame : frames.advance(signal, endOfStream)) takeFrame(frame);
-    keepSound();
-  }
-
-  void takeFrame(const HeardFrame &frame) {
-    // The speed a frame measured beats the estimate from the keying's timing.
-    units.useFrameTiming(frame.unitSeconds, frame.wordGapUnits, frame.confidence);
-    if (sink.frame) {
-      HeardFrame told = frame;
-      told.startSeconds -= DelaySeconds;
-      told.endSeconds -= DelaySeconds;
-      sink.frame(told);
-    }
-  }
-
-  /// The one place that decides how much of the mixed-down signal is kept: the last
-  /// KeptSeconds, and anything a stage may still read.
-  void keepSound() {
-    double keepFrom = double(signal.available()) - ChunksOfSeconds(KeptSeconds);
-    keepFrom = std::min({keepFrom, frames.firstChunkNeeded(), double(runs.firstChunkNeeded()),
-                         double(units.firstChunkNeeded())});
-    if (const auto searched = headers.firstChunkNeeded()) {
-      keepFrom = std::min(keepFrom, double(*searched));
-    }
-    if (keepFrom > double(signal.firstKept())) signal.discardBefore((long long)keepFrom);
-    frames.forgetBefore(signal.firstKept());
-  }
-
-  void tell(const std::vector<PlainReader::Heard> &heard) {
-    if (!sink.heard) return;
-    for (const PlainReader::Heard &h : heard) sink.heard(h.character, h.seconds - DelaySeconds);
+    listeners.settle();
   }
 
   void showSpectrum(std::span<const float> power, long long hop) {
@@ -153,11 +99,12 @@ struct CwDecoder::Chain {
     sink.spectrum(spectrumDb, SecondsOfSamples(double(HopCentreSample(hop))) - DelaySeconds);
   }
 
-  DecoderStatus statusAt(const TrackPoint &point) const {
+  DecoderStatus statusAt(const TrackPoint &point, double seconds) const {
+    const BeaconListener &first = listeners.first();
     DecoderStatus status;
-    status.seconds = SecondsOfSamples(point.centreSample) - DelaySeconds;
+    status.seconds = seconds - DelaySeconds;
     status.tone = point.tone;
-    status.pitchHz = baseband.frequencyHz();
+    status.pitchHz = first.frequencyHz();
     if (point.tone && point.toneAmplitudeSquared > 0) {
       // The mixed-down amplitude is half the tone's.
       status.levelDbfs = 10 * std::log10(4 * point.toneAmplitudeSquared);
@@ -167,29 +114,22 @@ struct CwDecoder::Chain {
             10 * std::log10(Bandwidths * point.toneAmplitudeSquared / point.noiseVariance);
       }
     }
-    if (const auto unit = units.timing().unitSeconds) status.wpm = WpmOfUnit(*unit);
+    if (const auto unit = first.unitSeconds()) status.wpm = WpmOfUnit(*unit);
+    status.otherPitchesHz = listeners.otherPitchesHz();
     return status;
   }
 
   Sink sink;
   double inputRateHz;
   long long fed = 0;
-  std::vector<float> sound;                 // the block at 8 kHz
-  std::vector<std::complex<double>> mixed;  // the chunks the baseband hands on
+  std::vector<float> sound;  // the block at 8 kHz
   std::vector<float> spectrumDb;
 
   // The stages, in the order the sound goes.
   std::unique_ptr<Resampler> resampler;  // none when the input is at 8 kHz already
   ClickBlanker blanker;
   Spectrogram spectrogram;
-  ToneTracker tracker;
-  Baseband baseband;
-  MixedSignal signal;
-  UnitEstimator units;
-  RunLengths runs;
-  PlainReader reader;
-  HeaderFinder headers;
-  FrameReader frames;
+  ListenerPool listeners;
 };
 
 CwDecoder::CwDecoder(double inputRateHz, Sink sink)
@@ -205,8 +145,7 @@ void CwDecoder::feed(std::span<const float> samples) { m_chain->feed(samples); }
 void CwDecoder::finish() { m_chain->finish(); }
 
 void CwDecoder::setListenFrequency(std::optional<double> frequencyHz) {
-  m_chain->tracker.setListenFrequency(frequencyHz);
-  m_chain->baseband.setListenFrequency(frequencyHz);
+  m_chain->listeners.setListenFrequency(frequencyHz);
 }
 
 double CwDecoder::secondsFed() const { return double(m_chain->fed) / m_chain->inputRateHz; }

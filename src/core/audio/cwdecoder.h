@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace varnock::audio {
 
@@ -23,6 +24,9 @@ struct DecoderStatus {
   double levelDbfs = -120;    ///< the tone's key-down power, dB below a full-scale sine
   double snrDb = -99;         ///< key-down tone power over the noise in 2,500 Hz
   std::optional<double> wpm;  ///< the speed, once measured (WpmOfUnit)
+  /// Other keyed signals being listened to as well, Hz: where no pitch was given, each
+  /// keyed signal the first ear does not follow gets one of its own.
+  std::vector<double> otherPitchesHz;
 };
 
 /// The decoder as a chain of stages, each fed the previous one's output, in the order

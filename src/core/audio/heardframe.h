@@ -37,6 +37,7 @@ struct HeardFrame {
   double unitSeconds = 0;   ///< the measured length of a dit
   double charGapUnits = 0;  ///< the measured gaps, in units
   double wordGapUnits = 0;
+  double pitchHz = 0;  ///< the tone's frequency at the frame's middle
   /// The call sign, the markers and the trailer explain their keying as well as keying
   /// of any kind would (GroupFitShortfall): the frame is where it was read, and its
   /// groups are where they were read.

@@ -69,6 +69,7 @@ std::optional<QString> DecodeRecording(AudioFile &recording, const RecordingSett
       if (utc.isValid() && utc.date().year() <= 9999) sound.utc = utc;
     }
     sound.confidence = frame.recordConfidence();
+    if (frame.pitchHz > 0) sound.pitchHz = frame.pitchHz;
     sink.record(frame.line(), sound);
     if (!frame.complete()) {
       sink.nearMiss(frame,

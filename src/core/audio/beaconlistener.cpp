@@ -1,0 +1,103 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "audio/beaconlistener.h"
+
+#include "audio/decodertime.h"
+
+#include <algorithm>
+
+namespace varnock::audio {
+
+namespace {
+/// The sound the stages that read the keying may look back on: a frame being read keeps
+/// its own start on top of it.
+constexpr double KeptSeconds = 150;
+}  // namespace
+
+BeaconListener::BeaconListener(double windowSum, double windowEnergy, double readableConfidence,
+                               long long originSample, Sink sink)
+    : m_sink(std::move(sink)),
+      m_origin(originSample),
+      m_tracker(windowSum, windowEnergy),
+      m_signal(KeptSeconds),
+      m_frames(readableConfidence) {}
+
+void BeaconListener::addSamples(std::span<const float> samples) { m_baseband.addSamples(samples); }
+
+void BeaconListener::addHop(std::span<const float> power) {
+  if (auto point = m_tracker.addHop(power)) followTone(*point);
+}
+
+void BeaconListener::finish() {
+  for (const TrackPoint &point : m_tracker.finish()) followTone(point);
+  m_mixed.clear();
+  m_baseband.finish(m_mixed);
+  m_signal.addChunks(m_mixed);
+  readKeying(true);
+}
+
+void BeaconListener::setListenFrequency(std::optional<double> frequencyHz) {
+  m_listen = frequencyHz;
+  m_tracker.setListenFrequency(frequencyHz);
+  m_baseband.setListenFrequency(frequencyHz);
+}
+
+double BeaconListener::originSeconds() const { return SecondsOfSamples(double(m_origin)); }
+
+void BeaconListener::followTone(const TrackPoint &point) {
+  m_signal.addTrackPoint(point);
+  m_mixed.clear();
+  m_baseband.addTrackPoint(point, m_mixed);
+  m_signal.addChunks(m_mixed);
+  if (m_sink.track) m_sink.track(point, SecondsOfSamples(point.centreSample) + originSeconds());
+  readKeying(false);
+}
+
+void BeaconListener::readKeying(bool endOfStream) {
+  m_units.advance(m_signal);
+  if (endOfStream) m_units.finish();
+  const KeyingTiming timing = m_units.timing();
+  const std::vector<KeyingRun> ended = m_runs.advance(m_signal);
+  if (timing.unitSeconds) {
+    for (const KeyingRun &run : ended) {
+      tell(m_reader.add(run, *timing.unitSeconds, timing.wordGapUnits));
+    }
+    tell(m_reader.look(m_runs.openRun(), *timing.unitSeconds, timing.wordGapUnits));
+  }
+  for (const HeaderDetection &header : m_headers.advance(m_signal, timing.unitSeconds)) {
+    m_frames.takeHeader(header);
+  }
+  for (const HeardFrame &frame : m_frames.advance(m_signal, endOfStream)) takeFrame(frame);
+  keepSound();
+}
+
+void BeaconListener::takeFrame(HeardFrame frame) {
+  // The speed a frame measured beats the estimate from the keying's timing.
+  m_units.useFrameTiming(frame.unitSeconds, frame.wordGapUnits, frame.confidence);
+  // The pitch at the frame's middle.
+  const auto middle = (long long)ChunksOfSeconds((frame.startSeconds + frame.endSeconds) / 2);
+  const TrackPoint &point = m_signal.trackAt(middle);
+  frame.pitchHz = point.tone ? point.frequencyHz : m_baseband.frequencyHz();
+  frame.startSeconds += originSeconds();
+  frame.endSeconds += originSeconds();
+  if (m_sink.frame) m_sink.frame(frame);
+}
+
+/// The one place that decides how much of the mixed-down signal is kept: the last
+/// KeptSeconds, and anything a stage may still read.
+void BeaconListener::keepSound() {
+  double keepFrom = double(m_signal.available()) - ChunksOfSeconds(KeptSeconds);
+  keepFrom = std::min({keepFrom, m_frames.firstChunkNeeded(), double(m_runs.firstChunkNeeded()),
+                       double(m_units.firstChunkNeeded())});
+  if (const auto searched = m_headers.firstChunkNeeded()) {
+    keepFrom = std::min(keepFrom, double(*searched));
+  }
+  if (keepFrom > double(m_signal.firstKept())) m_signal.discardBefore((long long)keepFrom);
+  m_frames.forgetBefore(m_signal.firstKept());
+}
+
+void BeaconListener::tell(const std::vector<PlainReader::Heard> &heard) {
+  if (!m_sink.heard) return;
+  for (const PlainReader::Heard &h : heard) m_sink.heard(h.character, h.seconds + originSeconds());
+}
+
+}  // namespace varnock::audio

@@ -1,0 +1,90 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// One ear on the band: follows one tone and reads its keying, characters and frames.
+
+#include "audio/baseband.h"
+#include "audio/framereader.h"
+#include "audio/headerfinder.h"
+#include "audio/heardframe.h"
+#include "audio/mixedsignal.h"
+#include "audio/plainreader.h"
+#include "audio/runlengths.h"
+#include "audio/tonetracker.h"
+#include "audio/unitestimator.h"
+
+#include <QChar>
+
+#include <complex>
+#include <functional>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace varnock::audio {
+
+/// The stages that follow a tone and read it, in the order the sound goes:
+///
+///   spectra ─ ToneTracker ──┐ track points
+///   sound ─── Baseband ◄────┘
+///               │ mixed-down chunks
+///           MixedSignal ─┬─ RunLengths ─ PlainReader ─ characters
+///                        ├─ UnitEstimator ─┐ unit
+///                        └─ HeaderFinder ◄─┘ ─ FrameReader ─ frames
+///
+/// A frame read steers the speed (UnitEstimator::useFrameTiming), and what MixedSignal
+/// keeps is decided here (keepSound), from what each stage still needs.
+///
+/// A listener may start later than the stream: it then counts its own samples from its
+/// start, `originSample`, and tells every time from the start of the stream.
+class BeaconListener {
+ public:
+  struct Sink {
+    std::function<void(QChar character, double seconds)> heard;
+    std::function<void(const HeardFrame &frame)> frame;
+    /// A point of the tone's track, its centre in seconds from the start of the stream.
+    std::function<void(const TrackPoint &point, double seconds)> track;
+  };
+
+  BeaconListener(double windowSum, double windowEnergy, double readableConfidence,
+                 long long originSample, Sink sink);
+
+  /// The next samples of the stream (8 kHz); they wait in the baseband for the track.
+  void addSamples(std::span<const float> samples);
+  /// The next hop's power spectrum, from the Spectrogram over the same samples.
+  void addHop(std::span<const float> power);
+  /// At the end of the stream: everything still pending comes out.
+  void finish();
+
+  void setListenFrequency(std::optional<double> frequencyHz);
+  std::optional<double> listenFrequency() const { return m_listen; }
+
+  /// The tone's frequency as the baseband last measured it (0 before it has).
+  double frequencyHz() const { return m_baseband.frequencyHz(); }
+  std::optional<double> unitSeconds() const { return m_units.timing().unitSeconds; }
+  long long originSample() const { return m_origin; }
+
+ private:
+  void followTone(const TrackPoint &point);
+  void readKeying(bool endOfStream);
+  void takeFrame(HeardFrame frame);
+  void keepSound();
+  void tell(const std::vector<PlainReader::Heard> &heard);
+  double originSeconds() const;
+
+  Sink m_sink;
+  long long m_origin;
+  std::optional<double> m_listen;
+  std::vector<std::complex<double>> m_mixed;  // the chunks the baseband hands on
+
+  ToneTracker m_tracker;
+  Baseband m_baseband;
+  MixedSignal m_signal;
+  UnitEstimator m_units;
+  RunLengths m_runs;
+  PlainReader m_reader;
+  HeaderFinder m_headers;
+  FrameReader m_frames;
+};
+
+}  // namespace varnock::audio

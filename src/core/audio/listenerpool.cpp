@@ -1,0 +1,281 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "audio/listenerpool.h"
+
+#include "audio/decoderlog.h"
+#include "audio/decodertime.h"
+#include "audio/spectrogram.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace varnock::audio {
+
+namespace {
+/// A signal found is the one a listener follows when it lies this close to the
+/// listener's centre; the centre then moves to it, and so follows a drifting beacon.
+constexpr double FollowHz = 50;
+/// A keyed signal is a new one when no listener is within this of it: a listener hears
+/// within ToneTracker::ListenHalfWidthHz of its centre.
+constexpr double CoveredHz = ToneTracker::ListenHalfWidthHz;
+/// Reports (half a second each) a new signal must be found in, with no listener on it,
+/// before a listener starts on it: a moment's keying in the noise does not start one, and
+/// the first listener has time to settle on the tone it will follow.
+constexpr int ReportsToStart = 4;
+/// A listener whose signal has not been found for 30 s has lost it for good.
+constexpr int ReportsToLeave = 60;
+/// A listener on the first listener's tone only reads its frames again, but the first
+/// listener may be drawn elsewhere for a moment: it leaves after two frames' time.
+constexpr int ReportsCoveredToLeave = 240;
+/// How recent the first listener's tone must be to count as where it listens.
+constexpr double FirstToneSeconds = 3;
+/// Two frames are the same beacon's frame when they overlap by most of their length at
+/// nearly the same pitch.
+constexpr double SamePitchHz = 60;
+constexpr double SameOverlap = 0.5;
+constexpr double ToldSeconds = 300;
+/// With several listeners, a frame waits this long for the same frame from another, so
+/// that the better reading is the one told.
+constexpr double HoldSeconds = 5;
+
+/// Whether `a` is a better reading than `b`: fewer groups unreadable, then surer.
+bool Better(const HeardFrame &a, const HeardFrame &b) {
+  if (a.unreadableGroups() != b.unreadableGroups()) {
+    return a.unreadableGroups() < b.unreadableGroups();
+  }
+  return a.recordConfidence() > b.recordConfidence();
+}
+}  // namespace
+
+ListenerPool::ListenerPool(double windowSum, double windowEnergy, double readableConfidence,
+                           Sink sink)
+    : m_windowSum(windowSum),
+      m_windowEnergy(windowEnergy),
+      m_readableConfidence(readableConfidence),
+      m_sink(std::move(sink)),
+      m_first(makeListener(0, true)) {}
+
+ListenerPool::~ListenerPool() = default;
+
+std::unique_ptr<BeaconListener> ListenerPool::makeListener(long long originSample, bool first) {
+  BeaconListener::Sink sink;
+  sink.frame = [this](const HeardFrame &frame) { takeFrame(frame); };
+  if (first) {
+    sink.heard = m_sink.heard;
+    sink.track = [this](const TrackPoint &point, double seconds) {
+      if (point.tone) {
+        m_firstToneHz = point.frequencyHz;
+        m_firstToneSeconds = seconds;
+      }
+      if (m_sink.track) m_sink.track(point, seconds);
+    };
+  }
+  return std::make_unique<BeaconListener>(m_windowSum, m_windowEnergy, m_readableConfidence,
+                                          originSample, std::move(sink));
+}
+
+void ListenerPool::addSamples(std::span<const float> samples) {
+  m_first->addSamples(samples);
+  for (Ear &ear : m_ears) ear.listener->addSamples(samples);
+  const long long start = m_samples;
+  m_samples += (long long)samples.size();
+  if (m_listen) return;  // no other listener will start
+  std::size_t skip = 0;
+  if (m_recent.empty()) {
+    // The recent sound starts on a whole block, as a listener's count of blocks does.
+    m_recentFirst = (start + BlockSamples - 1) / BlockSamples * BlockSamples;
+    skip = std::size_t(std::min<long long>(m_recentFirst - start, (long long)samples.size()));
+  }
+  m_recent.insert(m_recent.end(), samples.begin() + long(skip), samples.end());
+  const auto kept = (long long)(ReplaySeconds * DecoderRateHz);
+  while ((long long)m_recent.size() >= kept + BlockSamples) {
+    m_recent.erase(m_recent.begin(), m_recent.begin() + BlockSamples);
+    m_recentFirst += BlockSamples;
+  }
+}
+
+void ListenerPool::addHop(std::span<const float> power) {
+  m_first->addHop(power);
+  for (Ear &ear : m_ears) ear.listener->addHop(power);
+  if (m_listen) return;
+  if (auto found = m_keyed.addHop(power)) m_found = std::move(found);
+}
+
+void ListenerPool::settle() {
+  tellHeld(SecondsOfSamples(double(m_samples)));
+  if (!m_found) return;
+  const std::vector<KeyedSignal> found = std::move(*m_found);
+  m_found.reset();
+  if (m_listen) return;
+  followSignals(found);
+  startListeners(found);
+}
+
+std::optional<double> ListenerPool::signalNear(const std::vector<KeyedSignal> &found,
+                                               double centreHz) {
+  const auto signal =
+      std::min_element(found.begin(), found.end(), [&](const auto &a, const auto &b) {
+        return std::abs(a.frequencyHz - centreHz) < std::abs(b.frequencyHz - centreHz);
+      });
+  if (signal == found.end() || std::abs(signal->frequencyHz - centreHz) > FollowHz) return {};
+  return signal->frequencyHz;
+}
+
+void ListenerPool::followSignals(const std::vector<KeyedSignal> &found) {
+  if (m_firstCentreHz) {
+    if (const auto hz = signalNear(found, *m_firstCentreHz)) pinFirst(*hz);
+  }
+  for (auto ear = m_ears.begin(); ear != m_ears.end();) {
+    if (const auto hz = signalNear(found, ear->centreHz)) {
+      ear->centreHz = *hz;
+      ear->listener->setListenFrequency(ear->centreHz);
+      ear->reportsUnseen = 0;
+    } else {
+      ++ear->reportsUnseen;
+    }
+    ear->reportsCovered = firstHears(ear->centreHz, FollowHz) ? ear->reportsCovered + 1 : 0;
+    if (ear->reportsUnseen >= ReportsToLeave || ear->reportsCovered >= ReportsCoveredToLeave) {
+      qCDebug(decoderLog) << "listener at" << ear->centreHz << "Hz leaves at"
+                          << SecondsOfSamples(double(m_samples)) << "s:"
+                          << (ear->reportsUnseen >= ReportsToLeave ? "its signal has gone"
+                                                                   : "the first listener has it");
+      ear->listener->finish();
+      ear = m_ears.erase(ear);
+    } else {
+      ++ear;
+    }
+  }
+  if (m_ears.empty() && m_firstCentreHz) {
+    // Alone again, the first listener listens anywhere.
+    m_firstCentreHz.reset();
+    m_first->setListenFrequency(std::nullopt);
+  }
+}
+
+void ListenerPool::pinFirst(double frequencyHz) {
+  m_firstCentreHz = frequencyHz;
+  m_first->setListenFrequency(frequencyHz);
+}
+
+void ListenerPool::startListeners(const std::vector<KeyedSignal> &found) {
+  std::vector<Pending> pending;
+  for (const KeyedSignal &signal : found) {
+    const bool followed = firstHears(signal.frequencyHz, CoveredHz) ||
+                          std::any_of(m_ears.begin(), m_ears.end(), [&](const Ear &ear) {
+                            return std::abs(ear.centreHz - signal.frequencyHz) <= CoveredHz;
+                          });
+    if (followed) continue;
+    const auto before = std::find_if(m_pending.begin(), m_pending.end(), [&](const Pending &p) {
+      return std::abs(p.frequencyHz - signal.frequencyHz) <= FollowHz;
+    });
+    const int reports = before == m_pending.end() ? 1 : before->reports + 1;
+    if (reports >= ReportsToStart && int(m_ears.size()) < MostExtraListeners) {
+      startListener(signal.frequencyHz);
+    } else {
+      pending.push_back({signal.frequencyHz, reports});
+    }
+  }
+  m_pending = std::move(pending);
+}
+
+void ListenerPool::startListener(double frequencyHz) {
+  // With another signal keyed in the band, the first listener would be drawn to it in
+  // its own signal's gaps: from now on it keeps to the signal it follows.
+  if (!m_firstCentreHz && firstHears(m_firstToneHz, 0)) pinFirst(m_firstToneHz);
+  qCDebug(decoderLog) << "listener starts at" << frequencyHz << "Hz at"
+                      << SecondsOfSamples(double(m_samples)) << "s, from"
+                      << SecondsOfSamples(double(m_recentFirst)) << "s";
+  Ear ear;
+  ear.listener = makeListener(m_recentFirst, false);
+  ear.centreHz = frequencyHz;
+  ear.listener->setListenFrequency(frequencyHz);
+  // The recent sound, and its spectra taken afresh from the listener's start: the same
+  // samples and hops as the listeners already going had from there.
+  const std::vector<float> recent(m_recent.begin(), m_recent.end());
+  ear.listener->addSamples(recent);
+  Spectrogram spectrogram;
+  BeaconListener &listener = *ear.listener;
+  spectrogram.feed(
+      recent, [&listener](std::span<const float> power, long long) { listener.addHop(power); });
+  m_ears.push_back(std::move(ear));
+}
+
+bool ListenerPool::firstHears(double frequencyHz, double withinHz) const {
+  if (m_firstCentreHz) return std::abs(*m_firstCentreHz - frequencyHz) <= withinHz;
+  const double now = SecondsOfSamples(double(m_samples));
+  return now - m_firstToneSeconds <= FirstToneSeconds &&
+         std::abs(m_firstToneHz - frequencyHz) <= withinHz;
+}
+
+bool ListenerPool::sameFrame(const HeardFrame &a, double startSeconds, double endSeconds,
+                             double pitchHz) {
+  const double overlap =
+      std::min(a.endSeconds, endSeconds) - std::max(a.startSeconds, startSeconds);
+  const double shorter = std::min(a.endSeconds - a.startSeconds, endSeconds - startSeconds);
+  return overlap > SameOverlap * shorter && std::abs(a.pitchHz - pitchHz) <= SamePitchHz;
+}
+
+void ListenerPool::takeFrame(const HeardFrame &frame) {
+  // Told already: a record stands, a near miss gives way to a record.
+  const bool told = std::any_of(m_told.begin(), m_told.end(), [&](const Told &t) {
+    return t.record && sameFrame(frame, t.startSeconds, t.endSeconds, t.pitchHz);
+  });
+  if (told) return;
+  const auto held = std::find_if(m_held.begin(), m_held.end(), [&](const Held &h) {
+    return sameFrame(frame, h.frame.startSeconds, h.frame.endSeconds, h.frame.pitchHz);
+  });
+  if (held != m_held.end()) {
+    if (Better(frame, held->frame)) held->frame = frame;
+    return;
+  }
+  const double now = SecondsOfSamples(double(m_samples));
+  m_held.push_back({frame, m_ears.empty() ? now : now + HoldSeconds});
+  tellHeld(now);
+}
+
+void ListenerPool::tellHeld(double untilSeconds) {
+  for (auto held = m_held.begin(); held != m_held.end();) {
+    if (held->tellAt > untilSeconds) {
+      ++held;
+      continue;
+    }
+    const HeardFrame frame = held->frame;
+    held = m_held.erase(held);
+    while (!m_told.empty() && m_told.front().endSeconds < frame.startSeconds - ToldSeconds) {
+      m_told.pop_front();
+    }
+    m_told.push_back(
+        {frame.startSeconds, frame.endSeconds, frame.pitchHz, frame.becomesRecord(false)});
+    if (m_sink.frame) m_sink.frame(frame);
+  }
+}
+
+void ListenerPool::finish() {
+  m_first->finish();
+  for (Ear &ear : m_ears) ear.listener->finish();
+  tellHeld(std::numeric_limits<double>::infinity());
+}
+
+void ListenerPool::setListenFrequency(std::optional<double> frequencyHz) {
+  m_listen = frequencyHz;
+  m_firstCentreHz.reset();
+  m_first->setListenFrequency(frequencyHz);
+  if (!frequencyHz) return;
+  // Told where the beacon is: the other listeners have nothing more to do.
+  for (Ear &ear : m_ears) ear.listener->finish();
+  m_ears.clear();
+  m_pending.clear();
+  m_recent.clear();
+  m_found.reset();
+}
+
+std::vector<double> ListenerPool::otherPitchesHz() const {
+  std::vector<double> pitches;
+  for (const Ear &ear : m_ears) {
+    const double hz = ear.listener->frequencyHz();
+    pitches.push_back(hz > 0 ? hz : ear.centreHz);
+  }
+  return pitches;
+}
+
+}  // namespace varnock::audio
