@@ -161,6 +161,8 @@ class JsonFormat : public RecordFormat {
       if (sound->utc) object.insert(QStringLiteral("utc"), isoUtc(*sound->utc));
       // Four decimals tell a sure frame from a doubtful one without a tail of digits.
       object.insert(QStringLiteral("confidence"), std::round(sound->confidence * 1e4) / 1e4);
+      // To the hertz: the tone is measured to a few.
+      if (sound->pitchHz) object.insert(QStringLiteral("pitch"), std::round(*sound->pitchHz));
     }
     out += QJsonDocument(object).toJson(QJsonDocument::Compact);
     out += '\n';

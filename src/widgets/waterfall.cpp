@@ -84,6 +84,18 @@ void Waterfall::setTone(std::optional<double> pitchHz) {
   update();
 }
 
+void Waterfall::setOtherTones(std::vector<double> pitchesHz) {
+  if (pitchesHz == m_otherTonesHz) return;
+  m_otherTonesHz = std::move(pitchesHz);
+  update();
+}
+
+void Waterfall::setFrameTone(std::optional<double> pitchHz) {
+  if (pitchHz == m_frameToneHz) return;
+  m_frameToneHz = pitchHz;
+  update();
+}
+
 void Waterfall::setListenFrequency(std::optional<double> frequencyHz) {
   if (frequencyHz == m_listenHz) return;
   m_listenHz = frequencyHz;
@@ -144,6 +156,26 @@ void Waterfall::paintEvent(QPaintEvent *) {
     painter.drawLine(x, plot.top(), x, plot.bottom());
     painter.drawText(x + 4, plot.top() + 14,
                      QStringLiteral("tone %1 Hz").arg(std::lround(*m_toneHz)));
+  }
+  // The other tones followed: dashed, in cyan, captioned lower down so that captions
+  // side by side do not run into each other.
+  painter.setPen(QPen(QColor(0, 220, 255), 1, Qt::DashLine));
+  for (double hz : m_otherTonesHz) {
+    const int x = xOf(hz);
+    painter.drawLine(x, plot.top(), x, plot.bottom());
+    painter.drawText(x + 4, plot.top() + 30, QStringLiteral("tone %1 Hz").arg(std::lround(hz)));
+  }
+  if (m_frameToneHz) {
+    // The beacon whose frames are read: a green wedge on the top edge.
+    const int x = xOf(*m_frameToneHz);
+    const QColor green(64, 255, 96);
+    painter.setPen(green);
+    painter.setBrush(green);
+    const QPoint wedge[] = {{x - 6, plot.top()}, {x + 6, plot.top()}, {x, plot.top() + 10}};
+    painter.drawPolygon(wedge, 3);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawText(x + 8, plot.top() + 46,
+                     QStringLiteral("frames at %1 Hz").arg(std::lround(*m_frameToneHz)));
   }
   if (m_listenHz) {
     // Where the decoder listens: a solid magenta line with a caption.

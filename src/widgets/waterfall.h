@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The band as a waterfall: the newest spectrum on top, the tone the decoder follows and
-// the pitch it was told to listen at marked on it.
+// The band as a waterfall: the newest spectrum on top, the tones the decoder follows, the
+// one whose frames it reads and the pitch it was told to listen at marked on it.
 
 #include <QImage>
 #include <QWidget>
 
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace varnock {
 
@@ -22,9 +23,15 @@ class Waterfall : public QWidget {
   /// The next row, dB; scrolls the rest down.
   void addRow(std::span<const float> powerDb);
   void setTone(std::optional<double> pitchHz);
+  /// Other keyed signals the decoder follows as well, Hz.
+  void setOtherTones(std::vector<double> pitchesHz);
+  /// The pitch of the last frame read: the beacon whose frames are being read.
+  void setFrameTone(std::optional<double> pitchHz);
   void setListenFrequency(std::optional<double> frequencyHz);
   std::optional<double> listenFrequency() const { return m_listenHz; }
   std::optional<double> tone() const { return m_toneHz; }
+  const std::vector<double> &otherTones() const { return m_otherTonesHz; }
+  std::optional<double> frameTone() const { return m_frameToneHz; }
   /// Chooses a pitch as a click there would.
   void chooseFrequency(double frequencyHz);
   double topFrequency() const { return (m_bins - 1) * m_binHz; }
@@ -59,6 +66,8 @@ class Waterfall : public QWidget {
   float m_floorDb = -100;  // the noise floor the colours start from, followed slowly
   bool m_floorKnown = false;
   std::optional<double> m_toneHz;
+  std::vector<double> m_otherTonesHz;
+  std::optional<double> m_frameToneHz;
   std::optional<double> m_listenHz;
 };
 

@@ -705,8 +705,9 @@ class VarnockDecodeTest : public QObject {
     QCOMPARE(result.out, QByteArray());
   }
 
-  // A steady carrier stronger than the beacon takes the decoder's ear, unless it is told
-  // where to listen.
+  // A steady carrier stronger than the beacon does not take the decoder's ear: each
+  // record carries the beacon's pitch, whether the pitch was given or not; told to listen
+  // at the carrier, it hears nothing.
   void pitchListensWhereItIsTold() {
     PassSettings settings = clearPass();
     settings.interferers = {{1500, 6, false}};
@@ -714,13 +715,17 @@ class VarnockDecodeTest : public QObject {
     const Pass pass = RenderPass({RandomCodes(random), RandomCodes(random)}, settings);
     const QString path = record("carrier.wav", pass.samples);
 
-    const Result beacon = run({"--format", "json", "--pitch", "800", path});
-    QCOMPARE(beacon.exitCode, 0);
-    const QStringList lines = recordLines(beacon.out);
-    QVERIFY(!lines.isEmpty());
     const QStringList sentLines = {BeaconLine(pass.frames[0].codes),
                                    BeaconLine(pass.frames[1].codes)};
-    for (const QString &line : lines) QVERIFY2(sentLines.contains(line), qPrintable(line));
+    for (const QStringList &pitch : {QStringList{}, QStringList{"--pitch", "800"}}) {
+      const Result beacon = run(QStringList{"--format", "json"} + pitch + QStringList{path});
+      QCOMPARE(beacon.exitCode, 0);
+      QCOMPARE(recordLines(beacon.out), sentLines);
+      for (const QJsonObject &record : jsonRecords(beacon.out)) {
+        QVERIFY2(std::abs(record["pitch"].toDouble() - settings.pitchHz) <= 3,
+                 qPrintable(QString::number(record["pitch"].toDouble())));
+      }
+    }
 
     const Result carrier = run({"--format", "json", "--pitch", "1500", path});
     QCOMPARE(carrier.exitCode, 1);

@@ -96,7 +96,9 @@ class ReceiverWindow : public QWidget {
   void take(const LiveUpdate &update);
   void showFrame(const audio::HeardFrame &frame);
   /// A frame that becomes a record: listed, handed to the main window and announced.
-  void keepFrame(const audio::HeardFrame &frame, const QString &when, QListWidgetItem *item);
+  /// `when` for what is said, `heardAt` (with the pitch) for the list.
+  void keepFrame(const audio::HeardFrame &frame, const QString &when, const QString &heardAt,
+                 QListWidgetItem *item);
   void showStatus(const audio::DecoderStatus &status);
 
   SoundInputWatcher *m_inputs = nullptr;

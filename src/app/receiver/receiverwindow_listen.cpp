@@ -181,16 +181,21 @@ void ReceiverWindow::take(const LiveUpdate &update) {
 
 void ReceiverWindow::showStatus(const audio::DecoderStatus &status) {
   m_waterfall->setTone(status.tone ? std::optional<double>(status.pitchHz) : std::nullopt);
+  m_waterfall->setOtherTones(status.otherPitchesHz);
+  QStringList others;
+  for (double hz : status.otherPitchesHz) others << QString::number(std::lround(hz));
+  const QString alsoFollowed =
+      others.isEmpty() ? QString() : QStringLiteral(", also %1 Hz").arg(others.join(u", "));
   if (status.tone) {
     m_levelMeter->setReading(int(std::lround(status.levelDbfs)),
                              QStringLiteral("%1 dBFS").arg(std::lround(status.levelDbfs)));
     m_snrMeter->setReading(int(std::lround(status.snrDb)),
                            QStringLiteral("%1 dB").arg(std::lround(status.snrDb)));
-    m_toneLabel->setText(QStringLiteral("%1 Hz").arg(std::lround(status.pitchHz)));
+    m_toneLabel->setText(QStringLiteral("%1 Hz").arg(std::lround(status.pitchHz)) + alsoFollowed);
   } else {
     m_levelMeter->setReading(-100, QStringLiteral("–"));
     m_snrMeter->setReading(-10, QStringLiteral("–"));
-    m_toneLabel->setText(QStringLiteral("–"));
+    m_toneLabel->setText(QStringLiteral("–") + alsoFollowed);
   }
   m_speedLabel->setText(status.wpm ? QStringLiteral("%1 WPM").arg(*status.wpm, 0, 'f', 1)
                                    : QStringLiteral("–"));
@@ -198,14 +203,20 @@ void ReceiverWindow::showStatus(const audio::DecoderStatus &status) {
 
 void ReceiverWindow::showFrame(const audio::HeardFrame &frame) {
   const QString when = secondsText(frame.startSeconds);
+  // The list says at which pitch too: two beacons in the band are told apart by it.
+  QString heardAt = when;
+  if (frame.pitchHz > 0) {
+    m_waterfall->setFrameTone(frame.pitchHz);
+    heardAt += QStringLiteral("  %1 Hz").arg(std::lround(frame.pitchHz));
+  }
   auto *item = new QListWidgetItem(m_frameList);
   if (frame.becomesRecord(m_wholeFramesOnly)) {
-    keepFrame(frame, when, item);
+    keepFrame(frame, when, heardAt, item);
   } else {
     // Not colour alone: the brackets and the words say it too.
     ++m_nearMisses;
     const QString why = audio::UnreadableGroups(frame);
-    item->setText(QStringLiteral("%1  %2  (near miss: %3)").arg(when, frame.displayText(), why));
+    item->setText(QStringLiteral("%1  %2  (near miss: %3)").arg(heardAt, frame.displayText(), why));
     item->setForeground(QColor(0xB0, 0, 0));
     m_notice->announce(QStringLiteral("Frame heard at %1 but not added: %2.").arg(when, why));
   }
@@ -214,17 +225,17 @@ void ReceiverWindow::showFrame(const audio::HeardFrame &frame) {
 }
 
 void ReceiverWindow::keepFrame(const audio::HeardFrame &frame, const QString &when,
-                               QListWidgetItem *item) {
+                               const QString &heardAt, QListWidgetItem *item) {
   ++m_records;
-  const FromSound sound{frame.startSeconds,
-                        m_startUtc.addMSecs(qint64(std::llround(frame.startSeconds * 1000))),
-                        frame.recordConfidence()};
+  FromSound sound{frame.startSeconds,
+                  m_startUtc.addMSecs(qint64(std::llround(frame.startSeconds * 1000))),
+                  frame.recordConfidence(),
+                  frame.pitchHz > 0 ? std::optional<double>(frame.pitchHz) : std::nullopt};
   const bool whole = frame.complete();
   const QString gaps = whole ? QString() : audio::UnreadableGroups(frame);
-  item->setText(
-      whole
-          ? QStringLiteral("%1  %2  (record)").arg(when, frame.displayText())
-          : QStringLiteral("%1  %2  (record with gaps: %3)").arg(when, frame.displayText(), gaps));
+  item->setText(whole ? QStringLiteral("%1  %2  (record)").arg(heardAt, frame.displayText())
+                      : QStringLiteral("%1  %2  (record with gaps: %3)")
+                            .arg(heardAt, frame.displayText(), gaps));
   m_frameKept = true;
   Q_EMIT frameHeard(frame.line(), sound);
   if (!m_frameKept) {

@@ -16,6 +16,8 @@ struct FromSound {
   double seconds = 0;
   std::optional<QDateTime> utc;  ///< the same instant, where the start is known
   double confidence = 0;         ///< that every group it holds (not "???") is right, 0..1
+  /// The beacon's tone, Hz: two beacons in the band are told apart by it.
+  std::optional<double> pitchHz;
 };
 
 /// When a record was heard, for a person: "43.5 s" from the start, and the UTC time where

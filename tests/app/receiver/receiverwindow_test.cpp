@@ -2,7 +2,8 @@
 // The receiver window on sound pushed into its decoder, without a sound card: frames
 // become records as they are heard, one change each, with their times; a frame with a few
 // unreadable groups becomes a record with gaps, or stays in the receiver when only whole
-// frames are wanted; a click on the waterfall steers the decoder.
+// frames are wanted; two beacons are both read, each with its pitch; a click on the
+// waterfall steers the decoder.
 #include "app/receiver/receiverwindow.h"
 #include "app/receiver/receiver_livedecoder.h"
 #include "app/shared/screenreadernotice.h"
@@ -177,6 +178,50 @@ class ReceiverWindowTest : public MainWindowFixture {
     QVERIFY2(list->item(1)->text().contains(QStringLiteral("near miss")),
              qPrintable(list->item(1)->text()));
     QVERIFY(list->item(1)->text().contains(u'['));
+  }
+
+  // Two beacons in the band, the second 6 dB weaker: each frame of both becomes a record
+  // with its own pitch, the list says the pitch, and the waterfall marks the second tone
+  // followed and the pitch whose frames are read.
+  void twoBeaconsAreBothReadAndMarked() {
+    ReceiverWindow *receiver = openReceiver();
+    std::mt19937_64 random(21);
+    synth::PassSettings first;
+    first.sampleRateHz = RateHz;
+    first.snrDb = 6;
+    first.pitchHz = 800;
+    synth::Pass pass = synth::RenderPass({synth::RandomCodes(random)}, first);
+    synth::PassSettings second = first;
+    second.snrDb.reset();
+    second.pitchHz = 1700;
+    second.amplitude = first.amplitude / 2;
+    second.leadInSeconds = 6;
+    const synth::Pass other = synth::RenderPass({synth::RandomCodes(random)}, second);
+    pass.samples.resize(std::max(pass.samples.size(), other.samples.size()));
+    for (std::size_t i = 0; i < other.samples.size(); ++i) pass.samples[i] += other.samples[i];
+    play(receiver->listenWithoutDevice(RateHz), pass.samples);
+    QTRY_VERIFY_WITH_TIMEOUT(!receiver->isListening(), 60000);
+
+    QCOMPARE(m_window->records().recordCount(), 2);
+    for (int slot = 1; slot <= 2; ++slot) {
+      const TelemetryRecord &record = m_window->records().slot(slot);
+      const bool isFirst = record.line == FormatRecordLine(pass.frames[0].line);
+      QVERIFY2(isFirst || record.line == FormatRecordLine(other.frames[0].line),
+               qPrintable(record.line));
+      QVERIFY(record.sound && record.sound->pitchHz);
+      QVERIFY2(qAbs(*record.sound->pitchHz - (isFirst ? 800 : 1700)) < 5,
+               qPrintable(QString::number(*record.sound->pitchHz)));
+    }
+    auto *list = inReceiver<QListWidget>(receiver, QStringLiteral("FrameList"));
+    QCOMPARE(list->count(), 2);
+    QVERIFY2(list->item(0)->text().contains(QStringLiteral(" Hz  BJ1SA")),
+             qPrintable(list->item(0)->text()));
+    auto *waterfall = inReceiver<Waterfall>(receiver, QStringLiteral("Waterfall"));
+    QVERIFY(waterfall->frameTone().has_value());
+    QCOMPARE(waterfall->otherTones().size(), std::size_t(1));
+    QVERIFY(inReceiver<QLabel>(receiver, QStringLiteral("ToneLabel"))
+                ->text()
+                .contains(QStringLiteral("also")));
   }
 
   void aClickOnTheWaterfallSteersTheDecoder() {
