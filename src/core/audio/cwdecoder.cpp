@@ -100,11 +100,11 @@ struct CwDecoder::Chain {
   }
 
   DecoderStatus statusAt(const TrackPoint &point, double seconds) const {
-    const BeaconListener &first = listeners.first();
+    const BeaconListener &reading = listeners.reading();
     DecoderStatus status;
     status.seconds = seconds - DelaySeconds;
     status.tone = point.tone;
-    status.pitchHz = first.frequencyHz();
+    status.pitchHz = reading.frequencyHz();
     if (point.tone && point.toneAmplitudeSquared > 0) {
       // The mixed-down amplitude is half the tone's.
       status.levelDbfs = 10 * std::log10(4 * point.toneAmplitudeSquared);
@@ -114,7 +114,7 @@ struct CwDecoder::Chain {
             10 * std::log10(Bandwidths * point.toneAmplitudeSquared / point.noiseVariance);
       }
     }
-    if (const auto unit = first.unitSeconds()) status.wpm = WpmOfUnit(*unit);
+    if (const auto unit = reading.unitSeconds()) status.wpm = WpmOfUnit(*unit);
     status.otherPitchesHz = listeners.otherPitchesHz();
     return status;
   }

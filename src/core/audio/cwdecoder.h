@@ -24,8 +24,9 @@ struct DecoderStatus {
   double levelDbfs = -120;    ///< the tone's key-down power, dB below a full-scale sine
   double snrDb = -99;         ///< key-down tone power over the noise in 2,500 Hz
   std::optional<double> wpm;  ///< the speed, once measured (WpmOfUnit)
-  /// Other keyed signals being listened to as well, Hz: where no pitch was given, each
-  /// keyed signal the first ear does not follow gets one of its own.
+  /// Other signals being listened to as well, Hz: where no pitch was given, each keyed
+  /// signal gets an ear of its own. The figures above are those of the ear that read the
+  /// last frame (at first, of the one following the strongest tone).
   std::vector<double> otherPitchesHz;
 };
 

@@ -53,23 +53,25 @@ ListenerPool::ListenerPool(double windowSum, double windowEnergy, double readabl
       m_windowEnergy(windowEnergy),
       m_readableConfidence(readableConfidence),
       m_sink(std::move(sink)),
-      m_first(makeListener(0, true)) {}
+      m_first(makeListener(0, FirstId)) {}
 
 ListenerPool::~ListenerPool() = default;
 
-std::unique_ptr<BeaconListener> ListenerPool::makeListener(long long originSample, bool first) {
+std::unique_ptr<BeaconListener> ListenerPool::makeListener(long long originSample, int id) {
   BeaconListener::Sink sink;
-  sink.frame = [this](const HeardFrame &frame) { takeFrame(frame); };
-  if (first) {
-    sink.heard = m_sink.heard;
-    sink.track = [this](const TrackPoint &point, double seconds) {
-      if (point.tone) {
-        m_firstToneHz = point.frequencyHz;
-        m_firstToneSeconds = seconds;
-      }
-      if (m_sink.track) m_sink.track(point, seconds);
-    };
-  }
+  sink.frame = [this, id](const HeardFrame &frame) { takeFrame(frame, id); };
+  // Characters and the track come from the listener reading the beacon, and from no other:
+  // not from a carrier the first listener follows, nor from a new one catching up.
+  sink.heard = [this, id](QChar character, double seconds) {
+    if (id == m_readingId && m_sink.heard) m_sink.heard(character, seconds);
+  };
+  sink.track = [this, id](const TrackPoint &point, double seconds) {
+    if (id == FirstId && point.tone) {
+      m_firstToneHz = point.frequencyHz;
+      m_firstToneSeconds = seconds;
+    }
+    if (id == m_readingId && m_sink.track) m_sink.track(point, seconds);
+  };
   return std::make_unique<BeaconListener>(m_windowSum, m_windowEnergy, m_readableConfidence,
                                           originSample, std::move(sink));
 }
@@ -140,6 +142,7 @@ void ListenerPool::followSignals(const std::vector<KeyedSignal> &found) {
                           << (ear->reportsUnseen >= ReportsToLeave ? "its signal has gone"
                                                                    : "the first listener has it");
       ear->listener->finish();
+      if (m_readingId == ear->id) m_readingId = FirstId;
       ear = m_ears.erase(ear);
     } else {
       ++ear;
@@ -186,7 +189,8 @@ void ListenerPool::startListener(double frequencyHz) {
                       << SecondsOfSamples(double(m_samples)) << "s, from"
                       << SecondsOfSamples(double(m_recentFirst)) << "s";
   Ear ear;
-  ear.listener = makeListener(m_recentFirst, false);
+  ear.id = m_nextId++;
+  ear.listener = makeListener(m_recentFirst, ear.id);
   ear.centreHz = frequencyHz;
   ear.listener->setListenFrequency(frequencyHz);
   // The recent sound, and its spectra taken afresh from the listener's start: the same
@@ -215,7 +219,7 @@ bool ListenerPool::sameFrame(const HeardFrame &a, double startSeconds, double en
   return overlap > SameOverlap * shorter && std::abs(a.pitchHz - pitchHz) <= SamePitchHz;
 }
 
-void ListenerPool::takeFrame(const HeardFrame &frame) {
+void ListenerPool::takeFrame(const HeardFrame &frame, int listener) {
   // Told already: a record stands, a near miss gives way to a record.
   const bool told = std::any_of(m_told.begin(), m_told.end(), [&](const Told &t) {
     return t.record && sameFrame(frame, t.startSeconds, t.endSeconds, t.pitchHz);
@@ -225,11 +229,14 @@ void ListenerPool::takeFrame(const HeardFrame &frame) {
     return sameFrame(frame, h.frame.startSeconds, h.frame.endSeconds, h.frame.pitchHz);
   });
   if (held != m_held.end()) {
-    if (Better(frame, held->frame)) held->frame = frame;
+    if (Better(frame, held->frame)) {
+      held->frame = frame;
+      held->listener = listener;
+    }
     return;
   }
   const double now = SecondsOfSamples(double(m_samples));
-  m_held.push_back({frame, m_ears.empty() ? now : now + HoldSeconds});
+  m_held.push_back({frame, listener, m_ears.empty() ? now : now + HoldSeconds});
   tellHeld(now);
 }
 
@@ -240,6 +247,7 @@ void ListenerPool::tellHeld(double untilSeconds) {
       continue;
     }
     const HeardFrame frame = held->frame;
+    m_readingId = held->listener;
     held = m_held.erase(held);
     while (!m_told.empty() && m_told.front().endSeconds < frame.startSeconds - ToldSeconds) {
       m_told.pop_front();
@@ -264,14 +272,27 @@ void ListenerPool::setListenFrequency(std::optional<double> frequencyHz) {
   // Told where the beacon is: the other listeners have nothing more to do.
   for (Ear &ear : m_ears) ear.listener->finish();
   m_ears.clear();
+  m_readingId = FirstId;
   m_pending.clear();
   m_recent.clear();
   m_found.reset();
 }
 
+const BeaconListener &ListenerPool::reading() const {
+  for (const Ear &ear : m_ears) {
+    if (ear.id == m_readingId) return *ear.listener;
+  }
+  return *m_first;
+}
+
 std::vector<double> ListenerPool::otherPitchesHz() const {
   std::vector<double> pitches;
+  const double now = SecondsOfSamples(double(m_samples));
+  if (m_readingId != FirstId && now - m_firstToneSeconds <= FirstToneSeconds) {
+    pitches.push_back(m_firstToneHz);
+  }
   for (const Ear &ear : m_ears) {
+    if (ear.id == m_readingId) continue;
     const double hz = ear.listener->frequencyHz();
     pitches.push_back(hz > 0 ? hz : ear.centreHz);
   }

@@ -35,10 +35,10 @@ class ListenerPool {
   static constexpr double ReplaySeconds = 20;
 
   struct Sink {
-    /// Characters as the first listener hears them.
+    /// Characters as the listener reading the beacon hears them.
     std::function<void(QChar character, double seconds)> heard;
     std::function<void(const HeardFrame &frame)> frame;
-    /// The first listener's track.
+    /// The track of the listener reading the beacon.
     std::function<void(const TrackPoint &point, double seconds)> track;
   };
 
@@ -57,12 +57,16 @@ class ListenerPool {
 
   void setListenFrequency(std::optional<double> frequencyHz);
 
-  const BeaconListener &first() const { return *m_first; }
+  /// The listener reading the beacon: the one whose frame was told last, at first the
+  /// first listener.
+  const BeaconListener &reading() const;
   /// Where the other listeners hear their tones now, Hz.
   std::vector<double> otherPitchesHz() const;
 
  private:
+  static constexpr int FirstId = 0;
   struct Ear {
+    int id = 0;
     std::unique_ptr<BeaconListener> listener;
     double centreHz = 0;
     int reportsUnseen = 0;   // reports in a row without its signal
@@ -77,8 +81,7 @@ class ListenerPool {
     bool record;
   };
 
-  /// The first listener tells its characters and its track; the others only frames.
-  std::unique_ptr<BeaconListener> makeListener(long long originSample, bool first);
+  std::unique_ptr<BeaconListener> makeListener(long long originSample, int id);
   void followSignals(const std::vector<KeyedSignal> &found);
   void startListeners(const std::vector<KeyedSignal> &found);
   void startListener(double frequencyHz);
@@ -90,7 +93,7 @@ class ListenerPool {
   static bool sameFrame(const HeardFrame &a, double startSeconds, double endSeconds,
                         double pitchHz);
   /// A frame from any listener: told, held for a better reading, or dropped as read.
-  void takeFrame(const HeardFrame &frame);
+  void takeFrame(const HeardFrame &frame, int listener);
   /// Tells the frames held until `untilSeconds` (of the stream).
   void tellHeld(double untilSeconds);
 
@@ -100,6 +103,8 @@ class ListenerPool {
   std::unique_ptr<BeaconListener> m_first;
   std::optional<double> m_firstCentreHz;  // where it is held while others listen too
   std::vector<Ear> m_ears;
+  int m_nextId = FirstId + 1;
+  int m_readingId = FirstId;
   KeyedSignals m_keyed;
   std::optional<std::vector<KeyedSignal>> m_found;  // the last report, not yet acted on
   std::vector<Pending> m_pending;
@@ -112,6 +117,7 @@ class ListenerPool {
 
   struct Held {
     HeardFrame frame;
+    int listener;   // which read it
     double tellAt;  // seconds of the stream
   };
   std::vector<Held> m_held;  // waiting for the same frame from another listener

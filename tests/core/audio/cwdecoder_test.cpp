@@ -243,6 +243,31 @@ TEST(CwDecoder, TellsPitchLevelAndSpeed) {
   EXPECT_NEAR(*middle.wpm, 18, 0.5);
 }
 
+// Beside a stronger carrier, which the ear that follows the strongest tone stays on, what
+// is told comes from the ear that reads the beacon once it has read a frame: the
+// characters, the pitch and the speed; the carrier is among the other tones followed.
+TEST(CwDecoder, TellsWhatTheEarReadingTheBeaconHears) {
+  synth::PassSettings settings;
+  settings.snrDb = 0;
+  settings.pitchHz = 800;
+  settings.interferers = {{1150, 6, false}};
+  const synth::Pass pass = synth::RenderPass(randomFrames(2, 5), settings);
+  const Decoded decoded = decode(pass.samples, settings.sampleRateHz);
+  EXPECT_EQ(recordLines(decoded), sentLines(pass));
+  EXPECT_TRUE(decoded.heard.contains(QStringLiteral("XW XW"))) << decoded.heard.toStdString();
+  // In the second frame, after the first was read.
+  const auto second =
+      std::find_if(decoded.status.begin(), decoded.status.end(), [&](const auto &s) {
+        return s.seconds > (pass.frames[1].startSeconds + pass.frames[1].endSeconds) / 2;
+      });
+  ASSERT_NE(second, decoded.status.end());
+  EXPECT_NEAR(second->pitchHz, 800, 2);
+  ASSERT_TRUE(second->wpm.has_value());
+  EXPECT_NEAR(*second->wpm, 15, 0.5);
+  ASSERT_EQ(second->otherPitchesHz.size(), 1u);
+  EXPECT_NEAR(second->otherPitchesHz[0], 1150, 10);
+}
+
 // --- What it never does ------------------------------------------------------------------
 
 // An odd copy stays odd: a character outside the alphabet is shown as heard, never
