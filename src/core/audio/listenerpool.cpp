@@ -34,9 +34,10 @@ constexpr double FirstToneSeconds = 3;
 constexpr double SamePitchHz = 60;
 constexpr double SameOverlap = 0.5;
 constexpr double ToldSeconds = 300;
-/// With several listeners, a frame waits this long for the same frame from another, so
-/// that the better reading is the one told.
-constexpr double HoldSeconds = 5;
+/// Where another listener hears near a frame's pitch, the frame waits this long for the
+/// same frame from it, so that the better reading is the one told. Listeners on one tone
+/// read the same sound, and end a frame within a fraction of a second of each other.
+constexpr double HoldSeconds = 3;
 
 /// Whether `a` is a better reading than `b`: fewer groups unreadable, then surer.
 bool Better(const HeardFrame &a, const HeardFrame &b) {
@@ -236,7 +237,8 @@ void ListenerPool::takeFrame(const HeardFrame &frame, int listener) {
     return;
   }
   const double now = SecondsOfSamples(double(m_samples));
-  m_held.push_back({frame, listener, m_ears.empty() ? now : now + HoldSeconds});
+  m_held.push_back(
+      {frame, listener, othersHear(frame.pitchHz, listener) ? now + HoldSeconds : now});
   tellHeld(now);
 }
 
@@ -276,6 +278,17 @@ void ListenerPool::setListenFrequency(std::optional<double> frequencyHz) {
   m_pending.clear();
   m_recent.clear();
   m_found.reset();
+}
+
+bool ListenerPool::othersHear(double pitchHz, int listener) const {
+  constexpr double Reach = ToneTracker::ListenHalfWidthHz + SamePitchHz;
+  if (listener != FirstId && (m_firstCentreHz ? std::abs(*m_firstCentreHz - pitchHz) <= Reach
+                                              : firstHears(pitchHz, Reach))) {
+    return true;
+  }
+  return std::any_of(m_ears.begin(), m_ears.end(), [&](const Ear &ear) {
+    return ear.id != listener && std::abs(ear.centreHz - pitchHz) <= Reach;
+  });
 }
 
 const BeaconListener &ListenerPool::reading() const {

@@ -90,6 +90,8 @@ class ListenerPool {
   /// Holds the first listener to the band around `frequencyHz`.
   void pinFirst(double frequencyHz);
   bool firstHears(double frequencyHz, double withinHz) const;
+  /// Whether a listener other than `listener` may read a frame at this pitch too.
+  bool othersHear(double pitchHz, int listener) const;
   static bool sameFrame(const HeardFrame &a, double startSeconds, double endSeconds,
                         double pitchHz);
   /// A frame from any listener: told, held for a better reading, or dropped as read.
