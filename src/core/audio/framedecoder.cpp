@@ -200,7 +200,9 @@ std::optional<HeardFrame> FrameDecoder::readAgain(
     const bool stepped = PitchStepsWithin(signal, scorer.chunkOfStep(first.startStep),
                                           scorer.chunkOfStep(last.endStep));
     if (stepped) reading.readable = false;
-    broken[std::size_t(g)] = stepped || reading.fitShortfall > BrokenKeyingShortfall;
+    // A step costs what was keyed within half a second or so of it, and the step window
+    // reaches a second past the group's ends: a neighbour it left out is clear of it.
+    broken[std::size_t(g)] = reading.fitShortfall > BrokenKeyingShortfall;
   }
   DoubtNeighboursOfBrokenGroups(frame.groups, broken);
   DemandMoreBesideGaps(frame.groups);

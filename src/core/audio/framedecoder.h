@@ -27,7 +27,8 @@ namespace varnock::audio {
 /// (LevelAlongFrame), reads the frame again on that exact grid, and judges each group by
 /// how much worse every other reading of it fits (ReadGroup), whether its reading
 /// explains its own keying (GroupFitShortfall) and whether the tone stepped in pitch
-/// near it (PitchStepsWithin); a broken group makes its neighbours doubtful too.
+/// near it (PitchStepsWithin); a group whose keying is broken makes its neighbours
+/// doubtful too.
 class FrameDecoder {
  public:
   /// `readableConfidence` (0..1): how sure a group must be to count as readable.
