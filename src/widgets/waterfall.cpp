@@ -157,13 +157,14 @@ void Waterfall::paintEvent(QPaintEvent *) {
     painter.drawText(x + 4, plot.top() + 14,
                      QStringLiteral("tone %1 Hz").arg(std::lround(*m_toneHz)));
   }
-  // The other tones followed: dashed, in cyan, captioned lower down so that captions
-  // side by side do not run into each other.
+  // The other tones followed: dashed, in cyan, captioned lower down and each a line
+  // below the last, so that captions side by side do not run into each other.
   painter.setPen(QPen(QColor(0, 220, 255), 1, Qt::DashLine));
-  for (double hz : m_otherTonesHz) {
-    const int x = xOf(hz);
+  for (std::size_t i = 0; i < m_otherTonesHz.size(); ++i) {
+    const int x = xOf(m_otherTonesHz[i]);
     painter.drawLine(x, plot.top(), x, plot.bottom());
-    painter.drawText(x + 4, plot.top() + 30, QStringLiteral("tone %1 Hz").arg(std::lround(hz)));
+    painter.drawText(x + 4, plot.top() + 30 + 16 * int(i % 3),
+                     QStringLiteral("tone %1 Hz").arg(std::lround(m_otherTonesHz[i])));
   }
   if (m_frameToneHz) {
     // The beacon whose frames are read: a green wedge on the top edge.
@@ -174,8 +175,14 @@ void Waterfall::paintEvent(QPaintEvent *) {
     const QPoint wedge[] = {{x - 6, plot.top()}, {x + 6, plot.top()}, {x, plot.top() + 10}};
     painter.drawPolygon(wedge, 3);
     painter.setBrush(Qt::NoBrush);
-    painter.drawText(x + 8, plot.top() + 46,
-                     QStringLiteral("frames at %1 Hz").arg(std::lround(*m_frameToneHz)));
+    // Captioned to its left, where the tone's own caption is not, unless there is no room.
+    const QString caption = QStringLiteral("frames at %1 Hz").arg(std::lround(*m_frameToneHz));
+    const int left = x - 8 - painter.fontMetrics().horizontalAdvance(caption);
+    if (left >= plot.left()) {
+      painter.drawText(left, plot.top() + 14, caption);
+    } else {
+      painter.drawText(x + 8, plot.top() + 78, caption);
+    }
   }
   if (m_listenHz) {
     // Where the decoder listens: a solid magenta line with a caption.
