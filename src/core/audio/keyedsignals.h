@@ -28,7 +28,7 @@ struct KeyedSignal {
 class KeyedSignals {
  public:
   static constexpr int WindowBlocks = 30;  // 3 s: several characters and their gaps
-  static constexpr int ReportBlocks = 5;   // a report every half second
+  static constexpr int ReportBlocks = 10;  // a report every second
   /// Loud over quiet, against noise's, for a bin to count as keyed. Noise alone stays
   /// below 3 in every bin of the band; a beacon at −12 dB in 2,500 Hz stands above 8.
   static constexpr double LeastKeying = 5;
@@ -37,7 +37,7 @@ class KeyedSignals {
 
   KeyedSignals();
 
-  /// Takes one hop's power spectrum; every half second, once the window is full, the
+  /// Takes one hop's power spectrum; every second, once the window is full, the
   /// keyed signals found over the last WindowBlocks blocks, strongest keying first.
   std::optional<std::vector<KeyedSignal>> addHop(std::span<const float> power);
 
@@ -46,7 +46,9 @@ class KeyedSignals {
 
   std::vector<float> m_blockSum;  // per bin, over the block's hops so far
   int m_hopsInBlock = 0;
-  std::vector<std::vector<float>> m_blockMeans;  // ring of WindowBlocks blocks
+  // Ring of WindowBlocks blocks: per bin from ToneTracker::LowestBin to HighestBin, the
+  // block's mean power in the loudest of the bin and its two neighbours.
+  std::vector<std::vector<float>> m_blockLoudest;
   long long m_blocks = 0;
 };
 

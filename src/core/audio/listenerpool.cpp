@@ -18,15 +18,15 @@ constexpr double FollowHz = 50;
 /// A keyed signal is a new one when no listener is within this of it: a listener hears
 /// within ToneTracker::ListenHalfWidthHz of its centre.
 constexpr double CoveredHz = ToneTracker::ListenHalfWidthHz;
-/// Reports (half a second each) a new signal must be found in, with no listener on it,
+/// Reports (a second each) a new signal must be found in, with no listener on it,
 /// before a listener starts on it: a moment's keying in the noise does not start one, and
 /// the first listener has time to settle on the tone it will follow.
-constexpr int ReportsToStart = 4;
+constexpr int ReportsToStart = 2;
 /// A listener whose signal has not been found for 30 s has lost it for good.
-constexpr int ReportsToLeave = 60;
+constexpr int ReportsToLeave = 30;
 /// A listener on the first listener's tone only reads its frames again, but the first
 /// listener may be drawn elsewhere for a moment: it leaves after two frames' time.
-constexpr int ReportsCoveredToLeave = 240;
+constexpr int ReportsCoveredToLeave = 120;
 /// How recent the first listener's tone must be to count as where it listens.
 constexpr double FirstToneSeconds = 3;
 /// Two frames are the same beacon's frame when they overlap by most of their length at
@@ -90,10 +90,13 @@ void ListenerPool::addSamples(std::span<const float> samples) {
     skip = std::size_t(std::min<long long>(m_recentFirst - start, (long long)samples.size()));
   }
   m_recent.insert(m_recent.end(), samples.begin() + long(skip), samples.end());
-  const auto kept = (long long)(ReplaySeconds * DecoderRateHz);
-  while ((long long)m_recent.size() >= kept + BlockSamples) {
-    m_recent.erase(m_recent.begin(), m_recent.begin() + BlockSamples);
-    m_recentFirst += BlockSamples;
+  // Up to twice what a new listener needs, so that the sound is moved down only now and
+  // then, a whole number of blocks at a time.
+  if ((long long)m_recent.size() >= 2 * replaySamples()) {
+    const long long drop =
+        ((long long)m_recent.size() - replaySamples()) / BlockSamples * BlockSamples;
+    m_recent.erase(m_recent.begin(), m_recent.begin() + long(drop));
+    m_recentFirst += drop;
   }
 }
 
@@ -186,17 +189,21 @@ void ListenerPool::startListener(double frequencyHz) {
   // With another signal keyed in the band, the first listener would be drawn to it in
   // its own signal's gaps: from now on it keeps to the signal it follows.
   if (!m_firstCentreHz && firstHears(m_firstToneHz, 0)) pinFirst(m_firstToneHz);
+  // The last ReplaySeconds, from the start of a block.
+  const long long surplus = std::max(0LL, (long long)m_recent.size() - replaySamples());
+  const long long skipped = (surplus + BlockSamples - 1) / BlockSamples * BlockSamples;
+  const long long origin = m_recentFirst + skipped;
   qCDebug(decoderLog) << "listener starts at" << frequencyHz << "Hz at"
                       << SecondsOfSamples(double(m_samples)) << "s, from"
-                      << SecondsOfSamples(double(m_recentFirst)) << "s";
+                      << SecondsOfSamples(double(origin)) << "s";
   Ear ear;
   ear.id = m_nextId++;
-  ear.listener = makeListener(m_recentFirst, ear.id);
+  ear.listener = makeListener(origin, ear.id);
   ear.centreHz = frequencyHz;
   ear.listener->setListenFrequency(frequencyHz);
   // The recent sound, and its spectra taken afresh from the listener's start: the same
   // samples and hops as the listeners already going had from there.
-  const std::vector<float> recent(m_recent.begin(), m_recent.end());
+  const auto recent = std::span<const float>(m_recent).subspan(std::size_t(skipped));
   ear.listener->addSamples(recent);
   Spectrogram spectrogram;
   BeaconListener &listener = *ear.listener;

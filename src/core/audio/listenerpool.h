@@ -5,6 +5,7 @@
 // station cannot take the decoder's only ear, and two beacons are both read.
 
 #include "audio/beaconlistener.h"
+#include "audio/decodertime.h"
 #include "audio/keyedsignals.h"
 
 #include <deque>
@@ -111,7 +112,8 @@ class ListenerPool {
   std::optional<std::vector<KeyedSignal>> m_found;  // the last report, not yet acted on
   std::vector<Pending> m_pending;
 
-  std::deque<float> m_recent;   // the last ReplaySeconds or so of sound
+  static constexpr long long replaySamples() { return (long long)(ReplaySeconds * DecoderRateHz); }
+  std::vector<float> m_recent;  // the last ReplaySeconds or more of sound
   long long m_recentFirst = 0;  // its first sample's index: always a whole block
   long long m_samples = 0;
   double m_firstToneHz = 0;  // where the first listener last had a tone

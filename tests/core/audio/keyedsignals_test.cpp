@@ -93,7 +93,7 @@ TEST(KeyedSignals, NoiseAndCarriersAloneGiveNothing) {
   settings.interferers = {{600, 20, false}, {1500, 0, false}, {2200, -10, false}};
   settings.humDb = 0;
   const auto all = reports(synth::RenderNoise(60, settings));
-  ASSERT_GT(all.size(), 100u);
+  ASSERT_GT(all.size(), 50u);
   for (const auto &report : all) {
     for (const audio::KeyedSignal &signal : report) {
       ADD_FAILURE() << signal.frequencyHz << " Hz, keying " << signal.keying;
