@@ -74,8 +74,8 @@ struct CommandLineOptions {
       QStringLiteral("TIME")};
   const QCommandLineOption pitch{
       QStringLiteral("pitch"),
-      QStringLiteral("Listen for the beacon within 100 Hz of this tone only (200..3000 Hz), "
-                     "when another signal is stronger."),
+      QStringLiteral("Listen for the beacon within 100 Hz of this tone only (200..3000 Hz); "
+                     "without it, every keyed signal in the band is listened to."),
       QStringLiteral("HZ")};
   const QCommandLineOption wholeFrames{
       QStringLiteral("whole-frames"),
