@@ -19,6 +19,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <cmath>
 #include <numbers>
@@ -199,8 +200,22 @@ class ReceiverWindowTest : public MainWindowFixture {
     const synth::Pass other = synth::RenderPass({synth::RandomCodes(random)}, second);
     pass.samples.resize(std::max(pass.samples.size(), other.samples.size()));
     for (std::size_t i = 0; i < other.samples.size(); ++i) pass.samples[i] += other.samples[i];
+    // While it listens: the other tone marked and named.
+    auto *waterfall = inReceiver<Waterfall>(receiver, QStringLiteral("Waterfall"));
+    auto *tone = inReceiver<QLabel>(receiver, QStringLiteral("ToneLabel"));
+    std::size_t mostOtherTones = 0;
+    bool namedOthers = false;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+      mostOtherTones = std::max(mostOtherTones, waterfall->otherTones().size());
+      namedOthers = namedOthers || tone->text().contains(QStringLiteral("also"));
+    });
+    watch.start(10);
     play(receiver->listenWithoutDevice(RateHz), pass.samples);
     QTRY_VERIFY_WITH_TIMEOUT(!receiver->isListening(), 60000);
+    watch.stop();
+    QCOMPARE(mostOtherTones, std::size_t(1));
+    QVERIFY(namedOthers);
 
     QCOMPARE(m_window->records().recordCount(), 2);
     for (int slot = 1; slot <= 2; ++slot) {
@@ -216,12 +231,7 @@ class ReceiverWindowTest : public MainWindowFixture {
     QCOMPARE(list->count(), 2);
     QVERIFY2(list->item(0)->text().contains(QStringLiteral(" Hz  BJ1SA")),
              qPrintable(list->item(0)->text()));
-    auto *waterfall = inReceiver<Waterfall>(receiver, QStringLiteral("Waterfall"));
     QVERIFY(waterfall->frameTone().has_value());
-    QCOMPARE(waterfall->otherTones().size(), std::size_t(1));
-    QVERIFY(inReceiver<QLabel>(receiver, QStringLiteral("ToneLabel"))
-                ->text()
-                .contains(QStringLiteral("also")));
   }
 
   void aClickOnTheWaterfallSteersTheDecoder() {
