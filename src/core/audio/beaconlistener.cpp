@@ -36,7 +36,6 @@ void BeaconListener::finish() {
 }
 
 void BeaconListener::setListenFrequency(std::optional<double> frequencyHz) {
-  m_listen = frequencyHz;
   m_tracker.setListenFrequency(frequencyHz);
   m_baseband.setListenFrequency(frequencyHz);
 }

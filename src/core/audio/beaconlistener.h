@@ -57,12 +57,10 @@ class BeaconListener {
   void finish();
 
   void setListenFrequency(std::optional<double> frequencyHz);
-  std::optional<double> listenFrequency() const { return m_listen; }
 
   /// The tone's frequency as the baseband last measured it (0 before it has).
   double frequencyHz() const { return m_baseband.frequencyHz(); }
   std::optional<double> unitSeconds() const { return m_units.timing().unitSeconds; }
-  long long originSample() const { return m_origin; }
 
  private:
   void followTone(const TrackPoint &point);
@@ -74,7 +72,6 @@ class BeaconListener {
 
   Sink m_sink;
   long long m_origin;
-  std::optional<double> m_listen;
   std::vector<std::complex<double>> m_mixed;  // the chunks the baseband hands on
 
   ToneTracker m_tracker;
