@@ -20,8 +20,12 @@ constexpr double FollowHz = 50;
 constexpr double CoveredHz = ToneTracker::ListenHalfWidthHz;
 /// Reports (a second each) a new signal must be found in, with no listener on it,
 /// before a listener starts on it: a moment's keying in the noise does not start one, and
-/// the first listener has time to settle on the tone it will follow.
-constexpr int ReportsToStart = 2;
+/// the first listener has time to settle on the tone it will follow. More than the three
+/// seconds a report looks back over: when the listener retunes, the beacon's keying at
+/// its old pitch is still found for a report or two after the first listener has followed
+/// it to the new one, and must not draw a listener of its own (which would hold the first
+/// listener to the new pitch and lose the beacon at the next retune).
+constexpr int ReportsToStart = 4;
 /// A listener whose signal has not been found for 30 s has lost it for good.
 constexpr int ReportsToLeave = 30;
 /// A listener on the first listener's tone only reads its frames again, but the first
