@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio/baseband.h"
 
+#include "audio/decoderlog.h"
 #include "audio/estimation.h"
+#include "audio/retuneplace.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,11 +15,27 @@ namespace {
 constexpr double TwoPi = 2 * std::numbers::pi;
 // The reference need not follow closely: the residual, up to ±50 Hz, is measured.
 constexpr double ReferenceTolerance = 25;
-// The track counts as elsewhere when a strong block lies this far from the measured
-// frequency, for this many blocks in a row.
+// A block this strong (8 dB over the noise) shows the tone clearly.
 constexpr double ReferenceStrength = 5;
+// The tone is heard elsewhere when clear blocks lie this far from where it is followed,
+// this many of them within AgreementHz of each other, with no clear block near it in
+// between: a listener retuning, or the tone lost and found again. Sound waits for them at
+// most LongestHoldBlocks (two seconds).
 constexpr double ElsewhereHz = 45;
-constexpr int ElsewhereBlocks = 5;
+constexpr int RetuneBlocks = 3;
+// So many such blocks make it a retune even where the sound does not show where.
+constexpr int SureRetuneBlocks = 3 * RetuneBlocks;
+constexpr long long LongestHoldBlocks = 2 * BlocksPerSecond;
+constexpr double LongestHoldSamples = LongestHoldBlocks * BlockSamples;
+constexpr int PairSamples = HopChunks * ChunkSamples;  // 10 ms
+// A block near the tone says it is still there only when it is at least this share of
+// the tone's key-down strength (10 dB below it).
+constexpr double NearShare = 0.1;
+// A block far from the tone counts only at this share of it (5 dB below): noise the
+// track wanders to between key-downs is seldom that strong, the tone retuned is.
+constexpr double AwayShare = 0.3;
+// How long the tone's key-down strength stays the measure of a block: 5 s.
+constexpr long long LevelMemoryBlocks = 5 * BlocksPerSecond;
 // Before anything is measured, this many strong blocks within this much of each other
 // set the reference.
 constexpr int AgreeingBlocks = 5;
@@ -40,46 +58,116 @@ void Baseband::addSamples(std::span<const float> samples) {
 void Baseband::addTrackPoint(const TrackPoint &point, std::vector<std::complex<double>> &mixed) {
   steerReference(point);
   // Until a tone has set the reference, the sound waits (for a while), so that the
-  // start of the first frame is mixed down at the right frequency too.
+  // start of the first frame is mixed down at the right frequency too; and while the
+  // tone may have been retuned, the sound from where it was heard elsewhere waits.
   const double waitingSeconds = SecondsOfSamples(point.centreSample - double(m_nextSample));
-  if (m_target != 0 || waitingSeconds > LongestWait) mixUpTo(point.centreSample);
+  double limit = point.centreSample;
+  if (m_lastNearBlock >= 0) {
+    // The sound after the last block that showed the tone where it is followed waits
+    // (for a while) for the next: if the listener retuned meanwhile, it is mixed at the
+    // new pitch from where the tone went there.
+    limit = std::min(limit, std::max(m_nearStartSample, point.centreSample - LongestHoldSamples));
+  }
+  if (m_target != 0 || waitingSeconds > LongestWait) mixUpTo(limit);
   refine(false, mixed);
 }
 
 void Baseband::steerReference(const TrackPoint &point) {
   // The reference follows the frequency measured on the mixed-down signal itself, which
   // is far steadier than the track's. The track sets it at first, once a few strong
-  // blocks in a row agree, and again when its strong blocks keep pointing elsewhere.
+  // blocks in a row agree, and again when the tone is heard elsewhere.
   const bool strong = point.tone && point.strength >= ReferenceStrength;
   if (strong) m_trackHz = point.frequencyHz;
-  if (!strong) {
-    m_agreeing = 0;
-    m_awayBlocks = 0;
-  } else if (!m_locked) {
-    m_agreeing = std::abs(point.frequencyHz - m_candidateHz) < AgreementHz ? m_agreeing + 1 : 1;
-    m_candidateHz = m_agreeing == 1
+  if (!m_locked) {
+    // Until the tone is measured the track alone says where it is, once a few strong
+    // blocks in a row agree.
+    m_agreeing = strong && std::abs(point.frequencyHz - m_candidateHz) < AgreementHz
+                     ? m_agreeing + 1
+                     : int(strong);
+    m_candidateHz = m_agreeing <= 1
                         ? point.frequencyHz
                         : m_candidateHz + (point.frequencyHz - m_candidateHz) / m_agreeing;
     if (m_agreeing >= AgreeingBlocks) {
       m_target = std::round(m_candidateHz);
       m_targetChunk = m_coarseCount;
     }
-  } else if (std::abs(point.frequencyHz - m_frequencyHz) > ElsewhereHz) {
-    if (++m_awayBlocks >= ElsewhereBlocks) {
-      m_target = std::round(point.frequencyHz);
-      m_locked = false;
-      m_awayBlocks = 0;
-      m_targetChunk = m_coarseCount;
+    if (strong && m_target != 0 && std::abs(point.frequencyHz - m_target) <= ElsewhereHz) {
+      heardNear(point);
     }
-  } else {
-    m_awayBlocks = 0;
+    return;
   }
+  watchForRetune(point);
   // Only a measurement of sound mixed since the reference was last set may move it: the
   // chunks still waiting were mixed with the one before.
   if (m_locked && m_measuredChunk >= m_targetChunk &&
       std::abs(m_frequencyHz - m_target) > ReferenceTolerance) {
     m_target = std::round(m_frequencyHz);
   }
+}
+
+void Baseband::watchForRetune(const TrackPoint &point) {
+  if (m_away && point.block - m_away->firstBlock > LongestHoldBlocks) m_away.reset();
+  if (!point.tone || point.strength < ReferenceStrength) return;
+  const double hz = point.frequencyHz;
+  if (std::abs(hz - followedHz(point.centreSample / ChunkSamples)) <= ElsewhereHz) {
+    // Only a block about as strong as the tone's key-downs says the tone is still here: a
+    // strong one is the tone, a faint one may be noise the track lingers on after the
+    // tone has gone.
+    if (point.strength < NearShare * m_keyDownStrength.median()) return;
+    m_keyDownStrength.add(point.strength);
+    m_away.reset();
+    heardNear(point);
+    return;
+  }
+  // Nor is a faint block far from the tone the tone retuned: the track wanders in the
+  // noise between key-downs. Long after the tone was last heard, any clear block may be.
+  const bool heardLately = point.block - m_lastNearBlock <= LevelMemoryBlocks;
+  if (heardLately && point.strength < AwayShare * m_keyDownStrength.median()) return;
+  // A block in the middle of a glide lies between the two pitches: the blocks after it
+  // start the count again.
+  if (!m_away || std::abs(hz - m_away->hz) >= AgreementHz) {
+    m_away = Away{point.block, point.centreSample - BlockSamples / 2.0, hz, 1};
+    return;
+  }
+  ++m_away->blocks;
+  m_away->hz += (hz - m_away->hz) / m_away->blocks;
+  if (m_away->blocks < RetuneBlocks) return;
+  if (m_nearNoiseVariance <= 0) m_nearNoiseVariance = point.noiseVariance;
+  const double blockEnd = point.centreSample + BlockSamples / 2.0;
+  std::optional<RetunePlace> place = PlaceRetune(m_waiting, double(m_nextSample), m_nearStartSample,
+                                                 followedHz(m_nearStartSample / ChunkSamples),
+                                                 m_away->hz, blockEnd, m_nearNoiseVariance);
+  if (!place && m_away->blocks < SureRetuneBlocks) return;  // not yet heard in the sound
+  if (!place) {
+    // The track hears the tone there plainly, the sound not where it moved: all the
+    // sound since it was last heard where it was followed is where it moved.
+    const double from = double(m_nextSample);
+    place = RetunePlace{from, std::min(from, m_nearStartSample), blockEnd};
+  }
+  // The sound has waited since the tone was last heard where it was followed: up to the
+  // retune it is mixed at the old pitch, from there on at the new, and the 10 ms sums
+  // across it are not compared.
+  mixUpTo(place->switchSample);
+  m_target = std::round(m_away->hz);
+  m_targetChunk = m_coarseCount;
+  m_retuning = std::make_pair(place->movingTo, m_away->hz);
+  m_retunes.push_back({(long long)std::floor(place->movingFrom / ChunkSamples),
+                       (long long)std::ceil(place->movingTo / ChunkSamples)});
+  qCDebug(decoderLog, "retuned to %.0f Hz: the tone moved between %.2f and %.2f s", m_away->hz,
+          SecondsOfSamples(place->movingFrom), SecondsOfSamples(place->movingTo));
+  m_away.reset();
+}
+
+void Baseband::heardNear(const TrackPoint &point) {
+  m_lastNearBlock = point.block;
+  m_nearStartSample = point.centreSample - BlockSamples / 2.0;
+  m_nearNoiseVariance = point.noiseVariance;
+}
+
+double Baseband::followedHz(double chunk) const {
+  // Until the tone has been measured since the reference was last set, where it was set.
+  if (!m_locked || m_measuredChunk < m_targetChunk) return m_target;
+  return chunk - double(m_measuredChunk) <= double(RecentChunks) ? m_line.at(chunk) : m_frequencyHz;
 }
 
 void Baseband::finish(std::vector<std::complex<double>> &mixed) {
@@ -95,6 +183,12 @@ void Baseband::mixUpTo(double sampleLimit) {
     // The reference moves only between two 10 ms sums, so that each sum has one.
     if (m_inChunk == 0 && m_coarseCount % PairChunks == 0 && m_reference != m_target) {
       m_reference = m_target;
+      if (m_retuning) {
+        const long long first = m_coarseCount / PairChunks;
+        const auto settled = (long long)std::ceil(m_retuning->first / PairSamples);
+        m_retunePairs.push_back({first, std::max(first, settled), m_retuning->second});
+      }
+      m_retuning.reset();
       turn = TwoPi * m_reference / DecoderRateHz;
       step = {std::cos(turn), -std::sin(turn)};
     }
@@ -161,8 +255,18 @@ void Baseband::refine(bool endOfStream, std::vector<std::complex<double>> &mixed
     if (!endOfStream && pair + PairWindow >= pairsKnown) break;
     const double reference = m_coarseReference.front();
     if (chunk % PairChunks == 0) {
-      const long long from = std::max(pair - PairWindow, m_pairFirst);
-      const long long to = std::min(pair + PairWindow, pairsKnown);
+      for (const RetunePairs &retune : m_retunePairs) {
+        if (retune.first != pair) continue;
+        // A new tone from here: nothing measured before says where it is, and the track
+        // says which of the candidates 100 Hz apart it is.
+        m_line.clear();
+        m_locked = false;
+        m_disagreeing = 0;
+        m_retunedHz = retune.hz;
+      }
+      long long from = std::max(pair - PairWindow, m_pairFirst);
+      long long to = std::min(pair + PairWindow, pairsKnown);
+      keepToOneSide(pair, from, to);
       if (to > from) {
         measure(chunk, reference, from, to);
         // Between measurements (a fade, a word's gap) the tone goes on along the line.
@@ -189,7 +293,8 @@ void Baseband::measure(long long chunk, double reference, long long from, long l
   const double magnitudes = at(to).weight - at(from).weight;
   // Only where the turns agree is there a tone to measure; in a silence the frequency is
   // held.
-  const bool enough = reference > 0 && to - from >= PairWindow;
+  // (Just after a retune the window holds one turn less: the one across it.)
+  const bool enough = reference > 0 && to - from >= PairWindow - 1;
   if (!(enough && magnitudes > 0 && std::abs(turn) >= Coherence * magnitudes)) return;
   // The 2 ms turns give the tone within 500 Hz, the one nearest the reference; the 10 ms
   // turns give it precisely but only modulo 100 Hz.
@@ -200,6 +305,9 @@ void Baseband::measure(long long chunk, double reference, long long from, long l
   if (m_listen && m_trackHz > 0 && std::abs(coarse - m_trackHz) > TrackAgreementHz) {
     coarse = m_trackHz;
   }
+  // So does it after a retune, until the tone is measured: the coarse turns near a
+  // retune are drawn by what the tone did while it moved.
+  if (m_retunedHz && !m_locked) coarse = *m_retunedHz;
   const double modulo = std::arg(turn) / TwoPi * Wrap;
   // The turns measure the tone where most of their weight lies, which for a drifting
   // tone keyed unevenly is not the window's middle.
@@ -221,21 +329,41 @@ void Baseband::measure(long long chunk, double reference, long long from, long l
   if (m_listen && m_trackHz > 0 && std::abs(measured - m_trackHz) > TrackAgreementHz) return;
   m_line.add(centroid, measured, std::abs(turn), double(chunk - FitChunks));
   m_locked = true;
+  m_retunedHz.reset();
   m_measuredChunk = chunk;
 }
 
 double Baseband::coarseFrequency(long long chunk, double reference) const {
   constexpr double Coarse = 1.0 / ChunkSeconds;  // 500 Hz
-  const long long shortFrom = std::max(chunk - PairWindow * PairChunks, m_shortFirst + 1);
-  const long long shortTo =
+  long long shortFrom = std::max(chunk - PairWindow * PairChunks, m_shortFirst + 1);
+  long long shortTo =
       std::min(chunk + PairWindow * PairChunks, m_shortFirst + (long long)m_shortPrefix.size() - 1);
+  for (const RetunePairs &retune : m_retunePairs) {
+    const long long first = retune.first * PairChunks, settled = retune.settled * PairChunks;
+    if (settled <= chunk) shortFrom = std::max(shortFrom, settled + 1);
+    if (first > chunk) shortTo = std::min(shortTo, first);
+  }
   const std::complex<double> shortTurn = m_shortPrefix[std::size_t(shortTo - m_shortFirst)] -
                                          m_shortPrefix[std::size_t(shortFrom - m_shortFirst)];
   const double coarseModulo = std::arg(shortTurn) / TwoPi * Coarse;
   return coarseModulo + Coarse * std::round((reference - coarseModulo) / Coarse);
 }
 
+void Baseband::keepToOneSide(long long pair, long long &from, long long &to) const {
+  // The turn counted at pair p is the one from p − 1 to p.
+  // Nothing is measured while the tone moves.
+  for (const RetunePairs &retune : m_retunePairs) {
+    if (retune.settled <= pair) from = std::max(from, retune.settled + 1);
+    if (retune.first > pair) to = std::min(to, retune.first);
+    if (retune.first <= pair && pair < retune.settled) to = from;
+  }
+}
+
 void Baseband::forgetOldTurns() {
+  while (!m_retunePairs.empty() &&
+         m_retunePairs.front().settled < m_coarseFirst / PairChunks - PairWindow - 1) {
+    m_retunePairs.pop_front();
+  }
   // Turns no window will reach again.
   while (m_shortFirst < m_coarseFirst - PairWindow * PairChunks - 1 && m_shortPrefix.size() > 1) {
     m_shortPrefix.pop_front();
@@ -246,6 +374,20 @@ void Baseband::forgetOldTurns() {
     m_pairPrefix.pop_front();
     ++m_pairFirst;
   }
+}
+
+void Baseband::RecentStrengths::add(double strength) {
+  m_values[m_next] = strength;
+  m_next = (m_next + 1) % Kept;
+  m_count = std::min(m_count + 1, Kept);
+}
+
+double Baseband::RecentStrengths::median() const {
+  if (m_count == 0) return 0;
+  std::array<double, Kept> values = m_values;
+  const auto middle = values.begin() + std::ptrdiff_t(m_count / 2);
+  std::nth_element(values.begin(), middle, values.begin() + std::ptrdiff_t(m_count));
+  return *middle;
 }
 
 void Baseband::FrequencyLine::add(double chunk, double hz, double weight, double oldest) {

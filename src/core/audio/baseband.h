@@ -6,10 +6,12 @@
 #include "audio/decodertime.h"
 #include "audio/tonetracker.h"
 
+#include <array>
 #include <complex>
 #include <deque>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace varnock::audio {
@@ -35,6 +37,15 @@ class Baseband {
   /// At the end of the stream: mixes what is left with the last track point and appends
   /// every chunk still held.
   void finish(std::vector<std::complex<double>> &mixed);
+
+  /// A retune followed: while chunks [fromChunk, toChunk) went by the tone moved from
+  /// one pitch to the other; the sound was mixed down at the old pitch before them and at
+  /// the new one after.
+  struct Retune {
+    long long fromChunk, toChunk;
+  };
+  /// The retunes followed since the last call.
+  std::vector<Retune> takeRetunes() { return std::exchange(m_retunes, {}); }
 
   /// The tone's frequency as last measured, Hz (0 before the first measurement).
   double frequencyHz() const { return m_frequencyHz; }
@@ -77,6 +88,16 @@ class Baseband {
 
   /// Where the reference oscillator goes next, from the track.
   void steerReference(const TrackPoint &point);
+  /// Watches the track's clear blocks for the tone heard elsewhere, and takes it up
+  /// there once a few of them agree.
+  void watchForRetune(const TrackPoint &point);
+  /// A clear block at the tone followed: the sound up to it is the tone's where it is.
+  void heardNear(const TrackPoint &point);
+  /// Where the tone followed is expected at `chunk`, Hz.
+  double followedHz(double chunk) const;
+  /// Narrows the pairs [from, to) measured around `pair` to its side of every retune:
+  /// the turns on either side are of two different tones.
+  void keepToOneSide(long long pair, long long &from, long long &to) const;
   void mixUpTo(double sampleLimit);
   void addCoarseChunk(std::complex<double> sum);
   void refine(bool endOfStream, std::vector<std::complex<double>> &mixed);
@@ -92,8 +113,44 @@ class Baseband {
   long long m_nextSample = 0;   // index of m_waiting.front()
   double m_reference = 0;       // Hz, the mixing oscillator
   double m_target = 0;          // Hz, where it moves at the next 10 ms boundary
-  int m_awayBlocks = 0;         // strong blocks in a row far from the measured tone
-  int m_agreeing = 0;           // strong blocks in a row near m_candidateHz
+  /// Clear blocks far from the tone, agreeing with each other: perhaps a retune. The
+  /// sound from the first of them on waits until they are many enough or a clear block
+  /// near the tone says otherwise, so that it can be mixed at the new pitch.
+  struct Away {
+    long long firstBlock;
+    double firstSample;  // where that block starts
+    double hz;           // their mean
+    int blocks;
+  };
+  std::optional<Away> m_away;
+  /// The strength of the tone's recent clear blocks: its key-downs' level over the noise.
+  class RecentStrengths {
+   public:
+    void add(double strength);
+    /// 0 before any.
+    double median() const;
+
+   private:
+    static constexpr std::size_t Kept = 15;
+    std::array<double, Kept> m_values{};
+    std::size_t m_count = 0, m_next = 0;
+  };
+  RecentStrengths m_keyDownStrength;
+  long long m_lastNearBlock = -1;  // the last clear block at the tone followed
+  double m_nearStartSample = 0;    // where it starts
+  double m_nearNoiseVariance = 0;  // the noise the tracker measured there
+  /// A retune, as the 10 ms sums see it: the first mixed at the new pitch, the first
+  /// after the tone stopped moving, and the pitch the track heard it at.
+  struct RetunePairs {
+    long long first, settled;
+    double hz;
+  };
+  /// The retune the reference moves for next: where the tone settled, in samples.
+  std::optional<std::pair<double, double>> m_retuning;  // (sample, Hz)
+  std::deque<RetunePairs> m_retunePairs;
+  std::optional<double> m_retunedHz;  // the track's pitch after the retune last refined
+  std::vector<Retune> m_retunes;      // not yet taken
+  int m_agreeing = 0;                 // strong blocks in a row near m_candidateHz
   double m_candidateHz = 0;
   long long m_targetChunk = 0;     // the first chunk mixed with the latest target
   long long m_measuredChunk = -1;  // the chunk the frequency was last measured at

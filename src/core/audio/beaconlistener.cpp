@@ -46,6 +46,9 @@ void BeaconListener::followTone(const TrackPoint &point) {
   m_signal.addTrackPoint(point);
   m_mixed.clear();
   m_baseband.addTrackPoint(point, m_mixed);
+  for (const Baseband::Retune &retune : m_baseband.takeRetunes()) {
+    m_signal.markRetune(retune.fromChunk, retune.toChunk);
+  }
   m_signal.addChunks(m_mixed);
   if (m_sink.track) m_sink.track(point, SecondsOfSamples(point.centreSample) + originSeconds());
   readKeying(false);

@@ -40,11 +40,15 @@ bool PitchStepsWithin(const MixedSignal &signal, long long fromChunk, long long 
   const long long last = std::min(signal.available() - 1, toChunk + Margin);
   // Only a block that shows the tone clearly says where it is; in a gap between elements
   // the track's frequency is the noise's.
-  std::vector<std::pair<double, double>> clear;  // seconds, Hz
+  struct Clear {
+    long long chunk;
+    double seconds, hz;
+  };
+  std::vector<Clear> clear;
   for (long long chunk = first; chunk <= last; chunk += BlockChunks) {
     const TrackPoint &point = signal.trackAt(chunk);
     if (point.tone && point.strength >= ClearToneStrength) {
-      clear.emplace_back(SecondsOfSamples(point.centreSample), point.frequencyHz);
+      clear.push_back({chunk, SecondsOfSamples(point.centreSample), point.frequencyHz});
     }
   }
   // A step moves the tone for good: the clear blocks just after a place against those
@@ -52,14 +56,19 @@ bool PitchStepsWithin(const MixedSignal &signal, long long fromChunk, long long 
   // not count; a drift moves them apart by no more than its rate allows.
   const auto medianOf = [&](std::size_t from, std::size_t to) {
     std::vector<double> hz;
-    for (std::size_t i = from; i < to; ++i) hz.push_back(clear[i].second);
+    for (std::size_t i = from; i < to; ++i) hz.push_back(clear[i].hz);
     std::nth_element(hz.begin(), hz.begin() + std::ptrdiff_t(hz.size() / 2), hz.end());
     return hz[hz.size() / 2];
   };
   for (std::size_t at = SideBlocks; at + SideBlocks <= clear.size(); ++at) {
+    // A retune the baseband followed: the sound each side was mixed down at its own
+    // pitch, and the blocks where the tone moved count as having none.
+    if (signal.retunedWithin(clear[at - SideBlocks].chunk, clear[at + SideBlocks - 1].chunk)) {
+      continue;
+    }
     const double before = medianOf(at - SideBlocks, at);
     const double after = medianOf(at, at + SideBlocks);
-    const double seconds = clear[at + SideBlocks - 1].first - clear[at - SideBlocks].first;
+    const double seconds = clear[at + SideBlocks - 1].seconds - clear[at - SideBlocks].seconds;
     if (std::abs(after - before) > LargestPitchStepHz + SteepestDriftHzPerSecond * seconds) {
       return true;
     }

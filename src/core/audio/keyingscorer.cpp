@@ -46,7 +46,9 @@ float KeyingScorer::keyDown(const MixedSignal &signal, long long fromStep, long 
     const long long to = chunkOfStep(fromStep + steps * p / pieces);
     // Each piece with the level of its own time, so that a dah scores as its units do.
     const TrackPoint &track = signal.trackAt((from + to) / 2);
-    if (!track.tone || track.noiseVariance <= 0) {
+    // A piece that reaches into a retune, where the tone moved, holds some of it mixed
+    // down at neither pitch: it says nothing either way.
+    if (!track.tone || track.noiseVariance <= 0 || signal.retunedWithin(from, to)) {
       from = to;
       continue;
     }

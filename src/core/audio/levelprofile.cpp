@@ -34,6 +34,8 @@ std::vector<Element> unitsOfElements(const MixedSignal &signal,
         const auto to = std::llround(startChunks[c] + (offset + piece + 1) * unitChunks);
         if (from < signal.firstKept() || to > signal.available() || to <= from) continue;
         const double samples = SamplesOfChunks(double(to - from));
+        // Where a retune moved the tone, the sound says nothing of its level.
+        if (signal.retunedWithin(from, to)) continue;
         const double noise = signal.trackAt((from + to) / 2).noiseVariance;
         const double power = std::norm(signal.sum(from, to));
         elements.push_back(

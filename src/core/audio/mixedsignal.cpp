@@ -19,10 +19,20 @@ void MixedSignal::addChunks(std::span<const std::complex<double>> chunks) {
 
 const TrackPoint &MixedSignal::trackAt(long long m) const {
   static const TrackPoint none;
-  if (m_track.empty()) return none;
+  if (m_track.empty() || retunedWithin(m, m + 1)) return none;
   const long long first = m_track.front().block;
   const long long index = std::clamp(BlockOfChunk(m) - first, 0LL, (long long)m_track.size() - 1);
   return m_track[std::size_t(index)];
+}
+
+void MixedSignal::markRetune(long long fromChunk, long long toChunk) {
+  if (toChunk > fromChunk) m_retunes.push_back({fromChunk, toChunk});
+}
+
+bool MixedSignal::retunedWithin(long long fromChunk, long long toChunk) const {
+  return std::any_of(m_retunes.begin(), m_retunes.end(), [&](const Retune &retune) {
+    return retune.fromChunk < toChunk && retune.toChunk > fromChunk;
+  });
 }
 
 void MixedSignal::discardBefore(long long m) {
@@ -35,6 +45,7 @@ void MixedSignal::discardBefore(long long m) {
   while (m_track.size() > 2 && BlockEndsBefore(m_track[1].centreSample, sample)) {
     m_track.pop_front();
   }
+  while (!m_retunes.empty() && m_retunes.front().toChunk <= m_firstChunk) m_retunes.pop_front();
 }
 
 }  // namespace varnock::audio

@@ -8,6 +8,7 @@
 #include "audio/tonetracker.h"
 
 #include <complex>
+#include <deque>
 #include <span>
 
 namespace varnock::audio {
@@ -40,12 +41,24 @@ class MixedSignal {
   /// it, or the nearest kept one (before any point, one without a tone).
   const TrackPoint &trackAt(long long m) const;
 
+  /// The listener retuned the receiver while chunks [fromChunk, toChunk) went by: the
+  /// baseband mixed the sound before them down at the old pitch and the sound after them
+  /// at the new. In between, where the tone moved, nothing can be told about the keying:
+  /// trackAt says there was no tone.
+  void markRetune(long long fromChunk, long long toChunk);
+  /// Whether a retune marked reaches into chunks [fromChunk, toChunk).
+  bool retunedWithin(long long fromChunk, long long toChunk) const;
+
   /// Forgets chunks before m (they will not be asked for again), and the track points
   /// that no kept chunk lies in.
   void discardBefore(long long m);
 
  private:
   Ring<TrackPoint> m_track;  // one per block
+  struct Retune {
+    long long fromChunk, toChunk;
+  };
+  std::deque<Retune> m_retunes;  // those within the chunks kept
   Ring<std::complex<double>> m_prefix;
   long long m_firstChunk = 0;
 };

@@ -140,6 +140,129 @@ TEST(Baseband, HandsOnKeyDownChunksCoherentAtTheTonesAmplitude) {
   EXPECT_GT(dahs, 10);
 }
 
+/// The pass mixed down with a track as the tracker gives it: the tone's pitch (its
+/// retunes too) and its level where the key is down; in the gaps a block faint, and
+/// `gapOffsetHz` from the tone, where the track wanders in the noise.
+struct Retuned {
+  std::vector<std::complex<double>> chunks;
+  std::vector<audio::Baseband::Retune> retunes;
+  std::vector<std::pair<double, double>> frequency;  // as in Mixed
+};
+
+Retuned mixDownKeyed(const synth::Pass &pass, const synth::PassSettings &settings,
+                     double gapOffsetHz = 0, double gapStrength = 1) {
+  // The tone's amplitude in the mixed-down signal is 0.25, and the noise in 2,500 Hz of
+  // the 4,000 the samples hold is snrDb below its power.
+  const double noiseVariance = 0.125 / std::pow(10, settings.snrDb.value_or(99) / 10) * 4000 / 2500;
+  audio::Baseband baseband;
+  baseband.addSamples(pass.samples);
+  Retuned mixed;
+  for (long long b = 0; audio::BlockCentreSample(b) < double(pass.samples.size()); ++b) {
+    const double seconds = audio::BlockCentreSample(b) / 8000;
+    const bool keyed = std::any_of(pass.elements.begin(), pass.elements.end(), [&](const auto &e) {
+      return e.startSeconds < seconds + 0.05 && e.endSeconds > seconds - 0.05;
+    });
+    audio::TrackPoint point;
+    point.block = b;
+    point.centreSample = audio::BlockCentreSample(b);
+    point.tone = true;
+    point.frequencyHz = synth::TonePitchHz(pass, settings, seconds) + (keyed ? 0 : gapOffsetHz);
+    // The loudest hop over the noise: the tone's power over the noise's in the 10 Hz of
+    // a 100 ms window.
+    point.strength = keyed ? 0.0625 / noiseVariance * 800 : gapStrength;
+    point.noiseVariance = noiseVariance;
+    point.toneAmplitudeSquared = 0.0625;
+    baseband.addTrackPoint(point, mixed.chunks);
+    for (const audio::Baseband::Retune &retune : baseband.takeRetunes()) {
+      mixed.retunes.push_back(retune);
+    }
+    if (!mixed.chunks.empty()) {
+      mixed.frequency.emplace_back(audio::SecondsOfChunks(double(mixed.chunks.size() - 1)),
+                                   baseband.frequencyHz());
+    }
+  }
+  baseband.finish(mixed.chunks);
+  return mixed;
+}
+
+// A retune of hundreds of hertz is followed: where the tone moved is told, and not much
+// more, the frequency is measured at the new pitch within a second, and the dahs either
+// side are mixed down coherently, each at its own pitch.
+TEST(Baseband, FollowsARetuneAndMixesEachSideAtItsPitch) {
+  synth::PassSettings settings;
+  settings.pitchHz = 1000;
+  settings.snrDb = 3;
+  settings.seed = 4;
+  settings.vfoSteps = {8, 200, 550, 0.05, 0.25, 400, 2400};
+  const synth::Pass pass = synth::RenderText(Text + u' ' + Text + u' ' + Text, settings);
+  const Retuned mixed = mixDownKeyed(pass, settings);
+  std::vector<synth::PitchStep> steps;
+  for (const synth::PitchStep &step : pass.pitchSteps) {
+    if (step.startSeconds > pass.elements.front().startSeconds + 2 &&
+        step.endSeconds < pass.elements.back().endSeconds - 2) {
+      steps.push_back(step);
+    }
+  }
+  ASSERT_GE(steps.size(), 5u);
+  const auto secondsOf = [](long long chunk) { return audio::SecondsOfChunks(double(chunk)); };
+  // Each retune holds a step, whole, and each step within the keying lies in a retune.
+  for (const audio::Baseband::Retune &retune : mixed.retunes) {
+    const double from = secondsOf(retune.fromChunk), to = secondsOf(retune.toChunk);
+    const auto step = std::find_if(pass.pitchSteps.begin(), pass.pitchSteps.end(), [&](auto s) {
+      return from <= s.startSeconds && s.endSeconds <= to;
+    });
+    ASSERT_NE(step, pass.pitchSteps.end()) << "no step in the retune at " << from << " s";
+    EXPECT_LT(to - from, 2.0) << from;
+    for (const auto &[seconds, hz] : mixed.frequency) {
+      if (seconds > to + 1 && seconds < to + 3) {
+        EXPECT_NEAR(hz, step->toHz, 2) << seconds;
+      }
+    }
+  }
+  for (const synth::PitchStep &step : steps) {
+    EXPECT_TRUE(std::any_of(mixed.retunes.begin(), mixed.retunes.end(),
+                            [&](auto r) {
+                              return secondsOf(r.fromChunk) <= step.startSeconds &&
+                                     step.endSeconds <= secondsOf(r.toChunk);
+                            }))
+        << "the step at " << step.startSeconds << " s";
+  }
+  int dahs = 0;
+  for (const synth::Element &element : pass.elements) {
+    const bool nearRetune = std::any_of(mixed.retunes.begin(), mixed.retunes.end(), [&](auto r) {
+      return element.endSeconds > secondsOf(r.fromChunk) - 1 &&
+             element.startSeconds < secondsOf(r.toChunk) + 1;
+    });
+    if (element.endSeconds - element.startSeconds < 0.2 || element.startSeconds < 3 || nearRetune) {
+      continue;
+    }
+    const auto first = std::size_t(audio::ChunksOfSeconds(element.startSeconds)) + 5;
+    const auto last = std::size_t(audio::ChunksOfSeconds(element.endSeconds)) - 5;
+    std::complex<double> sum;
+    for (std::size_t m = first; m < last; ++m) sum += mixed.chunks[m];
+    EXPECT_NEAR(std::abs(sum) / double(last - first), 2.0, 0.3) << element.startSeconds;
+    ++dahs;
+  }
+  EXPECT_GT(dahs, 20);
+}
+
+// The track wanders in the noise between key-downs, to faint blocks 120 Hz from the
+// tone; that is no retune, however often and however much they agree.
+TEST(Baseband, TakesTheTrackWanderingInTheGapsForNoRetune) {
+  synth::PassSettings settings;
+  settings.pitchHz = 1500;
+  settings.snrDb = -6;
+  settings.seed = 5;
+  const synth::Pass pass = synth::RenderText(Text + u' ' + Text, settings);
+  const Retuned mixed = mixDownKeyed(pass, settings, 120, 6);
+  EXPECT_TRUE(mixed.retunes.empty());
+  for (const auto &[seconds, hz] : mixed.frequency) {
+    if (seconds > pass.elements.front().startSeconds + 1) {
+      EXPECT_NEAR(hz, 1500, 3) << seconds;
+    }
+  }
+}
+
 // Without a track there is nothing to mix at; the sound waits, and every ten seconds it
 // is mixed at whatever there is rather than held without end.
 TEST(Baseband, MixesWithoutATrackAfterAWhile) {

@@ -54,6 +54,16 @@ TEST_F(Dah, ScoresSilenceAgainstIt) {
   EXPECT_LT(straddling, scorer.keyDown(signal, 0, 12));
 }
 
+// A unit that reaches into a retune holds sound mixed down at neither pitch: it says
+// nothing either way, while the units clear of it still count.
+TEST_F(Dah, SaysNothingWhereARetuneMovedTheTone) {
+  signal.markRetune(595, 600);  // within the dah's last unit, chunks 580 to 620
+  const double unit = unitScore(640 * 0.125);
+  EXPECT_NEAR(scorer.keyDown(signal, 0, 18), 2 * unit, 1e-3 * unit);
+  EXPECT_NEAR(scorer.keyDown(signal, 0, 12), 2 * unit, 1e-3 * unit);
+  EXPECT_EQ(scorer.keyDown(signal, 12, 18), 0);
+}
+
 TEST_F(Dah, SaysNothingBeyondWhatIsThere) {
   EXPECT_TRUE(scorer.available(signal, 18));
   const long long beyond = (signal.available() - 500) * 6 / 40 + 2;

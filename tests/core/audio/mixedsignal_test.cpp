@@ -53,6 +53,26 @@ TEST(MixedSignal, SaysThereIsNoToneBeforeAnyPoint) {
   EXPECT_FALSE(signal.trackAt(20).tone);
 }
 
+// Where a retune moved the tone the track says there was none, right up to the retune's
+// edges, and the retune is told to any stretch that reaches into it; once its chunks are
+// let go of, it is forgotten with them.
+TEST(MixedSignal, TellsWhereARetuneMovedTheTone) {
+  audio::MixedSignal signal(1);
+  for (long long b = 0; b < 10; ++b) signal.addTrackPoint(pointOf(b));
+  signal.addChunks(std::vector<std::complex<double>>(400));
+  signal.markRetune(100, 130);
+  EXPECT_TRUE(signal.trackAt(99).tone);
+  EXPECT_FALSE(signal.trackAt(100).tone);
+  EXPECT_FALSE(signal.trackAt(129).tone);
+  EXPECT_TRUE(signal.trackAt(130).tone);
+  EXPECT_TRUE(signal.retunedWithin(90, 101));
+  EXPECT_TRUE(signal.retunedWithin(129, 200));
+  EXPECT_FALSE(signal.retunedWithin(90, 100));
+  EXPECT_FALSE(signal.retunedWithin(130, 200));
+  signal.discardBefore(130);
+  EXPECT_FALSE(signal.retunedWithin(0, 400));
+}
+
 // What is let go of is gone; the points the kept chunks lie in stay.
 TEST(MixedSignal, ForgetsTheOldChunksAndTheirPoints) {
   audio::MixedSignal signal(1);
