@@ -197,6 +197,15 @@ std::optional<HeardFrame> FrameDecoder::readAgain(
     const GrammarSearch::TracedChar &first = chars[std::size_t(GroupSlot(g))];
     const GrammarSearch::TracedChar &last =
         chars[std::size_t(GroupSlot(g) + beacon::GroupLength - 1)];
+    // Keyed within a unit of where a retune moved the tone, a group is not readable
+    // however sure its reading: nothing was heard there, and readings that differ only
+    // there are told apart by how the timing fits at its edges, which can be far off.
+    const double unit = double(StepsPerUnit);
+    const auto keyedFrom = (long long)std::floor(first.startStep - unit);
+    const auto keyedTo = (long long)std::ceil(last.endStep - (timing.wordGapUnits - 1) * unit);
+    if (signal.retunedWithin(scorer.chunkOfStep(keyedFrom), scorer.chunkOfStep(keyedTo))) {
+      reading.readable = false;
+    }
     const bool stepped = PitchStepsWithin(signal, scorer.chunkOfStep(first.startStep),
                                           scorer.chunkOfStep(last.endStep));
     if (stepped) reading.readable = false;

@@ -78,6 +78,54 @@ TEST_P(Frames, AreReadAsKeyed) {
 
 INSTANTIATE_TEST_SUITE_P(FrameDecoder, Frames, ::testing::ValuesIn(FrameCases), ByCaseName());
 
+// Where a retune moved the tone nothing was heard: a group keyed there is not readable
+// however well a reading fits around it, and the frame becomes a record with a gap. A
+// retune in the word gap between two groups, clear of both, leaves both readable.
+TEST(FrameDecoder, ReadsNoGroupWhereARetuneMovedTheTone) {
+  const synth::Pass pass = varnock::testing::KeyedText(
+      QStringLiteral("BJ1SA XW XW ") + Groups + QStringLiteral(" XW XW"), 15, synth::Spacing::Wide,
+      1.5);
+  const double unit = 0.08;
+  // The word gaps, in order: after BJ1SA, after each XW, after each group.
+  std::vector<std::pair<double, double>> wordGaps;
+  for (std::size_t e = 0; e + 1 < pass.elements.size(); ++e) {
+    const double from = pass.elements[e].endSeconds, to = pass.elements[e + 1].startSeconds;
+    if (to - from > 7 * unit) wordGaps.emplace_back(from, to);
+  }
+  ASSERT_EQ(wordGaps.size(), 17u);
+  const auto groupStart = [&](int g) { return wordGaps[std::size_t(2 + g)].second; };
+  const auto gapMiddle = [&](int g) {
+    return (wordGaps[std::size_t(3 + g)].first + wordGaps[std::size_t(3 + g)].second) / 2;
+  };
+  struct Case {
+    const char *name;
+    double fromSeconds, toSeconds;
+    int unreadable;  // the group, or -1
+  };
+  const Case cases[] = {
+      {"over group 4's first element", groupStart(4) + 0.02, groupStart(4) + 0.22, 4},
+      {"between groups 6 and 7", gapMiddle(6) - 0.1, gapMiddle(6) + 0.1, -1},
+  };
+  const QStringList sent = Groups.split(u' ');
+  for (const Case &c : cases) {
+    audio::MixedSignal signal = KeyedSignal(pass.elements, {});
+    signal.markRetune((long long)audio::ChunksOfSeconds(c.fromSeconds),
+                      (long long)audio::ChunksOfSeconds(c.toSeconds));
+    audio::FrameDecoder decoder(headerAt(750, audio::ChunksOfSeconds(unit), 5, 9), 0.995);
+    ASSERT_TRUE(decoder.advance(signal, false)) << c.name;
+    ASSERT_TRUE(decoder.result().has_value()) << c.name;
+    const audio::HeardFrame &frame = *decoder.result();
+    for (int g = 0; g < 13; ++g) {
+      const audio::GroupReading &group = frame.groups[std::size_t(g)];
+      EXPECT_EQ(group.readable, g != c.unreadable) << c.name << ", group " << g;
+      if (group.readable) {
+        EXPECT_EQ(group.text, sent[g]) << c.name << ", group " << g;
+      }
+    }
+    EXPECT_TRUE(frame.becomesRecord(false)) << c.name;
+  }
+}
+
 class CutShort : public ::testing::Test {
  protected:
   synth::Pass pass = varnock::testing::KeyedText(
