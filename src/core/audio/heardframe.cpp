@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio/heardframe.h"
 
+#include "audio/groupfit.h"
+
 #include <algorithm>
 
 namespace varnock::audio {
@@ -41,7 +43,13 @@ int HeardFrame::unreadableGroups() const {
 
 bool HeardFrame::becomesRecord(bool wholeFramesOnly) const {
   if (complete()) return true;
-  return !wholeFramesOnly && edgesSure && unreadableGroups() <= MostGapsInRecord;
+  int inARow = 0, longestRow = 0;
+  for (const GroupReading &group : groups) {
+    inARow = group.fitShortfall > BrokenKeyingShortfall ? inARow + 1 : 0;
+    longestRow = std::max(longestRow, inARow);
+  }
+  return !wholeFramesOnly && edgesSure && unreadableGroups() <= MostGapsInRecord &&
+         longestRow <= MostBrokenInARow;
 }
 
 double HeardFrame::recordConfidence() const {

@@ -27,6 +27,12 @@ struct GroupReading {
 /// or more. Over the accuracy sweep no readable group was wrong in frames with up to nine
 /// unreadable groups.
 inline constexpr int MostGapsInRecord = 6;
+/// Nor more than this many groups in a row whose keying is broken (BrokenKeyingShortfall):
+/// one break between two groups breaks both, but across a longer stretch of broken
+/// keying the frame's reading can slip a whole group (a deep fade at −9 dB once read four
+/// groups where three were sent), and every group after it would stand in the wrong
+/// channel.
+inline constexpr int MostBrokenInARow = 2;
 
 /// A frame read from the keying.
 struct HeardFrame {
@@ -47,7 +53,8 @@ struct HeardFrame {
   bool complete() const;
   int unreadableGroups() const;
   /// Whether it becomes a record: complete, or, unless only whole frames are wanted,
-  /// with sure edges and no more than MostGapsInRecord groups unreadable.
+  /// with sure edges and no more than MostGapsInRecord groups unreadable, nor more than
+  /// MostBrokenInARow broken next to each other.
   bool becomesRecord(bool wholeFramesOnly) const;
   /// That every group readable is right, 0..1: the confidence of the record it becomes.
   double recordConfidence() const;

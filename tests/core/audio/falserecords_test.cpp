@@ -122,6 +122,21 @@ INSTANTIATE_TEST_SUITE_P(
         FalseRecordCase{"spin notches, -11 dB, pass 0", "spin-notches", -11, 0, 2, false},
         FalseRecordCase{"VFO retunes, +9 dB, pass 5", "vfo-steps", 9, 5, 2, false},
         FalseRecordCase{"VFO retunes, +5 dB, pass 6", "vfo-steps", 5, 6, 2, false},
+        // Found while the mixer learnt to follow a retune: groups read wrong where the
+        // tone moved (a glide inside a block still counted as the old pitch, noise the
+        // track lingered on after the tone had gone, a retune through a pitch between
+        // the two, the glide's edges read as silence), now unreadable there.
+        FalseRecordCase{"VFO retunes, +2 dB, pass 0", "vfo-steps", 2, 0, 2, false},
+        FalseRecordCase{"VFO retunes, +9 dB, pass 1", "vfo-steps", 9, 1, 2, false},
+        FalseRecordCase{"VFO retunes, +6 dB, pass 0", "vfo-steps", 6, 0, 2, false},
+        FalseRecordCase{"VFO retunes, -2 dB, pass 4", "vfo-steps", -2, 4, 2, false},
+        FalseRecordCase{"VFO retunes, +7 dB, pass 7", "vfo-steps", 7, 7, 2, false},
+        FalseRecordCase{"VFO retunes, +10 dB, pass 9", "vfo-steps", 10, 9, 2, false},
+        FalseRecordCase{"VFO retunes, +4 dB, pass 1", "vfo-steps", 4, 1, 2, false},
+        FalseRecordCase{"VFO retunes, +4 dB, pass 9", "vfo-steps", 4, 9, 2, false},
+        // A deep fade where four groups were read in the time of three sent, and every
+        // group after them one channel early (now no record: too many gaps in a row).
+        FalseRecordCase{"drift and fading, -9 dB, pass 6", "drift+fading", -9, 6, 1, false},
         // Records made, all of them right, where little is left to read.
         FalseRecordCase{"impulses, -11 dB, pass 0", "impulses", -11, 0, 2, false},
         FalseRecordCase{"chirp, -11 dB, pass 0", "chirp", -11, 0, 2, false}),

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A frame as heard: its line, its display text, and whether it is a record.
 #include "audio/heardframe.h"
+#include "audio/groupfit.h"
 
 #include <QStringList>
 
@@ -47,30 +48,39 @@ TEST(HeardFrame, BracketsTheGroupsItCouldNotRead) {
   EXPECT_EQ(frame.line(), QStringLiteral("BJ1SAXWXWAUV???NT46AUVEBDNT46AUVEBDNT46AUVEBD???XWXW"));
 }
 
-// A frame becomes a record whole, or with a few gaps where its edges are sure; never
-// with gaps when only whole frames are wanted. Its confidence is that of the groups it
-// holds.
+// A frame becomes a record whole, or with a few gaps where its edges are sure and no
+// long run of gaps lets its groups slip; never with gaps when only whole frames are
+// wanted. Its confidence is that of the groups it holds.
 TEST(HeardFrame, BecomesARecordWithFewGapsAndSureEdges) {
   struct Case {
     const char *name;
     int unreadable;
     bool edgesSure;
     bool wholeFramesOnly;
+    int brokenInARow;  // of the gaps, these first ones next to each other, their keying
+                       // broken; the others every other group
     bool record;
   };
   const Case cases[] = {
-      {"whole", 0, false, true, true},
-      {"one gap", 1, true, false, true},
-      {"the most gaps", audio::MostGapsInRecord, true, false, true},
-      {"one gap too many", audio::MostGapsInRecord + 1, true, false, false},
-      {"edges unsure", 1, false, false, false},
-      {"whole frames only", 1, true, true, false},
+      {"whole", 0, false, true, 0, true},
+      {"one gap", 1, true, false, 0, true},
+      {"the most gaps", audio::MostGapsInRecord, true, false, 0, true},
+      {"one gap too many", audio::MostGapsInRecord + 1, true, false, 0, false},
+      {"edges unsure", 1, false, false, 0, false},
+      {"whole frames only", 1, true, true, 0, false},
+      {"the most broken in a row", audio::MostBrokenInARow + 2, true, false,
+       audio::MostBrokenInARow, true},
+      {"one too many broken in a row", audio::MostBrokenInARow + 1, true, false,
+       audio::MostBrokenInARow + 1, false},
   };
   for (const Case &c : cases) {
     audio::HeardFrame frame = frameOf(Groups);
     frame.edgesSure = c.edgesSure;
-    for (int g = 0; g < c.unreadable; ++g)
-      frame.groups[std::size_t(2 * g % 13)] = {QStringLiteral("T?T"), 0.2, false};
+    for (int g = 0; g < c.unreadable; ++g) {
+      const bool broken = g < c.brokenInARow;
+      frame.groups[std::size_t(broken ? 3 + g : (7 + 2 * g) % 13)] = {
+          QStringLiteral("T?T"), 0.2, false, broken ? 2 * audio::BrokenKeyingShortfall : 0.0};
+    }
     EXPECT_EQ(frame.unreadableGroups(), c.unreadable) << c.name;
     EXPECT_EQ(frame.becomesRecord(c.wholeFramesOnly), c.record) << c.name;
   }
