@@ -137,6 +137,9 @@ INSTANTIATE_TEST_SUITE_P(
         // A deep fade where four groups were read in the time of three sent, and every
         // group after them one channel early (now no record: too many gaps in a row).
         FalseRecordCase{"drift and fading, -9 dB, pass 6", "drift+fading", -9, 6, 1, false},
+        // The same slip, found while trying the mixer without its hold at the frame's end:
+        // three groups read where two were sent and two where three were, around them.
+        FalseRecordCase{"impulses, -10 dB, pass 9", "impulses", -10, 9, 2, false},
         // Records made, all of them right, where little is left to read.
         FalseRecordCase{"impulses, -11 dB, pass 0", "impulses", -11, 0, 2, false},
         FalseRecordCase{"chirp, -11 dB, pass 0", "chirp", -11, 0, 2, false}),
