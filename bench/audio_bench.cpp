@@ -14,6 +14,7 @@
 // heard; it compares the two and nothing else.
 #include "audio/audiofile.h"
 #include "audio/cwdecoder.h"
+#include "audio/groupfit.h"
 #include "audio/resampler.h"
 #include "beaconsynth.h"
 #include "idealreceiver.h"
@@ -254,6 +255,12 @@ struct FrameOutcome {
   bool withGaps = false;  // a right record with unreadable groups
   bool reported = false;
   int readableGroups = 0;
+  bool heardAsRecord = false;  // the frame heard nearest it would be a record
+  // Its groups, one letter each: "r" readable and right, "w" readable and wrong, "u"
+  // unreadable, "b" unreadable and broken (BrokenKeyingShortfall).
+  QString groups;
+  QString groupConfidence;  // each group's -log10(1 - confidence), 9.9 at most
+  double trailerShortfall = 0;
   int charErrors = GroupCharacters;
   double confidence = 0;
   std::array<std::optional<bool>, MultimonInputs> multimonExact;
@@ -354,7 +361,20 @@ std::vector<FrameOutcome> score(const synth::Pass &pass, const std::vector<Heard
       outcome.charErrors = std::min(
           GroupCharacters, editDistance(sent[i].codes.join(QString()), groupText(*nearest[i])));
       outcome.confidence = nearest[i]->confidence;
-      for (const auto &group : nearest[i]->groups) outcome.readableGroups += group.readable;
+      outcome.heardAsRecord = nearest[i]->becomesRecord(false);
+      outcome.trailerShortfall = nearest[i]->trailerShortfall;
+      for (std::size_t g = 0; g < nearest[i]->groups.size(); ++g) {
+        const auto &group = nearest[i]->groups[g];
+        outcome.readableGroups += group.readable;
+        const QChar letter =
+            !group.readable
+                ? (group.fitShortfall > varnock::audio::BrokenKeyingShortfall ? u'b' : u'u')
+                : (group.text == sent[i].codes[qsizetype(g)] ? u'r' : u'w');
+        outcome.groups += letter;
+        if (g > 0) outcome.groupConfidence += u' ';
+        outcome.groupConfidence += QString::number(
+            std::min(9.9, -std::log10(std::max(1e-12, 1 - group.confidence))), 'f', 1);
+      }
     }
     tally.charErrors += outcome.charErrors;
   }
@@ -553,7 +573,7 @@ class Sweep {
       return value ? QString::number(int(*value)) : QString();
     };
     for (const FrameOutcome &o : outcomes) {
-      result.log << QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8,%9,%10,%11,%12,%13,%14")
+      result.log << QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8,%9,%10,%11,%12,%13,%14,%15,%16,%17,%18")
                         .arg(variantName(job.variant))
                         .arg(snrDb)
                         .arg(job.pass)
@@ -566,7 +586,10 @@ class Sweep {
                         .arg(o.readableGroups)
                         .arg(o.charErrors)
                         .arg(o.confidence, 0, 'f', 4)
-                        .arg(flag(o.multimonExact[Wide]), flag(o.multimonExact[Filtered]));
+                        .arg(flag(o.multimonExact[Wide]), flag(o.multimonExact[Filtered]))
+                        .arg(int(o.heardAsRecord))
+                        .arg(o.trailerShortfall, 0, 'f', 1)
+                        .arg(o.groups, o.groupConfidence);
     }
     return result;
   }
@@ -1159,7 +1182,8 @@ int main(int argc, char *argv[]) {
     if (log.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
       log.write(
           "variant,snr_db,pass,frame,start_s,pitch_hz,drift_hz_per_s,exact,reported,"
-          "readable_groups,char_errors,confidence,multimon_exact,multimon_filtered_exact\n");
+          "readable_groups,char_errors,confidence,multimon_exact,multimon_filtered_exact,"
+          "heard_as_record,trailer_shortfall,groups,group_confidence\n");
       log.write(sweep.frameLog.join(u'\n').toUtf8() + '\n');
     }
     // The fewest frames any drawn variant has at a point: what the plot's titles promise.

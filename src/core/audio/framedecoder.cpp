@@ -132,9 +132,9 @@ void FrameDecoder::finalize(const MixedSignal &signal, int endStep) {
   m_result = readAgain(signal, timing, std::move(profile), m_origin + endStep * chunksPerStep);
 }
 
-bool FrameDecoder::edgesExplained(const GrammarSearch &search,
-                                  std::span<const GrammarSearch::TracedChar> chars,
-                                  const std::vector<std::vector<float>> &scores) {
+void FrameDecoder::judgeEdges(const GrammarSearch &search,
+                              std::span<const GrammarSearch::TracedChar> chars,
+                              const std::vector<std::vector<float>> &scores, HeardFrame &frame) {
   // The header from the path's start, the trailer from the last group's end.
   const int headerEnd = FirstGroupSlot - 1;
   const int trailerStart = FrameSlots - beacon::TrailerCharacters;
@@ -144,10 +144,12 @@ bool FrameDecoder::edgesExplained(const GrammarSearch &search,
   const float headerRead = search.slotEnd(headerEnd, headerTo).score;
   const float trailerRead = search.slotEnd(FrameSlots - 1, trailerTo).score -
                             search.slotEnd(trailerStart - 1, trailerFrom).score;
-  return GroupFitShortfall(StepsPerUnit, chars.front().startStep, headerTo, headerRead, scores) <=
-             BrokenKeyingShortfall &&
-         GroupFitShortfall(StepsPerUnit, trailerFrom, trailerTo, trailerRead, scores) <=
-             BrokenKeyingShortfall;
+  const float headerShortfall =
+      GroupFitShortfall(StepsPerUnit, chars.front().startStep, headerTo, headerRead, scores);
+  frame.trailerShortfall =
+      GroupFitShortfall(StepsPerUnit, trailerFrom, trailerTo, trailerRead, scores);
+  frame.edgesSure =
+      headerShortfall <= BrokenKeyingShortfall && frame.trailerShortfall <= BrokenKeyingShortfall;
 }
 
 std::optional<HeardFrame> FrameDecoder::readAgain(
@@ -215,7 +217,7 @@ std::optional<HeardFrame> FrameDecoder::readAgain(
   }
   DoubtNeighboursOfBrokenGroups(frame.groups, broken);
   DemandMoreBesideGaps(frame.groups);
-  frame.edgesSure = edgesExplained(search, chars, scores);
+  judgeEdges(search, chars, scores, frame);
   return frame;
 }
 

@@ -53,10 +53,10 @@ class FrameDecoder {
   /// The frame read again on the measured grid, its groups judged; none if it no longer
   /// fits.
   /// Whether the header and the trailer, as traced, explain their keying as well as
-  /// keying of any kind.
-  static bool edgesExplained(const GrammarSearch &search,
-                             std::span<const GrammarSearch::TracedChar> chars,
-                             const std::vector<std::vector<float>> &scores);
+  /// keying of any kind (`frame.edgesSure`, `frame.trailerShortfall`).
+  static void judgeEdges(const GrammarSearch &search,
+                         std::span<const GrammarSearch::TracedChar> chars,
+                         const std::vector<std::vector<float>> &scores, HeardFrame &frame);
   std::optional<HeardFrame> readAgain(const MixedSignal &signal, const FrameTiming &timing,
                                       std::vector<std::pair<double, double>> levelProfile,
                                       double endChunk) const;

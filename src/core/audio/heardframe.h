@@ -48,6 +48,9 @@ struct HeardFrame {
   /// of any kind would (GroupFitShortfall): the frame is where it was read, and its
   /// groups are where they were read.
   bool edgesSure = false;
+  /// How much better keying of any kind explains the trailer's stretch than the trailer
+  /// (GroupFitShortfall).
+  double trailerShortfall = 0;
 
   /// Every group readable.
   bool complete() const;
