@@ -63,10 +63,10 @@ void Baseband::addTrackPoint(const TrackPoint &point, std::vector<std::complex<d
   const double waitingSeconds = SecondsOfSamples(point.centreSample - double(m_nextSample));
   double limit = point.centreSample;
   if (m_lastNearBlock >= 0) {
-    // The sound after the last block that showed the tone where it is followed waits
-    // (for a while) for the next: if the listener retuned meanwhile, it is mixed at the
-    // new pitch from where the tone went there.
-    limit = std::min(limit, std::max(m_nearStartSample, point.centreSample - LongestHoldSamples));
+    // The sound after the last block that showed the tone where it is followed, or
+    // nothing clear anywhere, waits (for a while) for the next: if the listener retuned
+    // meanwhile, it is mixed at the new pitch from where the tone went there.
+    limit = std::min(limit, std::max(m_holdFromSample, point.centreSample - LongestHoldSamples));
   }
   if (m_target != 0 || waitingSeconds > LongestWait) mixUpTo(limit);
   refine(false, mixed);
@@ -107,13 +107,19 @@ void Baseband::steerReference(const TrackPoint &point) {
 
 void Baseband::watchForRetune(const TrackPoint &point) {
   if (m_away && point.block - m_away->firstBlock > LongestHoldBlocks) m_away.reset();
-  if (!point.tone || point.strength < ReferenceStrength) return;
+  // A block with nothing clear in it, or nothing but the tone where it is followed, need
+  // not wait: whatever it holds is mixed at the right pitch or is noise. Were the tone
+  // retuned in it all the same, the retune is placed from the tone last heard.
+  const auto quiet = [&] {
+    if (!m_away) m_holdFromSample = point.centreSample + BlockSamples / 2.0;
+  };
+  if (!point.tone || point.strength < ReferenceStrength) return quiet();
   const double hz = point.frequencyHz;
   if (std::abs(hz - followedHz(point.centreSample / ChunkSamples)) <= ElsewhereHz) {
     // Only a block about as strong as the tone's key-downs says the tone is still here: a
     // strong one is the tone, a faint one may be noise the track lingers on after the
     // tone has gone.
-    if (point.strength < NearShare * m_keyDownStrength.median()) return;
+    if (point.strength < NearShare * m_keyDownStrength.median()) return quiet();
     m_keyDownStrength.add(point.strength);
     m_away.reset();
     heardNear(point);
@@ -122,7 +128,7 @@ void Baseband::watchForRetune(const TrackPoint &point) {
   // Nor is a faint block far from the tone the tone retuned: the track wanders in the
   // noise between key-downs. Long after the tone was last heard, any clear block may be.
   const bool heardLately = point.block - m_lastNearBlock <= LevelMemoryBlocks;
-  if (heardLately && point.strength < AwayShare * m_keyDownStrength.median()) return;
+  if (heardLately && point.strength < AwayShare * m_keyDownStrength.median()) return quiet();
   // A block in the middle of a glide lies between the two pitches: the blocks after it
   // start the count again.
   if (!m_away || std::abs(hz - m_away->hz) >= AgreementHz) {
@@ -161,6 +167,7 @@ void Baseband::watchForRetune(const TrackPoint &point) {
 void Baseband::heardNear(const TrackPoint &point) {
   m_lastNearBlock = point.block;
   m_nearStartSample = point.centreSample - BlockSamples / 2.0;
+  m_holdFromSample = m_nearStartSample;
   m_nearNoiseVariance = point.noiseVariance;
 }
 

@@ -138,6 +138,7 @@ class Baseband {
   RecentStrengths m_keyDownStrength;
   long long m_lastNearBlock = -1;  // the last clear block at the tone followed
   double m_nearStartSample = 0;    // where it starts
+  double m_holdFromSample = 0;     // the first sound that may have to wait for a retune
   double m_nearNoiseVariance = 0;  // the noise the tracker measured there
   /// A retune, as the 10 ms sums see it: the first mixed at the new pitch, the first
   /// after the tone stopped moving, and the pitch the track heard it at.

@@ -147,6 +147,8 @@ struct Retuned {
   std::vector<std::complex<double>> chunks;
   std::vector<audio::Baseband::Retune> retunes;
   std::vector<std::pair<double, double>> frequency;  // as in Mixed
+  /// After each track point: its time, and how much sound has been handed on.
+  std::vector<std::pair<double, double>> handedOn;
 };
 
 Retuned mixDownKeyed(const synth::Pass &pass, const synth::PassSettings &settings,
@@ -180,9 +182,29 @@ Retuned mixDownKeyed(const synth::Pass &pass, const synth::PassSettings &setting
       mixed.frequency.emplace_back(audio::SecondsOfChunks(double(mixed.chunks.size() - 1)),
                                    baseband.frequencyHz());
     }
+    mixed.handedOn.emplace_back(seconds, audio::SecondsOfChunks(double(mixed.chunks.size())));
   }
   baseband.finish(mixed.chunks);
   return mixed;
+}
+
+// When the keying stops, the sound after it is handed on as it comes, not held in case
+// the listener retuned: nothing clear is heard anywhere, so nothing could be mixed at the
+// wrong pitch. The last frame before a pause is read as soon as the others.
+TEST(Baseband, HoldsNoSilenceForARetune) {
+  synth::PassSettings settings;
+  settings.pitchHz = 1200;
+  settings.snrDb = 0;
+  settings.seed = 6;
+  settings.leadOutSeconds = 4;
+  const synth::Pass pass = synth::RenderText(Text, settings);
+  const Retuned mixed = mixDownKeyed(pass, settings);
+  const double lastKeyUp = pass.elements.back().endSeconds;
+  for (const auto &[seconds, handedOn] : mixed.handedOn) {
+    if (seconds > lastKeyUp + 0.5 && seconds < lastKeyUp + 3) {
+      EXPECT_GT(handedOn, seconds - 0.8) << seconds;
+    }
+  }
 }
 
 // A retune of hundreds of hertz is followed: where the tone moved is told, and not much
