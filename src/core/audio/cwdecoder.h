@@ -45,8 +45,11 @@ class CwDecoder {
     std::function<void(std::span<const float> powerDb, double seconds)> spectrum;
   };
   struct Settings {
-    /// How sure a group must be to be readable (to stand in a record).
-    double readableConfidence = 0.995;
+    /// How sure a group must be to be readable (to stand in a record). The confidence
+    /// holds to what it says over the accuracy sweep (of the groups 0.995 to 0.999 sure,
+    /// about one in 300 was wrong), so at 0.995 the sweep's 80,000 readable groups would
+    /// hold one wrong group every other run; at 0.999, one in five runs.
+    double readableConfidence = 0.999;
   };
 
   CwDecoder(double inputRateHz, Sink sink);

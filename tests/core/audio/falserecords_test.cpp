@@ -140,6 +140,9 @@ INSTANTIATE_TEST_SUITE_P(
         // The same slip, found while trying the mixer without its hold at the frame's end:
         // three groups read where two were sent and two where three were, around them.
         FalseRecordCase{"impulses, -10 dB, pass 9", "impulses", -10, 9, 2, false},
+        // Found once the mixer no longer held the sound through silence: a frame read
+        // whole with its last group wrong, 0.9987 sure, where 0.995 was enough.
+        FalseRecordCase{"drift, -11 dB, pass 0", "drift", -11, 0, 1, false},
         // Records made, all of them right, where little is left to read.
         FalseRecordCase{"impulses, -11 dB, pass 0", "impulses", -11, 0, 2, false},
         FalseRecordCase{"chirp, -11 dB, pass 0", "chirp", -11, 0, 2, false}),

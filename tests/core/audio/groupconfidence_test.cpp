@@ -87,7 +87,7 @@ TEST(GroupConfidence, ReadsOddPatternsAsHeard) {
 }
 
 // Beside an unreadable group, a group must be surer to stay readable; in a frame read
-// whole, 0.995 is enough.
+// whole, 0.999 is enough.
 TEST(GroupConfidence, DemandsMoreBesideGaps) {
   struct Case {
     const char *name;
@@ -95,14 +95,14 @@ TEST(GroupConfidence, DemandsMoreBesideGaps) {
     std::vector<bool> readable;
   };
   const Case cases[] = {
-      {"whole", {0.996, 0.99995, 1.0}, {true, true, true}},
-      {"a gap", {0.996, 0.99995, 0.0}, {false, true, false}},
+      {"whole", {0.9995, 0.99995, 1.0}, {true, true, true}},
+      {"a gap", {0.9995, 0.99995, 0.0}, {false, true, false}},
       {"a gap first", {0.0, 0.9999, 0.9998}, {false, true, false}},
   };
   for (const Case &c : cases) {
     std::vector<audio::GroupReading> groups;
     for (double confidence : c.confidences) {
-      groups.push_back({QStringLiteral("AUV"), confidence, confidence >= 0.995});
+      groups.push_back({QStringLiteral("AUV"), confidence, confidence >= 0.999});
     }
     audio::DemandMoreBesideGaps(groups);
     std::vector<bool> readable;
