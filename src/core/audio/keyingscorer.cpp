@@ -45,20 +45,21 @@ float KeyingScorer::keyDown(const MixedSignal &signal, long long fromStep, long 
   for (long long p = 1; p <= pieces; ++p) {
     const long long to = chunkOfStep(fromStep + steps * p / pieces);
     // Each piece with the level of its own time, so that a dah scores as its units do.
-    const TrackPoint &track = signal.trackAt((from + to) / 2);
-    // A piece that reaches into a retune, where the tone moved, holds some of it mixed
-    // down at neither pitch: it says nothing either way.
-    if (!track.tone || track.noiseVariance <= 0 || signal.retunedWithin(from, to)) {
-      from = to;
-      continue;
+    // Where a retune moved the tone nothing is heard either way; the rest of the piece is
+    // heard as ever, so that no reading can hide what the sound says by running a
+    // key-down or a gap into where it says nothing.
+    for (const auto &[heardFrom, heardTo] : signal.heardParts(from, to)) {
+      if (heardTo <= heardFrom) continue;
+      const TrackPoint &track = signal.trackAt((heardFrom + heardTo) / 2);
+      if (!track.tone || track.noiseVariance <= 0) continue;
+      const double amplitudeSquared = amplitudeSquaredAt(double(from + to) / 2, track);
+      const double amplitude = std::sqrt(amplitudeSquared);
+      const double noise = std::max(track.noiseVariance, amplitudeSquared / MaxSampleSnr);
+      const double samples = SamplesOfChunks(double(heardTo - heardFrom));
+      const double magnitude = std::abs(signal.sum(heardFrom, heardTo));
+      score += float(-samples * amplitudeSquared / noise) +
+               LogBesselI0(float(2 * amplitude * magnitude / noise));
     }
-    const double amplitudeSquared = amplitudeSquaredAt(double(from + to) / 2, track);
-    const double amplitude = std::sqrt(amplitudeSquared);
-    const double noise = std::max(track.noiseVariance, amplitudeSquared / MaxSampleSnr);
-    const double samples = SamplesOfChunks(double(to - from));
-    const double magnitude = std::abs(signal.sum(from, to));
-    score += float(-samples * amplitudeSquared / noise) +
-             LogBesselI0(float(2 * amplitude * magnitude / noise));
     from = to;
   }
   return score;

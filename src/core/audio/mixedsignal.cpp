@@ -35,6 +35,19 @@ bool MixedSignal::retunedWithin(long long fromChunk, long long toChunk) const {
   });
 }
 
+std::array<std::pair<long long, long long>, 2> MixedSignal::heardParts(long long fromChunk,
+                                                                       long long toChunk) const {
+  long long before = toChunk, after = fromChunk;  // where the tone moved, within them
+  for (const Retune &retune : m_retunes) {
+    if (retune.fromChunk < toChunk && retune.toChunk > fromChunk) {
+      before = std::min(before, std::max(fromChunk, retune.fromChunk));
+      after = std::max(after, std::min(toChunk, retune.toChunk));
+    }
+  }
+  if (before >= after) return {{{fromChunk, toChunk}, {toChunk, toChunk}}};
+  return {{{fromChunk, before}, {after, toChunk}}};
+}
+
 void MixedSignal::discardBefore(long long m) {
   while (m_firstChunk < m && m_prefix.size() > 1) {
     m_prefix.pop_front();

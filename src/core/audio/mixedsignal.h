@@ -7,9 +7,11 @@
 #include "audio/ring.h"
 #include "audio/tonetracker.h"
 
+#include <array>
 #include <complex>
 #include <deque>
 #include <span>
+#include <utility>
 
 namespace varnock::audio {
 
@@ -48,6 +50,10 @@ class MixedSignal {
   void markRetune(long long fromChunk, long long toChunk);
   /// Whether a retune marked reaches into chunks [fromChunk, toChunk).
   bool retunedWithin(long long fromChunk, long long toChunk) const;
+  /// The chunks of [fromChunk, toChunk) outside every retune: at most two stretches,
+  /// before and after where the tone moved; an empty one has its two ends equal.
+  std::array<std::pair<long long, long long>, 2> heardParts(long long fromChunk,
+                                                            long long toChunk) const;
 
   /// Forgets chunks before m (they will not be asked for again), and the track points
   /// that no kept chunk lies in.

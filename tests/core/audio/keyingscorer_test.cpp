@@ -28,8 +28,10 @@ class Dah : public ::testing::Test {
     return settings;
   }
   // Each unit of 640 samples on its own: −L·A²/N + log I0(2·A·|sum|/N).
-  static double unitScore(double magnitude) {
-    const double a2 = 0.125 * 0.125, noise = 4 * a2, samples = 640;
+  static double unitScore(double magnitude) { return partScore(640, magnitude); }
+  // The same for a part of a unit, `samples` long.
+  static double partScore(double samples, double magnitude) {
+    const double a2 = 0.125 * 0.125, noise = 4 * a2;
     return -samples * a2 / noise + std::log(std::cyl_bessel_i(0.0, 2 * 0.125 * magnitude / noise));
   }
   audio::MixedSignal signal;
@@ -54,14 +56,25 @@ TEST_F(Dah, ScoresSilenceAgainstIt) {
   EXPECT_LT(straddling, scorer.keyDown(signal, 0, 12));
 }
 
-// A unit that reaches into a retune holds sound mixed down at neither pitch: it says
-// nothing either way, while the units clear of it still count.
-TEST_F(Dah, SaysNothingWhereARetuneMovedTheTone) {
-  signal.markRetune(595, 600);  // within the dah's last unit, chunks 580 to 620
+// Where a retune moved the tone the sound says nothing either way; the rest of a unit
+// that reaches into it is heard as ever. Were the whole unit dropped, a reading could
+// claim a key-down over silence, or a gap over tone, and pay nothing for it.
+TEST_F(Dah, HearsWhatLiesAroundARetune) {
+  // Within the dah's last unit, chunks 580 to 620: 15 chunks before, 20 after.
+  signal.markRetune(595, 600);
   const double unit = unitScore(640 * 0.125);
-  EXPECT_NEAR(scorer.keyDown(signal, 0, 18), 2 * unit, 1e-3 * unit);
-  EXPECT_NEAR(scorer.keyDown(signal, 0, 12), 2 * unit, 1e-3 * unit);
-  EXPECT_EQ(scorer.keyDown(signal, 12, 18), 0);
+  const double around = partScore(240, 240 * 0.125) + partScore(320, 320 * 0.125);
+  EXPECT_NEAR(scorer.keyDown(signal, 12, 18), around, 1e-3 * std::abs(around));
+  EXPECT_NEAR(scorer.keyDown(signal, 0, 18), 2 * unit + around, 1e-3 * unit);
+  // A unit wholly where the tone moved says nothing.
+  signal.markRetune(540, 580);
+  EXPECT_EQ(scorer.keyDown(signal, 6, 12), 0);
+  // A key-down claimed over the silence after the dah, reaching into a retune, still
+  // pays for the silence heard: chunks 620 to 640 and 650 to 660.
+  signal.markRetune(640, 650);
+  const float claimed = scorer.keyDown(signal, 18, 24);
+  EXPECT_NEAR(claimed, partScore(320, 0) + partScore(160, 0), 1e-2);
+  EXPECT_LT(claimed, 0);
 }
 
 TEST_F(Dah, SaysNothingBeyondWhatIsThere) {
