@@ -30,16 +30,15 @@ void MixedSignal::markRetune(long long fromChunk, long long toChunk) {
 }
 
 bool MixedSignal::retunedWithin(long long fromChunk, long long toChunk) const {
-  return std::any_of(m_retunes.begin(), m_retunes.end(), [&](const Retune &retune) {
-    return retune.fromChunk < toChunk && retune.toChunk > fromChunk;
-  });
+  return std::any_of(m_retunes.begin(), m_retunes.end(),
+                     [&](const Retune &retune) { return retune.reaches(fromChunk, toChunk); });
 }
 
 std::array<std::pair<long long, long long>, 2> MixedSignal::heardParts(long long fromChunk,
                                                                        long long toChunk) const {
   long long before = toChunk, after = fromChunk;  // where the tone moved, within them
   for (const Retune &retune : m_retunes) {
-    if (retune.fromChunk < toChunk && retune.toChunk > fromChunk) {
+    if (retune.reaches(fromChunk, toChunk)) {
       before = std::min(before, std::max(fromChunk, retune.fromChunk));
       after = std::max(after, std::min(toChunk, retune.toChunk));
     }

@@ -63,6 +63,7 @@ class MixedSignal {
   Ring<TrackPoint> m_track;  // one per block
   struct Retune {
     long long fromChunk, toChunk;
+    bool reaches(long long from, long long to) const { return fromChunk < to && toChunk > from; }
   };
   std::deque<Retune> m_retunes;  // those within the chunks kept
   Ring<std::complex<double>> m_prefix;
