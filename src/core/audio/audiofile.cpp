@@ -35,6 +35,8 @@ constexpr int MinAudioRateHz = 8000;
 // Bytes looked at to say what a file is when it is no recording.
 constexpr qint64 HeadBytes = 4096;
 constexpr int IoBufferBytes = 1 << 16;
+/// What the demuxer may keep of its seek index, per stream.
+constexpr unsigned MaxSeekIndexBytes = 16 * 1024;
 // Packet timestamps are rounded to their time base (a millisecond in Matroska); closer
 // than this to where the sound stands, a frame follows on without a gap.
 constexpr double TimestampToleranceSeconds = 0.002;
@@ -362,6 +364,10 @@ struct AudioFile::Reader {
     format = avformat_alloc_context();
     format->pb = io;
     format->flags |= AVFMT_FLAG_CUSTOM_IO;
+    // A recording is read once, start to end, and never sought in: the seek index the
+    // demuxer builds as it reads would only grow with the recording's length (to 0.7 MiB
+    // over two hours of WAV).
+    format->max_index_size = MaxSeekIndexBytes;
     format->format_whitelist = av_strdup(AudioContainers);
     if (avformat_open_input(&format, "", nullptr, nullptr) < 0) {
       // avformat_open_input frees the context on failure, not our I/O.
