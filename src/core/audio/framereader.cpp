@@ -2,6 +2,7 @@
 #include "audio/framereader.h"
 
 #include "audio/decoderlog.h"
+#include "audio/groupfit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,8 +55,14 @@ std::vector<HeardFrame> FrameReader::advance(const MixedSignal &signal, bool end
       continue;
     }
     if (const auto &frame = decoder.result()) {
-      qCDebug(decoderLog, "frame %.2f-%.2f s, confidence %.4f: %s", frame->startSeconds,
-              frame->endSeconds, frame->confidence, qPrintable(frame->displayText()));
+      QString broken;
+      for (const GroupReading &group : frame->groups) {
+        broken += group.fitShortfall > BrokenKeyingShortfall ? u'x' : u'.';
+      }
+      qCDebug(decoderLog, "frame %.2f-%.2f s, confidence %.4f: %s; edges %s, broken %s",
+              frame->startSeconds, frame->endSeconds, frame->confidence,
+              qPrintable(frame->displayText()), frame->edgesSure ? "sure" : "unsure",
+              qPrintable(broken));
       m_framesRead.emplace_back(
           ChunksOfSeconds(frame->startSeconds),
           ChunksOfSeconds(frame->endSeconds) - EndMarginUnits * decoder.header().unitChunks);
