@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <complex>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -25,6 +26,8 @@ struct KeyedSignalSettings {
   std::optional<double> toldAmplitudeSquared;
   std::optional<double> toldNoiseVariance;
   double seconds = 0;  ///< how long (0: to the last element and a second more)
+  /// The tone's gain at each time, on top of `amplitude` (none: 1): a fade.
+  std::function<double(double seconds)> gain;
   unsigned seed = 1;
 };
 
@@ -61,9 +64,10 @@ inline audio::MixedSignal KeyedSignal(const std::vector<synth::Element> &element
     for (long long m = first; m < chunks && SecondsOfChunks(double(m)) < element.endSeconds; ++m) {
       const double from = std::max(SecondsOfChunks(double(m)), element.startSeconds);
       const double to = std::min(SecondsOfChunks(double(m + 1)), element.endSeconds);
+      const double gain = settings.gain ? settings.gain((from + to) / 2) : 1.0;
       if (to > from)
         sums[std::size_t(m)] +=
-            (to - from) / ChunkSeconds * ChunkSamples * settings.amplitude * phase;
+            (to - from) / ChunkSeconds * ChunkSamples * settings.amplitude * gain * phase;
     }
   }
   for (std::complex<double> &sum : sums) {

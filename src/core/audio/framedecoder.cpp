@@ -2,6 +2,7 @@
 #include "audio/framedecoder.h"
 
 #include "audio/beaconslots.h"
+#include "audio/fadefinder.h"
 #include "audio/groupconfidence.h"
 #include "audio/groupfit.h"
 #include "audio/levelprofile.h"
@@ -129,7 +130,11 @@ void FrameDecoder::finalize(const MixedSignal &signal, int endStep) {
                                                 m_header.charGapUnits, m_header.wordGapUnits);
   std::vector<std::pair<double, double>> profile =
       LevelAlongFrame(signal, patterns, startChunks, timing.unitChunks);
-  m_result = readAgain(signal, timing, std::move(profile), m_origin + endStep * chunksPerStep);
+  const double endChunk = m_origin + endStep * chunksPerStep;
+  std::vector<ChunkSpan> fades =
+      FindFades(signal, profile, (long long)m_origin,
+                (long long)std::ceil(endChunk + (EndReach + 1) * chunksPerStep));
+  m_result = readAgain(signal, timing, std::move(profile), std::move(fades), endChunk);
 }
 
 void FrameDecoder::judgeEdges(const GrammarSearch &search,
@@ -154,13 +159,15 @@ void FrameDecoder::judgeEdges(const GrammarSearch &search,
 
 std::optional<HeardFrame> FrameDecoder::readAgain(
     const MixedSignal &signal, const FrameTiming &timing,
-    std::vector<std::pair<double, double>> levelProfile, double endChunk) const {
+    std::vector<std::pair<double, double>> levelProfile, std::vector<ChunkSpan> fades,
+    double endChunk) const {
   const double stepChunks = timing.unitChunks / StepsPerUnit;
   const double origin = timing.originChunk - 2 * stepChunks;
   const RunTiming runTiming = frameTiming(timing.charGapUnits, timing.wordGapUnits);
   const KeyingGrammar grammar(m_slots, runTiming);
   KeyingScorer scorer(origin, stepChunks, StepsPerUnit);
   scorer.setAmplitudeProfile(std::move(levelProfile));
+  scorer.setUnheard(fades);
   GrammarSearch search(grammar, FrameSearch);
   std::vector<float> keyDown(std::size_t(grammar.longestKeyDown() + 1));
   const int expectedEnd = int(std::lround((endChunk - origin) / stepChunks));
@@ -202,12 +209,23 @@ std::optional<HeardFrame> FrameDecoder::readAgain(
     // Keyed within a unit of where a retune moved the tone, a group is not readable
     // however sure its reading: nothing was heard there, and readings that differ only
     // there are told apart by how the timing fits at its edges, which can be far off.
+    // The same holds for a fade at either end of the group, within a unit of where it
+    // begins or ends: a reading may then have drawn the group's boundary into the fade,
+    // a character short or long (a last dit lost in a notch reads B as D). A fade inside
+    // the group, between heard keying, is weighed by the group's confidence.
     const double unit = double(StepsPerUnit);
-    const auto keyedFrom = (long long)std::floor(first.startStep - unit);
-    const auto keyedTo = (long long)std::ceil(last.endStep - (timing.wordGapUnits - 1) * unit);
-    if (signal.retunedWithin(scorer.chunkOfStep(keyedFrom), scorer.chunkOfStep(keyedTo))) {
-      reading.readable = false;
-    }
+    const long long keyedFrom = scorer.chunkOfStep((long long)std::floor(first.startStep - unit));
+    const long long keyedTo =
+        scorer.chunkOfStep((long long)std::ceil(last.endStep - (timing.wordGapUnits - 1) * unit));
+    const auto fadeWithin = [&fades](long long from, long long to) {
+      return std::any_of(fades.begin(), fades.end(), [&](const ChunkSpan &fade) {
+        return fade.first < to && fade.second > from;
+      });
+    };
+    const long long edge = scorer.chunkOfStep(2 * StepsPerUnit) - scorer.chunkOfStep(0);
+    const bool faded =
+        fadeWithin(keyedFrom, keyedFrom + edge) || fadeWithin(keyedTo - edge, keyedTo);
+    if (faded || signal.retunedWithin(keyedFrom, keyedTo)) reading.readable = false;
     const bool stepped = PitchStepsWithin(signal, scorer.chunkOfStep(first.startStep),
                                           scorer.chunkOfStep(last.endStep));
     if (stepped) reading.readable = false;

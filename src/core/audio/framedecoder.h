@@ -23,12 +23,13 @@ namespace varnock::audio {
 
 /// Reads one frame from a header onwards: a search over the whole frame's grammar,
 /// advanced as the signal comes in; once the trailer has ended it measures the unit and
-/// the gaps from what it read (MeasureFrameTiming) and the tone's level along the frame
-/// (LevelAlongFrame), reads the frame again on that exact grid, and judges each group by
-/// how much worse every other reading of it fits (ReadGroup), whether its reading
-/// explains its own keying (GroupFitShortfall) and whether the tone stepped in pitch
-/// near it (PitchStepsWithin); a group whose keying is broken makes its neighbours
-/// doubtful too.
+/// the gaps from what it read (MeasureFrameTiming), the tone's level along the frame
+/// (LevelAlongFrame) and where it faded too fast for that level to follow (FindFades),
+/// reads the frame again on that exact grid, hearing nothing in the fades, and judges
+/// each group by how much worse every other reading of it fits (ReadGroup), whether its
+/// reading explains its own keying (GroupFitShortfall), and whether the tone stepped in
+/// pitch near it (PitchStepsWithin) or faded at either end of it; a group whose keying
+/// is broken makes its neighbours doubtful too.
 class FrameDecoder {
  public:
   /// `readableConfidence` (0..1): how sure a group must be to count as readable.
@@ -59,6 +60,7 @@ class FrameDecoder {
                          const std::vector<std::vector<float>> &scores, HeardFrame &frame);
   std::optional<HeardFrame> readAgain(const MixedSignal &signal, const FrameTiming &timing,
                                       std::vector<std::pair<double, double>> levelProfile,
+                                      std::vector<std::pair<long long, long long>> fades,
                                       double endChunk) const;
 
   HeaderDetection m_header;

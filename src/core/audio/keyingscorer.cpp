@@ -4,6 +4,7 @@
 #include "audio/estimation.h"
 #include "audio/grammarsearch.h"
 #include "audio/keyinggrammar.h"
+#include "audio/levelprofile.h"
 
 #include <algorithm>
 
@@ -14,6 +15,22 @@ namespace {
 // sample (SNR +5 dB in 2,500 Hz): beyond it every decision is plain anyway, and the
 // scores stay in the range a float adds up exactly.
 constexpr double MaxSampleSnr = 1.0;
+
+/// Chunks [from, to) outside the spans that reach into them: at most two stretches,
+/// before the first such span and after the last (as MixedSignal::heardParts).
+std::array<std::pair<long long, long long>, 2> partsOutside(
+    long long from, long long to, const std::vector<std::pair<long long, long long>> &spans) {
+  long long before = to, after = from;
+  const auto first =
+      std::lower_bound(spans.begin(), spans.end(), from,
+                       [](const auto &span, long long c) { return span.second <= c; });
+  for (auto span = first; span != spans.end() && span->first < to; ++span) {
+    before = std::min(before, std::max(from, span->first));
+    after = std::max(after, std::min(to, span->second));
+  }
+  if (before >= after) return {{{from, to}, {to, to}}};
+  return {{{from, before}, {after, to}}};
+}
 }  // namespace
 
 KeyingScorer::KeyingScorer(double originChunk, double chunksPerStep, int stepsPerUnit)
@@ -23,14 +40,7 @@ KeyingScorer::KeyingScorer(double originChunk, double chunksPerStep, int stepsPe
       m_keyDownLengths(KeyDownLengths(stepsPerUnit)) {}
 
 double KeyingScorer::amplitudeSquaredAt(double chunk, const TrackPoint &track) const {
-  if (m_profile.empty()) return track.toneAmplitudeSquared;
-  const auto after = std::lower_bound(m_profile.begin(), m_profile.end(), chunk,
-                                      [](const auto &point, double c) { return point.first < c; });
-  if (after == m_profile.begin()) return after->second;
-  if (after == m_profile.end()) return m_profile.back().second;
-  const auto before = after - 1;
-  const double t = (chunk - before->first) / (after->first - before->first);
-  return before->second + t * (after->second - before->second);
+  return m_profile.empty() ? track.toneAmplitudeSquared : LevelAt(m_profile, chunk);
 }
 
 float KeyingScorer::keyDown(const MixedSignal &signal, long long fromStep, long long toStep) const {
@@ -48,17 +58,21 @@ float KeyingScorer::keyDown(const MixedSignal &signal, long long fromStep, long 
     // Where a retune moved the tone nothing is heard either way; the rest of the piece is
     // heard as ever, so that no reading can hide what the sound says by running a
     // key-down or a gap into where it says nothing.
-    for (const auto &[heardFrom, heardTo] : signal.heardParts(from, to)) {
-      if (heardTo <= heardFrom) continue;
-      const TrackPoint &track = signal.trackAt((heardFrom + heardTo) / 2);
-      if (!track.tone || track.noiseVariance <= 0) continue;
-      const double amplitudeSquared = amplitudeSquaredAt(double(from + to) / 2, track);
-      const double amplitude = std::sqrt(amplitudeSquared);
-      const double noise = std::max(track.noiseVariance, amplitudeSquared / MaxSampleSnr);
-      const double samples = SamplesOfChunks(double(heardTo - heardFrom));
-      const double magnitude = std::abs(signal.sum(heardFrom, heardTo));
-      score += float(-samples * amplitudeSquared / noise) +
-               LogBesselI0(float(2 * amplitude * magnitude / noise));
+    for (const auto &[notRetunedFrom, notRetunedTo] : signal.heardParts(from, to)) {
+      if (notRetunedTo <= notRetunedFrom) continue;
+      for (const auto &[heardFrom, heardTo] :
+           partsOutside(notRetunedFrom, notRetunedTo, m_unheard)) {
+        if (heardTo <= heardFrom) continue;
+        const TrackPoint &track = signal.trackAt((heardFrom + heardTo) / 2);
+        if (!track.tone || track.noiseVariance <= 0) continue;
+        const double amplitudeSquared = amplitudeSquaredAt(double(from + to) / 2, track);
+        const double amplitude = std::sqrt(amplitudeSquared);
+        const double noise = std::max(track.noiseVariance, amplitudeSquared / MaxSampleSnr);
+        const double samples = SamplesOfChunks(double(heardTo - heardFrom));
+        const double magnitude = std::abs(signal.sum(heardFrom, heardTo));
+        score += float(-samples * amplitudeSquared / noise) +
+                 LogBesselI0(float(2 * amplitude * magnitude / noise));
+      }
     }
     from = to;
   }

@@ -51,6 +51,11 @@ class KeyingScorer {
   void setAmplitudeProfile(std::vector<std::pair<double, double>> profile) {
     m_profile = std::move(profile);
   }
+  /// Stretches of chunks, in order, where nothing is heard either way, as where a retune
+  /// moved the tone: the fades a frame's sound shows (FindFades).
+  void setUnheard(std::vector<std::pair<long long, long long>> spans) {
+    m_unheard = std::move(spans);
+  }
   double originChunk() const { return m_origin; }
   double chunksPerStep() const { return m_chunksPerStep; }
   int stepsPerUnit() const { return m_stepsPerUnit; }
@@ -63,6 +68,7 @@ class KeyingScorer {
   int m_stepsPerUnit;
   std::vector<int> m_keyDownLengths;
   std::vector<std::pair<double, double>> m_profile;
+  std::vector<std::pair<long long, long long>> m_unheard;
 };
 
 }  // namespace varnock::audio

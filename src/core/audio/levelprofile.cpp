@@ -70,4 +70,14 @@ std::vector<std::pair<double, double>> LevelAlongFrame(const MixedSignal &signal
   return profile;
 }
 
+double LevelAt(const std::vector<std::pair<double, double>> &profile, double chunk) {
+  const auto after = std::lower_bound(profile.begin(), profile.end(), chunk,
+                                      [](const auto &point, double c) { return point.first < c; });
+  if (after == profile.begin()) return after->second;
+  if (after == profile.end()) return profile.back().second;
+  const auto before = after - 1;
+  const double t = (chunk - before->first) / (after->first - before->first);
+  return before->second + t * (after->second - before->second);
+}
+
 }  // namespace varnock::audio

@@ -24,4 +24,8 @@ std::vector<std::pair<double, double>> LevelAlongFrame(const MixedSignal &signal
                                                        std::span<const double> startChunks,
                                                        double unitChunks);
 
+/// A profile's value at `chunk`: between its points on a straight line, beyond them held.
+/// `profile` must not be empty.
+double LevelAt(const std::vector<std::pair<double, double>> &profile, double chunk);
+
 }  // namespace varnock::audio

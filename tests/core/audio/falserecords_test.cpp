@@ -145,7 +145,31 @@ INSTANTIATE_TEST_SUITE_P(
         FalseRecordCase{"drift, -11 dB, pass 0", "drift", -11, 0, 1, false},
         // Records made, all of them right, where little is left to read.
         FalseRecordCase{"impulses, -11 dB, pass 0", "impulses", -11, 0, 2, false},
-        FalseRecordCase{"chirp, -11 dB, pass 0", "chirp", -11, 0, 2, false}),
+        FalseRecordCase{"chirp, -11 dB, pass 0", "chirp", -11, 0, 2, false},
+        // Found while the frame reader learnt to hear nothing where a spinning satellite's
+        // notch took the tone. Marking every unit read as key-down that held no tone
+        // (a notch, or a misreading) left readings free there: a dit lost at a group's
+        // end read B as D, a dah's tail lost read T as E. And a notch foretold right
+        // after an element keyed at the full level let a reading stretch that element
+        // into it, E into T. Now a fade found is not where the tone was heard at its
+        // full level, nor just beside a keyed edge, and a group with one at either end
+        // is not readable.
+        FalseRecordCase{"spin notches, +9 dB, pass 3", "spin-notches", 9, 3, 2, false},
+        FalseRecordCase{"spin notches, +9 dB, pass 8", "spin-notches", 9, 8, 2, false},
+        FalseRecordCase{"spin notches, +5 dB, pass 4", "spin-notches", 5, 4, 2, false},
+        FalseRecordCase{"spin notches, +5 dB, pass 9", "spin-notches", 5, 9, 2, false},
+        FalseRecordCase{"spin notches, +4 dB, pass 2", "spin-notches", 4, 2, 2, false},
+        FalseRecordCase{"spin notches, +2 dB, pass 7", "spin-notches", 2, 7, 2, false},
+        FalseRecordCase{"spin notches, 1 dB, pass 0", "spin-notches", 1, 0, 2, false},
+        FalseRecordCase{"spin notches, 1 dB, pass 8", "spin-notches", 1, 8, 2, false},
+        FalseRecordCase{"spin notches, 0 dB, pass 0", "spin-notches", 0, 0, 2, false},
+        FalseRecordCase{"spin notches, 0 dB, pass 7", "spin-notches", 0, 7, 2, false},
+        FalseRecordCase{"spin notches, 0 dB, pass 8", "spin-notches", 0, 8, 2, false},
+        FalseRecordCase{"spin notches, -1 dB, pass 2", "spin-notches", -1, 2, 2, false},
+        FalseRecordCase{"spin notches, -2 dB, pass 2", "spin-notches", -2, 2, 2, false},
+        FalseRecordCase{"spin notches, -2 dB, pass 6", "spin-notches", -2, 6, 2, false},
+        FalseRecordCase{"spin notches, -6 dB, pass 8", "spin-notches", -6, 8, 2, false},
+        FalseRecordCase{"spin notches, -7 dB, pass 4", "spin-notches", -7, 4, 2, false}),
     ByCaseName());
 
 }  // namespace

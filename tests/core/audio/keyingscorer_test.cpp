@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 using namespace varnock;
 using varnock::testing::KeyedSignal;
@@ -56,26 +59,48 @@ TEST_F(Dah, ScoresSilenceAgainstIt) {
   EXPECT_LT(straddling, scorer.keyDown(signal, 0, 12));
 }
 
-// Where a retune moved the tone the sound says nothing either way; the rest of a unit
-// that reaches into it is heard as ever. Were the whole unit dropped, a reading could
-// claim a key-down over silence, or a gap over tone, and pay nothing for it.
-TEST_F(Dah, HearsWhatLiesAroundARetune) {
+// Where a retune moved the tone, or a fade took it, the sound says nothing either way;
+// the rest of a unit that reaches into it is heard as ever. Were the whole unit dropped,
+// a reading could claim a key-down over silence, or a gap over tone, and pay nothing for
+// it.
+class DahNotHeardEverywhere : public Dah, public ::testing::WithParamInterface<bool> {
+ protected:
+  /// Chunks [from, to) not heard: a retune the mixer marked, or a fade (the spans a
+  /// scorer is told of come all at once, in order).
+  void leaveUnheard(long long from, long long to) {
+    if (!GetParam()) {
+      signal.markRetune(from, to);
+      return;
+    }
+    fades.emplace_back(from, to);
+    std::sort(fades.begin(), fades.end());
+    scorer.setUnheard(fades);
+  }
+  std::vector<std::pair<long long, long long>> fades;
+};
+
+TEST_P(DahNotHeardEverywhere, HearsWhatLiesAround) {
   // Within the dah's last unit, chunks 580 to 620: 15 chunks before, 20 after.
-  signal.markRetune(595, 600);
+  leaveUnheard(595, 600);
   const double unit = unitScore(640 * 0.125);
   const double around = partScore(240, 240 * 0.125) + partScore(320, 320 * 0.125);
   EXPECT_NEAR(scorer.keyDown(signal, 12, 18), around, 1e-3 * std::abs(around));
   EXPECT_NEAR(scorer.keyDown(signal, 0, 18), 2 * unit + around, 1e-3 * unit);
-  // A unit wholly where the tone moved says nothing.
-  signal.markRetune(540, 580);
+  // A unit wholly unheard says nothing.
+  leaveUnheard(540, 580);
   EXPECT_EQ(scorer.keyDown(signal, 6, 12), 0);
-  // A key-down claimed over the silence after the dah, reaching into a retune, still
-  // pays for the silence heard: chunks 620 to 640 and 650 to 660.
-  signal.markRetune(640, 650);
+  // A key-down claimed over the silence after the dah, reaching into what is not heard,
+  // still pays for the silence heard: chunks 620 to 640 and 650 to 660.
+  leaveUnheard(640, 650);
   const float claimed = scorer.keyDown(signal, 18, 24);
   EXPECT_NEAR(claimed, partScore(320, 0) + partScore(160, 0), 1e-2);
   EXPECT_LT(claimed, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(RetuneOrFade, DahNotHeardEverywhere, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                           return info.param ? "Fade" : "Retune";
+                         });
 
 TEST_F(Dah, SaysNothingBeyondWhatIsThere) {
   EXPECT_TRUE(scorer.available(signal, 18));
