@@ -12,8 +12,9 @@ namespace varnock::audio {
 
 namespace {
 
-/// The envelope is taken over this many chunks (16 ms): short against a notch's edge,
-/// long enough to keep most of a station 200 Hz away out.
+/// The envelope is the coherent sum over this many chunks (16 ms): short against a
+/// notch's edge, long enough to keep a station 200 Hz away out (a window half as long
+/// lets it in, and its beat with the tone reads as fades all over the frame).
 constexpr int WindowChunks = 8;
 /// An edge runs from the last time the envelope stood at this share of the key-down
 /// level to the first time it stood at the other.
@@ -106,11 +107,7 @@ Envelope envelopeOf(const MixedSignal &signal,
       state = State::Unknown;
       continue;
     }
-    // Each half of the window summed on its own and their magnitudes added: a phase that
-    // wanders within the window (a tone a few hertz off the mixer, a step where the mixer
-    // retunes) then costs the envelope less than across the whole window.
-    const double share = (std::abs(signal.sum(k - half, k)) + std::abs(signal.sum(k, k + half))) /
-                         samples / std::sqrt(level);
+    const double share = std::abs(signal.sum(k - half, k + half)) / samples / std::sqrt(level);
     shares[std::size_t(k - first)] = share;
     const double energy = samples * level / track.noiseVariance;
     const auto slow = [&](long long from) {
