@@ -9,8 +9,10 @@
 #include "beaconsynth.h"
 
 #include <algorithm>
+#include <cmath>
 #include <complex>
 #include <functional>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -28,6 +30,13 @@ struct KeyedSignalSettings {
   double seconds = 0;  ///< how long (0: to the last element and a second more)
   /// The tone's gain at each time, on top of `amplitude` (none: 1): a fade.
   std::function<double(double seconds)> gain;
+  /// Another station, keying its own elements at `offsetHz` from the tone.
+  struct Station {
+    double offsetHz = 200;
+    double amplitude = 0.25;
+    std::vector<synth::Element> elements;
+  };
+  std::optional<Station> station;
   unsigned seed = 1;
 };
 
@@ -68,6 +77,16 @@ inline audio::MixedSignal KeyedSignal(const std::vector<synth::Element> &element
       if (to > from)
         sums[std::size_t(m)] +=
             (to - from) / ChunkSeconds * ChunkSamples * settings.amplitude * gain * phase;
+    }
+  }
+  if (settings.station) {
+    const double step = 2 * M_PI * settings.station->offsetHz / DecoderRateHz;
+    for (const synth::Element &element : settings.station->elements) {
+      const auto first = (long long)std::ceil(element.startSeconds * DecoderRateHz);
+      for (auto n = first; double(n) < element.endSeconds * DecoderRateHz; ++n) {
+        const auto m = std::size_t(n / ChunkSamples);
+        if (m < sums.size()) sums[m] += std::polar(settings.station->amplitude, step * double(n));
+      }
     }
   }
   for (std::complex<double> &sum : sums) {

@@ -42,9 +42,17 @@ struct Keyed {
   std::vector<audio::ChunkSpan> fades;
 };
 
-Keyed keyed(std::function<double(double)> gain, double windowEnergy, unsigned seed = 1) {
+Keyed keyed(std::function<double(double)> gain, double windowEnergy, unsigned seed = 1,
+            bool station = false) {
   synth::Pass pass = varnock::testing::KeyedText(Text, 15);
   KeyedSignalSettings settings;
+  if (station) {
+    settings.station = KeyedSignalSettings::Station{
+        200, 2 * Amplitude,
+        varnock::testing::KeyedText(QStringLiteral("CQ CQ DE DL1ABC DL1ABC K TEST 73 ES GL"), 20,
+                                    synth::Spacing::Standard, 1.3)
+            .elements};
+  }
   settings.amplitude = Amplitude;
   settings.noiseVariance = windowEnergy > 0 ? noiseFor(windowEnergy) : 0;
   settings.gain = std::move(gain);
@@ -73,6 +81,7 @@ struct SteadyCase {
   const char *name;
   double windowEnergy;  ///< 0: no noise
   bool chirps;          ///< every key-down rises over 25 ms, as a chirp's does
+  bool station;         ///< another station keys 200 Hz away, 6 dB stronger
 };
 
 class Steady : public ::testing::TestWithParam<SteadyCase> {};
@@ -91,18 +100,19 @@ TEST_P(Steady, KeyingIsNoFade) {
     };
   }
   for (unsigned seed = 1; seed <= 10; ++seed) {
-    EXPECT_TRUE(keyed(gain, c.windowEnergy, seed).fades.empty()) << "seed " << seed;
+    EXPECT_TRUE(keyed(gain, c.windowEnergy, seed, c.station).fades.empty()) << "seed " << seed;
   }
 }
 
 void PrintTo(const SteadyCase &c, std::ostream *out) { *out << c.name; }
 
 INSTANTIATE_TEST_SUITE_P(FindFades, Steady,
-                         ::testing::Values(SteadyCase{"clean", 0, false},
-                                           SteadyCase{"noisy", 60, false},
-                                           SteadyCase{"less noisy", 300, false},
-                                           SteadyCase{"chirping", 0, true},
-                                           SteadyCase{"chirping in noise", 300, true}),
+                         ::testing::Values(SteadyCase{"clean", 0, false, false},
+                                           SteadyCase{"noisy", 60, false, false},
+                                           SteadyCase{"less noisy", 300, false, false},
+                                           SteadyCase{"chirping", 0, true, false},
+                                           SteadyCase{"chirping in noise", 300, true, false},
+                                           SteadyCase{"beside a station", 300, false, true}),
                          varnock::testing::ByCaseName());
 
 // --- Notches ----------------------------------------------------------------------------
