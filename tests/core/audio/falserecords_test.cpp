@@ -169,7 +169,10 @@ INSTANTIATE_TEST_SUITE_P(
         FalseRecordCase{"spin notches, -2 dB, pass 2", "spin-notches", -2, 2, 2, false},
         FalseRecordCase{"spin notches, -2 dB, pass 6", "spin-notches", -2, 6, 2, false},
         FalseRecordCase{"spin notches, -6 dB, pass 8", "spin-notches", -6, 8, 2, false},
-        FalseRecordCase{"spin notches, -7 dB, pass 4", "spin-notches", -7, 4, 2, false}),
+        FalseRecordCase{"spin notches, -7 dB, pass 4", "spin-notches", -7, 4, 2, false},
+        // Found while the search for headers learnt to take the level from the second
+        // around each block, so that it follows a spinning satellite's nulls.
+        FalseRecordCase{"drift and fading, -10 dB, pass 30", "drift+fading", -10, 30, 1, false}),
     ByCaseName());
 
 }  // namespace
