@@ -334,7 +334,9 @@ TEST(CwDecoder, FramesInSlowNullsAreHeard) {
     ASSERT_NEAR(sent->startSeconds, frame.startSeconds, 0.5);
     for (int g = 0; g < beacon::GroupCount; ++g) {
       const audio::GroupReading &group = frame.groups[std::size_t(g)];
-      if (group.readable) EXPECT_EQ(group.text, sent->codes[g]) << frame.startSeconds << " " << g;
+      if (group.readable) {
+        EXPECT_EQ(group.text, sent->codes[g]) << frame.startSeconds << " " << g;
+      }
     }
   }
 }
