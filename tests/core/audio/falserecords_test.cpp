@@ -170,8 +170,9 @@ INSTANTIATE_TEST_SUITE_P(
         FalseRecordCase{"spin notches, -2 dB, pass 6", "spin-notches", -2, 6, 2, false},
         FalseRecordCase{"spin notches, -6 dB, pass 8", "spin-notches", -6, 8, 2, false},
         FalseRecordCase{"spin notches, -7 dB, pass 4", "spin-notches", -7, 4, 2, false},
-        // Found while the search for headers learnt to take the level from the second
-        // around each block, so that it follows a spinning satellite's nulls.
+        // Found while trying a level that follows a spinning satellite's nulls in the
+        // search for headers and the first reading: a group read VDA for 4DA, 0.99999
+        // sure, in a frame with six gaps.
         FalseRecordCase{"drift and fading, -10 dB, pass 30", "drift+fading", -10, 30, 1, false}),
     ByCaseName());
 
