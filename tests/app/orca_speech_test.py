@@ -101,9 +101,21 @@ class Services:
         """The dummy module is the only voice: it speaks no words, but Orca hands it every
         utterance as it would a real synthesiser. Its sound goes to libao's null driver,
         which takes it at once: played in real time, a cancelled utterance can hold up the
-        next one, and with it Orca."""
+        next one, and with it Orca.
+
+        For each utterance the module also plays a recorded notice, half a minute long,
+        with the first of play, aplay and paplay that works. Here that would be paplay into
+        the sink the receiver listens to, speech over the pass it is to decode. Players
+        that play nothing stand first in its path."""
         with open(os.path.join(os.environ["HOME"], ".libao"), "w") as f:
             f.write("default_driver=null\n")
+        silent = os.path.join(self.work, "silent-players")
+        os.makedirs(silent, exist_ok=True)
+        for player in ("play", "aplay", "paplay"):
+            path = os.path.join(silent, player)
+            with open(path, "w") as f:
+                f.write("#!/bin/sh\nexit 0\n")
+            os.chmod(path, 0o755)
         config = os.path.join(self.work, "speechd")
         os.makedirs(config, exist_ok=True)
         with open(os.path.join(config, "speechd.conf"), "w") as f:
@@ -122,6 +134,7 @@ class Services:
                 "--config-dir", config, "--log-dir", self.work,
                 "--pid-file", os.path.join(self.work, "speechd.pid"),
             ],
+            env=dict(os.environ, PATH=silent + os.pathsep + os.environ["PATH"]),
         )
         wait_for("speech-dispatcher's socket", lambda: os.path.exists(self.speech_socket))
 
