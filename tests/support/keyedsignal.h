@@ -60,6 +60,7 @@ inline audio::MixedSignal KeyedSignal(const std::vector<synth::Element> &element
     point.strength = 10;
     point.toneAmplitudeSquared =
         settings.toldAmplitudeSquared.value_or(settings.amplitude * settings.amplitude);
+    point.nearAmplitudeSquared = point.toneAmplitudeSquared;
     point.noiseVariance =
         settings.toldNoiseVariance.value_or(std::max(settings.noiseVariance, 1e-6));
     signal.addTrackPoint(point);

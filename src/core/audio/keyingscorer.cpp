@@ -40,7 +40,7 @@ KeyingScorer::KeyingScorer(double originChunk, double chunksPerStep, int stepsPe
       m_keyDownLengths(KeyDownLengths(stepsPerUnit)) {}
 
 double KeyingScorer::amplitudeSquaredAt(double chunk, const TrackPoint &track) const {
-  return m_profile.empty() ? track.toneAmplitudeSquared : LevelAt(m_profile, chunk);
+  return m_profile.empty() ? track.nearAmplitudeSquared : LevelAt(m_profile, chunk);
 }
 
 float KeyingScorer::keyDown(const MixedSignal &signal, long long fromStep, long long toStep) const {

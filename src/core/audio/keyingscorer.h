@@ -46,8 +46,8 @@ class KeyingScorer {
   float expectedKeyDown(const MixedSignal &signal, long long atStep, int steps) const;
 
   /// The tone's squared amplitude along the way, as (chunk, value) in the order of the
-  /// chunks, instead of the tracker's: measured on a frame already read. Between the
-  /// points it is interpolated, beyond them held.
+  /// chunks, instead of the tracker's (TrackPoint::nearAmplitudeSquared): measured on a
+  /// frame already read. Between the points it is interpolated, beyond them held.
   void setAmplitudeProfile(std::vector<std::pair<double, double>> profile) {
     m_profile = std::move(profile);
   }

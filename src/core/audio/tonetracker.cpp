@@ -30,6 +30,31 @@ constexpr double NoiseSmoothing = 0.1;
 constexpr double LevelSmoothing = 0.05;
 // A block whose loudest hop stands this far above the noise (8 dB) shows the tone clearly.
 constexpr double ClearTone = 5;
+// The near level is taken over at least 0.3 s of hops and at most 1.5 s, back from 0.2 s
+// after a block, until 30 of them were surely keyed: as a rule a dah among them, which
+// the spectrum's 100 ms window sees whole. A spinning satellite's null, 20 dB deep over
+// a second and a half, moves the level by a few decibels in that time. (Fewer keyed hops
+// follow a null closer, but without a dah the level falls short by several decibels.)
+// A hop is surely keyed 6 dB over the noise in its bin.
+constexpr std::size_t NearLeastHops = 30;
+constexpr std::size_t NearMostHops = 150;
+constexpr int NearKeyedHops = 30;
+constexpr double KeyedOverNoise = 3;
+// The near level stands for the level only where it is this far below it (6 dB): more
+// than it falls short for want of a dah, so that only a fade moves it.
+constexpr double FadedShare = 0.25;
+
+/// The mean of the loudest 30 % of the tone's powers in hops, or of the loudest `most`:
+/// those inside dahs, where the spectrum's window sees the whole tone. 0 for none.
+double MeanOfLoudest(std::vector<float> powers, std::size_t most = SIZE_MAX) {
+  if (powers.empty()) return 0;
+  const auto top =
+      std::clamp<std::size_t>(powers.size() * 3 / 10, 1, std::max<std::size_t>(most, 1));
+  std::nth_element(powers.begin(), powers.begin() + long(top), powers.end(), std::greater<>());
+  double level = 0;
+  for (std::size_t i = 0; i < top; ++i) level += powers[i];
+  return level / double(top);
+}
 
 }  // namespace
 
@@ -150,6 +175,7 @@ void ToneTracker::decide(const Block &block, int state) {
           std::max({hop[std::size_t(bin - 1)], hop[std::size_t(bin)], hop[std::size_t(bin + 1)]});
       decided.onPowers.push_back(float(std::max(0.0, peak - noise)));
     }
+    decided.keyedPower = float(KeyedOverNoise * noise);
   }
   m_decided.push_back(std::move(decided));
 }
@@ -205,7 +231,9 @@ std::optional<TrackPoint> ToneTracker::emitSmoothed() {
   m_noiseVariance += std::max(NoiseSmoothing, 1.0 / double(m_noiseBlocks)) *
                      (centre.noiseVariance - m_noiseVariance);
   point.noiseVariance = m_noiseVariance;
-  for (float power : centre.onPowers) m_recentOnPowers.push_back(power);
+  for (float power : centre.onPowers) {
+    m_recentOnPowers.push_back({power, power > centre.keyedPower});
+  }
   // The level is kept through a pause; after a long one the tone counts as gone.
   m_silentBlocks = centre.bin < 0 ? m_silentBlocks + 1 : 0;
   if (m_silentBlocks > 30) {
@@ -226,6 +254,13 @@ std::optional<TrackPoint> ToneTracker::emitSmoothed() {
     m_amplitudeSquared += std::max(LevelSmoothing, 1.0 / double(m_levelBlocks)) *
                           (amplitudeSquared - m_amplitudeSquared);
     point.toneAmplitudeSquared = m_amplitudeSquared;
+    point.nearAmplitudeSquared = m_amplitudeSquared;
+    if (const std::optional<double> near = nearKeyDownPower(wanted)) {
+      const double nearAmplitudeSquared = *near / ScallopLoss / (m_windowSum * m_windowSum);
+      if (nearAmplitudeSquared < FadedShare * m_amplitudeSquared) {
+        point.nearAmplitudeSquared = nearAmplitudeSquared;
+      }
+    }
     // A recording with digital silence between the elements has no noise to speak of;
     // a floor keeps the scores finite (as if at 40 dB).
     point.noiseVariance = std::max({point.noiseVariance, 1e-4 * m_amplitudeSquared, 1e-14});
@@ -265,13 +300,37 @@ double ToneTracker::smoothedFrequencyHz(const Decided &centre, long long wanted)
 double ToneTracker::keyDownPower() const {
   // The loudest hops of the last few seconds are the ones inside dahs, where the 100 ms
   // window sees the whole tone.
-  std::vector<float> powers(m_recentOnPowers.begin(), m_recentOnPowers.end());
-  const auto top = std::max<std::size_t>(1, powers.size() * 3 / 10);
-  std::nth_element(powers.begin(), powers.begin() + long(top), powers.end(), std::greater<>());
-  double level = 0;
-  for (std::size_t i = 0; i < top; ++i) level += powers[i];
-  level /= double(top);
-  return level;
+  std::vector<float> powers;
+  powers.reserve(m_recentOnPowers.size());
+  for (const HopPower &hop : m_recentOnPowers) powers.push_back(hop.power);
+  return MeanOfLoudest(std::move(powers));
+}
+
+std::optional<double> ToneTracker::nearKeyDownPower(long long wanted) const {
+  // The blocks decided after this one (they wait for the smoothing) are heard too, so
+  // that the level is taken around the block, not only behind it.
+  std::vector<float> powers;
+  int keyed = 0;
+  for (const Decided &d : m_decided) {
+    if (d.block <= wanted) continue;
+    for (float power : d.onPowers) {
+      powers.push_back(power);
+      keyed += power > d.keyedPower;
+    }
+  }
+  // Back from there, only as far as it takes to hear enough of the key down: the nearer
+  // the hops, the closer the level follows a fade.
+  for (auto hop = m_recentOnPowers.rbegin();
+       hop != m_recentOnPowers.rend() && (keyed < NearKeyedHops || powers.size() < NearLeastHops) &&
+       powers.size() < NearMostHops;
+       ++hop) {
+    powers.push_back(hop->power);
+    keyed += hop->keyed;
+  }
+  // Too deep in the noise for that, it says nothing.
+  if (keyed < NearKeyedHops) return std::nullopt;
+  // No more of them than were keyed: after the last element, the silence is no level.
+  return MeanOfLoudest(std::move(powers), std::size_t(keyed));
 }
 
 std::vector<TrackPoint> ToneTracker::finish() {

@@ -25,6 +25,11 @@ struct TrackPoint {
   /// The tone's key-down amplitude in the mixed-down signal (half its real amplitude),
   /// squared; 0 without a tone.
   double toneAmplitudeSquared = 0;
+  /// The level the keying is read at: the one above, or where the tone has faded well
+  /// below it (a spinning satellite's null, which the level over seconds rides over),
+  /// the level of the loudest hops of the second or so around the block. 0 without a
+  /// tone.
+  double nearAmplitudeSquared = 0;
 };
 
 /// Follows the strongest keyed tone between 280 and 2,550 Hz in the Spectrogram's
@@ -76,6 +81,7 @@ class ToneTracker {
     double weight = 0;
     double noiseVariance = 0;
     std::vector<float> onPowers;  // the tone's power in each hop, noise removed
+    float keyedPower = 0;         // an on-power above this is surely the key down
   };
 
   void closeBlock();
@@ -94,6 +100,10 @@ class ToneTracker {
   /// The tone's key-down power in the spectrum, from the loudest hops of the last few
   /// seconds.
   double keyDownPower() const;
+  /// The same from the hops around block `wanted` alone: back from the blocks decided
+  /// after it until enough of them were surely keyed, 1.5 s at most.
+  /// None where too few of them were keyed clearly enough to tell.
+  std::optional<double> nearKeyDownPower(long long wanted) const;
   double emission(const Block &block, int state) const;
 
   double m_windowSum;
@@ -108,11 +118,15 @@ class ToneTracker {
 
   std::deque<Decided> m_decided;  // waiting for smoothing
   long long m_nextEmitted = 0;
-  std::deque<float> m_recentOnPowers;  // the last few seconds, for the level
-  double m_slope = 0;                  // Hz a block, of the last smoothing
-  double m_lastFrequencyHz = 0;        // of the last block with a tone; 0 after a silence
-  double m_noiseVariance = 0;          // smoothed
-  double m_amplitudeSquared = 0;       // smoothed
+  struct HopPower {
+    float power;  // the tone's, noise removed
+    bool keyed;   // surely the key down
+  };
+  std::deque<HopPower> m_recentOnPowers;  // the last few seconds, for the level
+  double m_slope = 0;                     // Hz a block, of the last smoothing
+  double m_lastFrequencyHz = 0;           // of the last block with a tone; 0 after a silence
+  double m_noiseVariance = 0;             // smoothed
+  double m_amplitudeSquared = 0;          // smoothed
   int m_silentBlocks = 0;
   long long m_noiseBlocks = 0;  // blocks averaged so far, up to the smoothing's reach
   long long m_levelBlocks = 0;

@@ -173,7 +173,7 @@ Retuned mixDownKeyed(const synth::Pass &pass, const synth::PassSettings &setting
     // a 100 ms window.
     point.strength = keyed ? 0.0625 / noiseVariance * 800 : gapStrength;
     point.noiseVariance = noiseVariance;
-    point.toneAmplitudeSquared = 0.0625;
+    point.toneAmplitudeSquared = point.nearAmplitudeSquared = 0.0625;
     baseband.addTrackPoint(point, mixed.chunks);
     for (const audio::Baseband::Retune &retune : baseband.takeRetunes()) {
       mixed.retunes.push_back(retune);

@@ -313,6 +313,34 @@ TEST(CwDecoder, WeakSignalsGiveNoFalseRecord) {
   EXPECT_GT(unreadableGroups, 0);
 }
 
+// A spinning satellite's nulls, 20 dB deep and 1.6 s wide every 4 s, take the tone down
+// and back within a frame. The search for headers follows them down, so that such a frame
+// is at least heard: a near miss, its groups unreadable where the nulls broke them, and
+// no group read wrong.
+TEST(CwDecoder, FramesInSlowNullsAreHeard) {
+  synth::PassSettings settings;
+  settings.snrDb = 6;
+  settings.pitchHz = 1100;
+  settings.spinFading = {4, 1.6, 20, 0.05};
+  const synth::Pass pass = synth::RenderPass(randomFrames(3, 7), settings);
+  const Decoded decoded = decode(pass.samples, settings.sampleRateHz);
+  EXPECT_GE(decoded.frames.size(), 2u);
+  for (const audio::HeardFrame &frame : decoded.frames) {
+    const auto sent = std::min_element(pass.frames.begin(), pass.frames.end(),
+                                       [&frame](const auto &a, const auto &b) {
+                                         return std::abs(a.startSeconds - frame.startSeconds) <
+                                                std::abs(b.startSeconds - frame.startSeconds);
+                                       });
+    ASSERT_NEAR(sent->startSeconds, frame.startSeconds, 0.5);
+    for (int g = 0; g < beacon::GroupCount; ++g) {
+      const audio::GroupReading &group = frame.groups[std::size_t(g)];
+      if (group.readable) {
+        EXPECT_EQ(group.text, sent->codes[g]) << frame.startSeconds << " " << g;
+      }
+    }
+  }
+}
+
 }  // namespace
 
 TEST(CwDecoder, DecodersOnTwoThreadsLeaveEachOtherAlone) {

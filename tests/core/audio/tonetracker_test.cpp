@@ -180,18 +180,61 @@ TEST(ToneTracker, NothingOutsideTheBandListenedToIsFollowed) {
 
 // The level and the noise it measures give the SNR the synthesiser was set to.
 TEST(ToneTracker, MeasuresLevelAndNoise) {
-  for (const double snrDb : {6.0, 0.0, -6.0}) {
+  for (const double snrDb : {6.0, 0.0, -6.0, -10.0}) {
     synth::PassSettings settings;
     settings.snrDb = snrDb;
     settings.pitchHz = 1200;
     const synth::Pass pass = synth::RenderText(Text, settings);
-    const audio::TrackPoint point = track(pass.samples)[std::size_t(pass.samples.size() / 1600)];
+    const std::vector<audio::TrackPoint> points = track(pass.samples);
+    const audio::TrackPoint point = points[std::size_t(pass.samples.size() / 1600)];
     ASSERT_TRUE(point.tone);
+    // With no fade, the keying is read at that level all along, however weak the tone.
+    for (const audio::TrackPoint &p : points) {
+      if (p.tone && secondsOf(p) > 5 && secondsOf(p) < pass.elements.back().endSeconds) {
+        EXPECT_EQ(p.nearAmplitudeSquared, p.toneAmplitudeSquared)
+            << snrDb << " dB, " << secondsOf(p);
+      }
+    }
     // The tone's amplitude in the mixed-down signal is half the synthesiser's 0.25.
     EXPECT_NEAR(10 * std::log10(point.toneAmplitudeSquared / (0.125 * 0.125)), 0, 1) << snrDb;
     EXPECT_NEAR(10 * std::log10(3.2 * point.toneAmplitudeSquared / point.noiseVariance), snrDb,
                 1.5);
   }
+}
+
+// Nulls 20 dB deep and 1.6 s wide every 4 s, as a spinning satellite's antenna cuts: the
+// level over seconds rides over them, the near level follows them down and back, and
+// away from them it is that level.
+TEST(ToneTracker, NearLevelFollowsSlowNulls) {
+  synth::PassSettings settings;
+  settings.snrDb = 10;
+  settings.pitchHz = 1200;
+  settings.spinFading = {4, 1.6, 20, 0};
+  const synth::Pass pass = synth::RenderText(Text, settings);
+  const std::vector<audio::TrackPoint> points = track(pass.samples);
+  const auto deepestWithin = [&pass](double from, double to) {
+    double deepest = 0;
+    for (double t = from; t <= to; t += 0.01)
+      deepest = std::min(deepest, synth::SpinGainDb(pass, t));
+    return deepest;
+  };
+  int inNulls = 0, clear = 0;
+  for (const audio::TrackPoint &point : points) {
+    const double t = secondsOf(point);
+    if (!point.tone || t < 5 || t > pass.elements.back().endSeconds - 1) continue;
+    const double nearDb = 10 * std::log10(point.nearAmplitudeSquared / (0.125 * 0.125));
+    if (deepestWithin(t - 1.5, t + 1) > -1) {
+      EXPECT_EQ(point.nearAmplitudeSquared, point.toneAmplitudeSquared) << t;
+      ++clear;
+    } else if (synth::SpinGainDb(pass, t) < -15 && keyDownAround(point, pass.elements) > 0) {
+      // Around a null's middle: within a few decibels, leaning towards the loud side.
+      EXPECT_LT(nearDb, -8) << t;
+      EXPECT_GT(nearDb, synth::SpinGainDb(pass, t) - 3) << t;
+      ++inNulls;
+    }
+  }
+  EXPECT_GT(inNulls, 10);
+  EXPECT_GT(clear, 10);
 }
 
 // In noise alone it settles on "no tone" within a few seconds; what it follows before
