@@ -36,6 +36,10 @@ class Ring {
     m_head = (m_head + 1) & mask();
     --m_size;
   }
+  void clear() {
+    m_head = 0;
+    m_size = 0;
+  }
 
  private:
   std::size_t mask() const { return m_items.size() - 1; }

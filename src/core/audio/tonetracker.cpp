@@ -46,7 +46,8 @@ constexpr double FadedShare = 0.25;
 
 /// The mean of the loudest 30 % of the tone's powers in hops, or of the loudest `most`:
 /// those inside dahs, where the spectrum's window sees the whole tone. 0 for none.
-double MeanOfLoudest(std::vector<float> powers, std::size_t most = SIZE_MAX) {
+/// Reorders `powers`.
+double MeanOfLoudest(std::vector<float> &powers, std::size_t most = SIZE_MAX) {
   if (powers.empty()) return 0;
   const auto top =
       std::clamp<std::size_t>(powers.size() * 3 / 10, 1, std::max<std::size_t>(most, 1));
@@ -59,7 +60,9 @@ double MeanOfLoudest(std::vector<float> powers, std::size_t most = SIZE_MAX) {
 }  // namespace
 
 ToneTracker::ToneTracker(double windowSum, double windowEnergy)
-    : m_windowSum(windowSum), m_windowEnergy(windowEnergy), m_score(States + 1, 0.0) {}
+    : m_windowSum(windowSum), m_windowEnergy(windowEnergy), m_score(States + 1, 0.0) {
+  m_powers.reserve(RecentHops + NearMostHops);
+}
 
 std::optional<TrackPoint> ToneTracker::addHop(std::span<const float> power) {
   m_currentHops.emplace_back(power.begin(), power.end());
@@ -241,7 +244,7 @@ std::optional<TrackPoint> ToneTracker::emitSmoothed() {
     m_amplitudeSquared = 0;
     m_levelBlocks = 0;
   }
-  while (m_recentOnPowers.size() > 300) m_recentOnPowers.pop_front();
+  while (m_recentOnPowers.size() > RecentHops) m_recentOnPowers.pop_front();
 
   if (centre.bin < 0) m_lastFrequencyHz = 0;
   if (centre.bin >= 0) {
@@ -300,16 +303,18 @@ double ToneTracker::smoothedFrequencyHz(const Decided &centre, long long wanted)
 double ToneTracker::keyDownPower() const {
   // The loudest hops of the last few seconds are the ones inside dahs, where the 100 ms
   // window sees the whole tone.
-  std::vector<float> powers;
-  powers.reserve(m_recentOnPowers.size());
-  for (const HopPower &hop : m_recentOnPowers) powers.push_back(hop.power);
-  return MeanOfLoudest(std::move(powers));
+  m_powers.clear();
+  for (std::size_t i = 0; i < m_recentOnPowers.size(); ++i) {
+    m_powers.push_back(m_recentOnPowers[i].power);
+  }
+  return MeanOfLoudest(m_powers);
 }
 
 std::optional<double> ToneTracker::nearKeyDownPower(long long wanted) const {
   // The blocks decided after this one (they wait for the smoothing) are heard too, so
   // that the level is taken around the block, not only behind it.
-  std::vector<float> powers;
+  std::vector<float> &powers = m_powers;
+  powers.clear();
   int keyed = 0;
   for (const Decided &d : m_decided) {
     if (d.block <= wanted) continue;
@@ -320,17 +325,18 @@ std::optional<double> ToneTracker::nearKeyDownPower(long long wanted) const {
   }
   // Back from there, only as far as it takes to hear enough of the key down: the nearer
   // the hops, the closer the level follows a fade.
-  for (auto hop = m_recentOnPowers.rbegin();
-       hop != m_recentOnPowers.rend() && (keyed < NearKeyedHops || powers.size() < NearLeastHops) &&
+  for (std::size_t back = m_recentOnPowers.size();
+       back > 0 && (keyed < NearKeyedHops || powers.size() < NearLeastHops) &&
        powers.size() < NearMostHops;
-       ++hop) {
-    powers.push_back(hop->power);
-    keyed += hop->keyed;
+       --back) {
+    const HopPower &hop = m_recentOnPowers[back - 1];
+    powers.push_back(hop.power);
+    keyed += hop.keyed;
   }
   // Too deep in the noise for that, it says nothing.
   if (keyed < NearKeyedHops) return std::nullopt;
   // No more of them than were keyed: after the last element, the silence is no level.
-  return MeanOfLoudest(std::move(powers), std::size_t(keyed));
+  return MeanOfLoudest(powers, std::size_t(keyed));
 }
 
 std::vector<TrackPoint> ToneTracker::finish() {

@@ -3,6 +3,7 @@
 
 // Finding the beacon's tone in the spectrum and following it as it drifts.
 
+#include "audio/ring.h"
 #include "audio/spectrogram.h"
 
 #include <deque>
@@ -66,6 +67,7 @@ class ToneTracker {
   static constexpr int States = HighestBin - LowestBin + 1;  // plus "no tone"
   static constexpr int DecisionLag = 5;                      // blocks
   static constexpr int SmoothingRadius = 2;                  // blocks each side
+  static constexpr std::size_t RecentHops = 300;             // the level's, 3 s
 
   struct Block {
     long long index = 0;
@@ -122,11 +124,15 @@ class ToneTracker {
     float power;  // the tone's, noise removed
     bool keyed;   // surely the key down
   };
-  std::deque<HopPower> m_recentOnPowers;  // the last few seconds, for the level
-  double m_slope = 0;                     // Hz a block, of the last smoothing
-  double m_lastFrequencyHz = 0;           // of the last block with a tone; 0 after a silence
-  double m_noiseVariance = 0;             // smoothed
-  double m_amplitudeSquared = 0;          // smoothed
+  // The last few seconds, for the level; with room for them all from the start, and the
+  // powers picked from them each block in a buffer kept too, so that following the tone
+  // allocates nothing however long it goes on.
+  Ring<HopPower> m_recentOnPowers{RecentHops + 1};
+  mutable std::vector<float> m_powers;
+  double m_slope = 0;             // Hz a block, of the last smoothing
+  double m_lastFrequencyHz = 0;   // of the last block with a tone; 0 after a silence
+  double m_noiseVariance = 0;     // smoothed
+  double m_amplitudeSquared = 0;  // smoothed
   int m_silentBlocks = 0;
   long long m_noiseBlocks = 0;  // blocks averaged so far, up to the smoothing's reach
   long long m_levelBlocks = 0;
