@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The look-back queue keeps its order across the wrap and when it has to grow.
+// The look-back queue keeps its order across the wrap, when it has to grow and after it
+// is emptied.
 #include "audio/ring.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,7 @@
 
 using varnock::audio::Ring;
 
-TEST(Ring, BehavesAsADequeThroughWrapsAndGrowth) {
+TEST(Ring, BehavesAsADequeThroughWrapsGrowthAndClearing) {
   // Pushes and pops in bursts of different lengths, so that the head sits anywhere in
   // the block when it is full and must grow.
   Ring<int> ring(4);
@@ -22,6 +23,11 @@ TEST(Ring, BehavesAsADequeThroughWrapsAndGrowth) {
     for (int i = 0; i < round % 5 && !expected.empty(); ++i) {
       ring.pop_front();
       expected.pop_front();
+    }
+    // Emptied with the head anywhere, it fills again from there in order.
+    if (round % 13 == 12) {
+      ring.clear();
+      expected.clear();
     }
     ASSERT_EQ(ring.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(ring[i], expected[i]) << round;
