@@ -125,8 +125,8 @@ class ToneTracker {
     bool keyed;   // surely the key down
   };
   // The last few seconds, for the level; with room for them all from the start, and the
-  // powers picked from them each block in a buffer kept too, so that following the tone
-  // allocates nothing however long it goes on.
+  // powers picked from them each block in a buffer kept too: a queue that took and freed
+  // blocks as it went, and a new vector a block, scattered the heap over hours.
   Ring<HopPower> m_recentOnPowers{RecentHops + 1};
   mutable std::vector<float> m_powers;
   double m_slope = 0;             // Hz a block, of the last smoothing
