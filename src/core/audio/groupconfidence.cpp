@@ -115,11 +115,14 @@ GroupReading ReadGroup(int group, std::span<const CharSlot> frameSlots,
 }
 
 void DemandMoreBesideGaps(std::span<GroupReading> groups) {
-  const bool gaps =
-      std::any_of(groups.begin(), groups.end(), [](const GroupReading &g) { return !g.readable; });
-  if (!gaps) return;
+  const auto gaps = std::count_if(groups.begin(), groups.end(),
+                                  [](const GroupReading &g) { return !g.readable; });
+  if (gaps == 0) return;
+  // Broken in more places than a record may be, a frame may also have been read out of
+  // step with the keying, so that a group well fitted is still not the group sent.
+  const double demanded = gaps > MostGapsInRecord ? 2.0 : SureBesideGaps;
   for (GroupReading &group : groups) {
-    if (group.confidence < SureBesideGaps) group.readable = false;
+    if (group.confidence < demanded) group.readable = false;
   }
 }
 
