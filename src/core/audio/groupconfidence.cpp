@@ -115,14 +115,18 @@ GroupReading ReadGroup(int group, std::span<const CharSlot> frameSlots,
 }
 
 void DemandMoreBesideGaps(std::span<GroupReading> groups) {
-  const auto gaps = std::count_if(groups.begin(), groups.end(),
-                                  [](const GroupReading &g) { return !g.readable; });
-  if (gaps == 0) return;
+  const auto gaps = [groups] {
+    return std::count_if(groups.begin(), groups.end(),
+                         [](const GroupReading &g) { return !g.readable; });
+  };
+  if (gaps() == 0) return;
+  for (GroupReading &group : groups) {
+    if (group.confidence < SureBesideGaps) group.readable = false;
+  }
   // Broken in more places than a record may be, a frame may also have been read out of
   // step with the keying, so that a group well fitted is still not the group sent.
-  const double demanded = gaps > MostGapsInRecord ? 2.0 : SureBesideGaps;
-  for (GroupReading &group : groups) {
-    if (group.confidence < demanded) group.readable = false;
+  if (gaps() > MostGapsInRecord) {
+    for (GroupReading &group : groups) group.readable = false;
   }
 }
 

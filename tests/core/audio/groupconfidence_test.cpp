@@ -106,6 +106,10 @@ TEST(GroupConfidence, DemandsMoreBesideGaps) {
       {"seven gaps",
        {0.0, 1.0, 0.0, 1.0, 0.0, 1.0, 0.0, 1.0, 0.0, 1.0, 0.0, 1.0, 0.0},
        std::vector<bool>(13, false)},
+      // Five gaps, and two groups too doubtful to stand beside them make seven.
+      {"seven gaps in the end",
+       {0.0, 1.0, 0.0, 1.0, 0.9995, 1.0, 0.0, 1.0, 0.9998, 1.0, 0.0, 1.0, 0.0},
+       std::vector<bool>(13, false)},
   };
   for (const Case &c : cases) {
     std::vector<audio::GroupReading> groups;
