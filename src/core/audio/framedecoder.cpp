@@ -236,6 +236,7 @@ std::optional<HeardFrame> FrameDecoder::readAgain(
   DoubtNeighboursOfBrokenGroups(frame.groups, broken);
   DemandMoreBesideGaps(frame.groups);
   judgeEdges(search, chars, scores, frame);
+  frame.keepReadableOnlyInRecords();
   return frame;
 }
 

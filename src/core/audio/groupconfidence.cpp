@@ -115,18 +115,11 @@ GroupReading ReadGroup(int group, std::span<const CharSlot> frameSlots,
 }
 
 void DemandMoreBesideGaps(std::span<GroupReading> groups) {
-  const auto gaps = [groups] {
-    return std::count_if(groups.begin(), groups.end(),
-                         [](const GroupReading &g) { return !g.readable; });
-  };
-  if (gaps() == 0) return;
+  const bool gaps =
+      std::any_of(groups.begin(), groups.end(), [](const GroupReading &g) { return !g.readable; });
+  if (!gaps) return;
   for (GroupReading &group : groups) {
     if (group.confidence < SureBesideGaps) group.readable = false;
-  }
-  // Broken in more places than a record may be, a frame may also have been read out of
-  // step with the keying, so that a group well fitted is still not the group sent.
-  if (gaps() > MostGapsInRecord) {
-    for (GroupReading &group : groups) group.readable = false;
   }
 }
 

@@ -34,9 +34,7 @@ GroupReading ReadGroup(int group, std::span<const CharSlot> frameSlots,
 inline constexpr double SureBesideGaps = 0.9999;
 
 /// In a frame with an unreadable group, makes each group less sure than SureBesideGaps
-/// unreadable too; in a frame with more than MostGapsInRecord, every group. Over the
-/// accuracy sweep the readable groups read wrong in near misses were all in frames with
-/// ten or more gaps, up to 0.99999 sure.
+/// unreadable too.
 void DemandMoreBesideGaps(std::span<GroupReading> groups);
 
 }  // namespace varnock::audio

@@ -52,6 +52,11 @@ bool HeardFrame::becomesRecord(bool wholeFramesOnly) const {
          longestRow <= MostBrokenInARow;
 }
 
+void HeardFrame::keepReadableOnlyInRecords() {
+  if (becomesRecord(false)) return;
+  for (GroupReading &group : groups) group.readable = false;
+}
+
 double HeardFrame::recordConfidence() const {
   double product = 1;
   for (const GroupReading &group : groups) {

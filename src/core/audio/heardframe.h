@@ -59,6 +59,12 @@ struct HeardFrame {
   /// with sure edges and no more than MostGapsInRecord groups unreadable, nor more than
   /// MostBrokenInARow broken next to each other.
   bool becomesRecord(bool wholeFramesOnly) const;
+  /// Makes every group unreadable unless the frame becomes a record (wanted whole or not).
+  /// Its edges unsure, broken in a long stretch or in many places, a frame may have been
+  /// read out of step with the keying, so that a group well fitted is still not the group
+  /// sent: over the accuracy sweep such frames held groups read wrong, up to 0.999995
+  /// sure, eight in a row once.
+  void keepReadableOnlyInRecords();
   /// That every group readable is right, 0..1: the confidence of the record it becomes.
   double recordConfidence() const;
   /// The normalised 52-character beacon line (header, groups, trailer, no blanks), with

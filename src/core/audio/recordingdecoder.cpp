@@ -104,14 +104,16 @@ QString UnreadableGroups(const HeardFrame &frame) {
     numbers << QString::number(g + 1);
     texts << frame.groups[g].text;
   }
-  if (numbers.size() == qsizetype(frame.groups.size())) {
-    return QStringLiteral("all %1 groups unreadable").arg(numbers.size());
-  }
   const auto list = [](QStringList items) {
     const QString last = items.takeLast();
     return items.isEmpty() ? last
                            : items.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
   };
+  if (numbers.size() == qsizetype(frame.groups.size())) {
+    return QStringLiteral("all %1 groups unreadable, heard as %2")
+        .arg(numbers.size())
+        .arg(list(texts));
+  }
   return QStringLiteral("%1 %2 unreadable, heard as %3")
       .arg(numbers.size() == 1 ? QStringLiteral("group") : QStringLiteral("groups"), list(numbers),
            list(texts));

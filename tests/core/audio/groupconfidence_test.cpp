@@ -87,7 +87,7 @@ TEST(GroupConfidence, ReadsOddPatternsAsHeard) {
 }
 
 // Beside an unreadable group, a group must be surer to stay readable; in a frame read
-// whole, 0.999 is enough; in a frame too broken to be a record, nothing is.
+// whole, 0.999 is enough.
 TEST(GroupConfidence, DemandsMoreBesideGaps) {
   struct Case {
     const char *name;
@@ -98,18 +98,6 @@ TEST(GroupConfidence, DemandsMoreBesideGaps) {
       {"whole", {0.9995, 0.99995, 1.0}, {true, true, true}},
       {"a gap", {0.9995, 0.99995, 0.0}, {false, true, false}},
       {"a gap first", {0.0, 0.9999, 0.9998}, {false, true, false}},
-      // A frame with as many gaps as a record may have keeps its sure groups; with one
-      // more, none.
-      {"six gaps",
-       {1.0, 0.0, 1.0, 0.0, 1.0, 0.0, 1.0, 0.0, 1.0, 0.0, 1.0, 0.0, 1.0},
-       {true, false, true, false, true, false, true, false, true, false, true, false, true}},
-      {"seven gaps",
-       {0.0, 1.0, 0.0, 1.0, 0.0, 1.0, 0.0, 1.0, 0.0, 1.0, 0.0, 1.0, 0.0},
-       std::vector<bool>(13, false)},
-      // Five gaps, and two groups too doubtful to stand beside them make seven.
-      {"seven gaps in the end",
-       {0.0, 1.0, 0.0, 1.0, 0.9995, 1.0, 0.0, 1.0, 0.9998, 1.0, 0.0, 1.0, 0.0},
-       std::vector<bool>(13, false)},
   };
   for (const Case &c : cases) {
     std::vector<audio::GroupReading> groups;

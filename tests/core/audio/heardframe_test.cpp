@@ -50,7 +50,8 @@ TEST(HeardFrame, BracketsTheGroupsItCouldNotRead) {
 
 // A frame becomes a record whole, or with a few gaps where its edges are sure and no
 // long run of gaps lets its groups slip; never with gaps when only whole frames are
-// wanted. Its confidence is that of the groups it holds.
+// wanted. Its confidence is that of the groups it holds. A frame that could not become a
+// record even with gaps keeps no group readable.
 TEST(HeardFrame, BecomesARecordWithFewGapsAndSureEdges) {
   struct Case {
     const char *name;
@@ -60,18 +61,19 @@ TEST(HeardFrame, BecomesARecordWithFewGapsAndSureEdges) {
     int brokenInARow;  // of the gaps, these first ones next to each other, their keying
                        // broken; the others every other group
     bool record;
+    bool keepsReadable;
   };
   const Case cases[] = {
-      {"whole", 0, false, true, 0, true},
-      {"one gap", 1, true, false, 0, true},
-      {"the most gaps", audio::MostGapsInRecord, true, false, 0, true},
-      {"one gap too many", audio::MostGapsInRecord + 1, true, false, 0, false},
-      {"edges unsure", 1, false, false, 0, false},
-      {"whole frames only", 1, true, true, 0, false},
+      {"whole", 0, false, true, 0, true, true},
+      {"one gap", 1, true, false, 0, true, true},
+      {"the most gaps", audio::MostGapsInRecord, true, false, 0, true, true},
+      {"one gap too many", audio::MostGapsInRecord + 1, true, false, 0, false, false},
+      {"edges unsure", 1, false, false, 0, false, false},
+      {"whole frames only", 1, true, true, 0, false, true},
       {"the most broken in a row", audio::MostBrokenInARow + 2, true, false,
-       audio::MostBrokenInARow, true},
+       audio::MostBrokenInARow, true, true},
       {"one too many broken in a row", audio::MostBrokenInARow + 1, true, false,
-       audio::MostBrokenInARow + 1, false},
+       audio::MostBrokenInARow + 1, false, false},
   };
   for (const Case &c : cases) {
     audio::HeardFrame frame = frameOf(Groups);
@@ -83,6 +85,9 @@ TEST(HeardFrame, BecomesARecordWithFewGapsAndSureEdges) {
     }
     EXPECT_EQ(frame.unreadableGroups(), c.unreadable) << c.name;
     EXPECT_EQ(frame.becomesRecord(c.wholeFramesOnly), c.record) << c.name;
+    frame.keepReadableOnlyInRecords();
+    EXPECT_EQ(frame.unreadableGroups(), c.keepsReadable ? c.unreadable : beacon::GroupCount)
+        << c.name;
   }
   audio::HeardFrame frame = frameOf(Groups);
   frame.groups[4] = {QStringLiteral("VE?"), 0.1, false};

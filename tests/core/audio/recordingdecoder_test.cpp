@@ -288,4 +288,22 @@ TEST(RecordingDecoder, SaysStandardInputIsClosed) {
   EXPECT_EQ(error, QStringLiteral("standard input is closed; a recording was expected"));
 }
 
+// Why a frame is no record names its unreadable groups and what each sounded like, all
+// thirteen included: the user may still make them out.
+TEST(RecordingDecoder, SaysWhichGroupsAreUnreadableAndHowTheySounded) {
+  audio::HeardFrame frame;
+  for (std::size_t g = 0; g < frame.groups.size(); ++g) {
+    frame.groups[g] = {QStringLiteral("T%1T").arg(char('A' + g)), 0.5, true};
+  }
+  frame.groups[3].readable = false;
+  EXPECT_EQ(audio::UnreadableGroups(frame), QStringLiteral("group 4 unreadable, heard as TDT"));
+  frame.groups[8].readable = false;
+  EXPECT_EQ(audio::UnreadableGroups(frame),
+            QStringLiteral("groups 4 and 9 unreadable, heard as TDT and TIT"));
+  for (audio::GroupReading &group : frame.groups) group.readable = false;
+  EXPECT_EQ(audio::UnreadableGroups(frame),
+            QStringLiteral("all 13 groups unreadable, heard as TAT, TBT, TCT, TDT, TET, TFT, "
+                           "TGT, THT, TIT, TJT, TKT, TLT and TMT"));
+}
+
 }  // namespace
