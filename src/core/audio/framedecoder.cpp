@@ -134,7 +134,9 @@ void FrameDecoder::finalize(const MixedSignal &signal, int endStep) {
   std::vector<ChunkSpan> fades =
       FindFades(signal, profile, (long long)m_origin,
                 (long long)std::ceil(endChunk + (EndReach + 1) * chunksPerStep));
-  m_result = readAgain(signal, timing, std::move(profile), std::move(fades), endChunk);
+  m_result = readAgain(signal, timing, std::move(profile),
+                       LowestNearby(NearLevel(signal, patterns, startChunks, timing.unitChunks)),
+                       std::move(fades), endChunk);
 }
 
 void FrameDecoder::judgeEdges(const GrammarSearch &search,
@@ -159,7 +161,8 @@ void FrameDecoder::judgeEdges(const GrammarSearch &search,
 
 std::optional<HeardFrame> FrameDecoder::readAgain(
     const MixedSignal &signal, const FrameTiming &timing,
-    std::vector<std::pair<double, double>> levelProfile, std::vector<ChunkSpan> fades,
+    std::vector<std::pair<double, double>> levelProfile,
+    std::vector<std::pair<double, double>> lowestProfile, std::vector<ChunkSpan> fades,
     double endChunk) const {
   const double stepChunks = timing.unitChunks / StepsPerUnit;
   const double origin = timing.originChunk - 2 * stepChunks;
@@ -167,6 +170,7 @@ std::optional<HeardFrame> FrameDecoder::readAgain(
   const KeyingGrammar grammar(m_slots, runTiming);
   KeyingScorer scorer(origin, stepChunks, StepsPerUnit);
   scorer.setAmplitudeProfile(std::move(levelProfile));
+  scorer.setLowestProfile(std::move(lowestProfile));
   scorer.setUnheard(fades);
   GrammarSearch search(grammar, FrameSearch);
   std::vector<float> keyDown(std::size_t(grammar.longestKeyDown() + 1));

@@ -60,6 +60,7 @@ class FrameDecoder {
                          const std::vector<std::vector<float>> &scores, HeardFrame &frame);
   std::optional<HeardFrame> readAgain(const MixedSignal &signal, const FrameTiming &timing,
                                       std::vector<std::pair<double, double>> levelProfile,
+                                      std::vector<std::pair<double, double>> lowestProfile,
                                       std::vector<std::pair<long long, long long>> fades,
                                       double endChunk) const;
 

@@ -7,6 +7,8 @@
 #include "audio/levelprofile.h"
 
 #include <algorithm>
+#include <cmath>
+#include <initializer_list>
 
 namespace varnock::audio {
 
@@ -15,6 +17,23 @@ namespace {
 // sample (SNR +5 dB in 2,500 Hz): beyond it every decision is plain anyway, and the
 // scores stay in the range a float adds up exactly.
 constexpr double MaxSampleSnr = 1.0;
+/// Where the lowest level the tone may have had lies below this share of its level, a
+/// key-down is scored as likely at either; below the second share, as likely gone too.
+constexpr double FadedShare = 0.5;
+constexpr double GoneShare = 0.1;
+/// Only where a unit of the tone at its level stands this far above the noise (energy
+/// over noise density, about −3 dB SNR in 2,500 Hz): below it the lowest level nearby is
+/// as much the noise's dips as a fade, and without this limit slow fading read at −6 and
+/// −7 dB lost 14 and 12 frames in 100, and a retune at −9 dB gave a false record.
+constexpr double ClearUnitEnergy = 100;
+
+/// The score of a key-down equally likely at each of the levels scored.
+float logMeanExp(std::initializer_list<float> scores) {
+  const float top = std::max(scores);
+  float sum = 0;
+  for (float score : scores) sum += std::exp(score - top);
+  return top + std::log(sum / float(scores.size()));
+}
 
 /// Chunks [from, to) outside the spans that reach into them: at most two stretches,
 /// before the first such span and after the last (as MixedSignal::heardParts).
@@ -65,13 +84,25 @@ float KeyingScorer::keyDown(const MixedSignal &signal, long long fromStep, long 
         if (heardTo <= heardFrom) continue;
         const TrackPoint &track = signal.trackAt((heardFrom + heardTo) / 2);
         if (!track.tone || track.noiseVariance <= 0) continue;
-        const double amplitudeSquared = amplitudeSquaredAt(double(from + to) / 2, track);
-        const double amplitude = std::sqrt(amplitudeSquared);
+        const double middle = double(from + to) / 2;
+        const double amplitudeSquared = amplitudeSquaredAt(middle, track);
         const double noise = std::max(track.noiseVariance, amplitudeSquared / MaxSampleSnr);
         const double samples = SamplesOfChunks(double(heardTo - heardFrom));
         const double magnitude = std::abs(signal.sum(heardFrom, heardTo));
-        score += float(-samples * amplitudeSquared / noise) +
-                 LogBesselI0(float(2 * amplitude * magnitude / noise));
+        const auto scoreAt = [&](double level) {
+          return float(-samples * level / noise) +
+                 LogBesselI0(float(2 * std::sqrt(level) * magnitude / noise));
+        };
+        const float held = scoreAt(amplitudeSquared);
+        const double lowest = m_lowest.empty() ? amplitudeSquared : LevelAt(m_lowest, middle);
+        if (lowest >= FadedShare * amplitudeSquared ||
+            samples * amplitudeSquared / noise < ClearUnitEnergy) {
+          score += held;
+        } else if (lowest >= GoneShare * amplitudeSquared) {
+          score += logMeanExp({held, scoreAt(lowest)});
+        } else {
+          score += logMeanExp({held, scoreAt(lowest), 0.0f});  // 0: gone, nothing either way
+        }
       }
     }
     from = to;

@@ -56,6 +56,15 @@ class KeyingScorer {
   void setUnheard(std::vector<std::pair<long long, long long>> spans) {
     m_unheard = std::move(spans);
   }
+  /// The lowest the tone's squared amplitude may have been along the way, as (chunk,
+  /// value) in order (LowestNearby). Where a fade took the tone, an element keyed in it
+  /// is weak or gone: where this lies below half the level and the tone at its level
+  /// stands clear of the noise, a key-down is scored as equally likely at the level, at
+  /// this lowest one, and, below a tenth of the level, not heard at all, so that a weak
+  /// or missing element says little against it.
+  void setLowestProfile(std::vector<std::pair<double, double>> profile) {
+    m_lowest = std::move(profile);
+  }
   double originChunk() const { return m_origin; }
   double chunksPerStep() const { return m_chunksPerStep; }
   int stepsPerUnit() const { return m_stepsPerUnit; }
@@ -68,6 +77,7 @@ class KeyingScorer {
   int m_stepsPerUnit;
   std::vector<int> m_keyDownLengths;
   std::vector<std::pair<double, double>> m_profile;
+  std::vector<std::pair<double, double>> m_lowest;
   std::vector<std::pair<long long, long long>> m_unheard;
 };
 

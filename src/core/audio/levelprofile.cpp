@@ -12,6 +12,10 @@ namespace {
 constexpr double LevelSeconds = 1.5;
 /// Every fourth element gives a point of the profile.
 constexpr std::size_t ElementsPerPoint = 4;
+/// The level where the tone may have faded: over about a unit's neighbours on either
+/// side, then the lowest of it within 0.6 s.
+constexpr double NearSeconds = 0.2;
+constexpr double LowestWithinSeconds = 0.6;
 
 struct Element {
   double chunk;
@@ -47,16 +51,13 @@ std::vector<Element> unitsOfElements(const MixedSignal &signal,
   return elements;
 }
 
-}  // namespace
-
-std::vector<std::pair<double, double>> LevelAlongFrame(const MixedSignal &signal,
-                                                       std::span<const MorsePattern> patterns,
-                                                       std::span<const double> startChunks,
-                                                       double unitChunks) {
-  const std::vector<Element> elements = unitsOfElements(signal, patterns, startChunks, unitChunks);
+/// The elements' level averaged with a Gaussian weight `levelSeconds` wide, at every
+/// `every`-th element.
+std::vector<std::pair<double, double>> smoothed(const std::vector<Element> &elements,
+                                                double levelSeconds, std::size_t every) {
   std::vector<std::pair<double, double>> profile;
-  const double spread = ChunksOfSeconds(LevelSeconds);
-  for (std::size_t e = 0; e < elements.size(); e += ElementsPerPoint) {
+  const double spread = ChunksOfSeconds(levelSeconds);
+  for (std::size_t e = 0; e < elements.size(); e += every) {
     double weight = 0, sum = 0;
     for (const Element &other : elements) {
       const double distance = (other.chunk - elements[e].chunk) / spread;
@@ -68,6 +69,40 @@ std::vector<std::pair<double, double>> LevelAlongFrame(const MixedSignal &signal
     if (weight > 0) profile.emplace_back(elements[e].chunk, std::max(sum / weight, 0.0));
   }
   return profile;
+}
+
+}  // namespace
+
+std::vector<std::pair<double, double>> LevelAlongFrame(const MixedSignal &signal,
+                                                       std::span<const MorsePattern> patterns,
+                                                       std::span<const double> startChunks,
+                                                       double unitChunks) {
+  return smoothed(unitsOfElements(signal, patterns, startChunks, unitChunks), LevelSeconds,
+                  ElementsPerPoint);
+}
+
+std::vector<std::pair<double, double>> NearLevel(const MixedSignal &signal,
+                                                 std::span<const MorsePattern> patterns,
+                                                 std::span<const double> startChunks,
+                                                 double unitChunks) {
+  return smoothed(unitsOfElements(signal, patterns, startChunks, unitChunks), NearSeconds, 1);
+}
+
+std::vector<std::pair<double, double>> LowestNearby(
+    const std::vector<std::pair<double, double>> &near) {
+  const double reach = ChunksOfSeconds(LowestWithinSeconds);
+  std::vector<std::pair<double, double>> lowest;
+  lowest.reserve(near.size());
+  std::size_t first = 0;
+  for (const auto &[chunk, level] : near) {
+    while (near[first].first < chunk - reach) ++first;
+    double low = level;
+    for (std::size_t j = first; j < near.size() && near[j].first <= chunk + reach; ++j) {
+      low = std::min(low, near[j].second);
+    }
+    lowest.emplace_back(chunk, low);
+  }
+  return lowest;
 }
 
 double LevelAt(const std::vector<std::pair<double, double>> &profile, double chunk) {

@@ -24,6 +24,19 @@ std::vector<std::pair<double, double>> LevelAlongFrame(const MixedSignal &signal
                                                        std::span<const double> startChunks,
                                                        double unitChunks);
 
+/// The tone's level along a frame measured as LevelAlongFrame does, but over a fifth of
+/// a second and at every unit of every element: it follows a fade down, where the frame's
+/// level is held.
+std::vector<std::pair<double, double>> NearLevel(const MixedSignal &signal,
+                                                 std::span<const MorsePattern> patterns,
+                                                 std::span<const double> startChunks,
+                                                 double unitChunks);
+
+/// The lowest level within 0.6 s of each point: how weak the tone may have been where the
+/// first reading missed an element in a fade and left nothing there to measure.
+std::vector<std::pair<double, double>> LowestNearby(
+    const std::vector<std::pair<double, double>> &near);
+
 /// A profile's value at `chunk`: between its points on a straight line, beyond them held.
 /// `profile` must not be empty.
 double LevelAt(const std::vector<std::pair<double, double>> &profile, double chunk);

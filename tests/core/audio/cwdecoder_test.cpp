@@ -5,6 +5,7 @@
 #include "beaconsynth.h"
 #include "recordingwriter.h"
 #include "rownames.h"
+#include "sweeppasses.h"
 
 #include <QTemporaryDir>
 
@@ -338,6 +339,37 @@ TEST(CwDecoder, FramesInSlowNullsAreHeard) {
         EXPECT_EQ(group.text, sent->codes[g]) << frame.startSeconds << " " << g;
       }
     }
+  }
+}
+
+// Where the tone stands clear of the noise between the nulls, a frame read in them
+// becomes a record: its groups keyed in a null unreadable, the others right. Two passes
+// of the accuracy sweep's spin nulls, at +10 and +7 dB.
+TEST(CwDecoder, FramesInSlowNullsBecomeRecordsWithGaps) {
+  for (const auto &[snrDb, passNumber] : {std::pair{10.0, 0}, std::pair{7.0, 1}}) {
+    const synth::SweepPass made =
+        synth::MakeSweepPass(synth::SweepVariant::SpinNulls, snrDb, passNumber, 2);
+    const synth::Pass pass = synth::RenderPass(made.codes, made.settings);
+    const Decoded decoded = decode(pass.samples, made.settings.sampleRateHz);
+    int records = 0;
+    for (const audio::HeardFrame &frame : decoded.frames) {
+      if (!frame.becomesRecord(false)) continue;
+      ++records;
+      EXPECT_FALSE(frame.complete()) << snrDb;
+      const auto sent = std::min_element(pass.frames.begin(), pass.frames.end(),
+                                         [&frame](const auto &a, const auto &b) {
+                                           return std::abs(a.startSeconds - frame.startSeconds) <
+                                                  std::abs(b.startSeconds - frame.startSeconds);
+                                         });
+      ASSERT_NEAR(sent->startSeconds, frame.startSeconds, 0.5) << snrDb;
+      for (int g = 0; g < beacon::GroupCount; ++g) {
+        const audio::GroupReading &group = frame.groups[std::size_t(g)];
+        if (group.readable) {
+          EXPECT_EQ(group.text, sent->codes[g]) << snrDb << " " << g;
+        }
+      }
+    }
+    EXPECT_GE(records, 1) << snrDb;
   }
 }
 

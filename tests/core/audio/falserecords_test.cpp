@@ -173,7 +173,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Found while trying a level that follows a spinning satellite's nulls in the
         // search for headers and the first reading: a group read VDA for 4DA, 0.99999
         // sure, in a frame with six gaps.
-        FalseRecordCase{"drift and fading, -10 dB, pass 30", "drift+fading", -10, 30, 1, false}),
+        FalseRecordCase{"drift and fading, -10 dB, pass 30", "drift+fading", -10, 30, 1, false},
+        // Found while trying the lowest level nearby deep in the noise as well: BVU read
+        // BVE in a retune.
+        FalseRecordCase{"VFO retunes, -9 dB, pass 8", "vfo-steps", -9, 8, 2, false}),
     ByCaseName());
 
 }  // namespace

@@ -133,4 +133,52 @@ TEST_F(Dah, TakesTheLevelMeasuredOnAFrame) {
   EXPECT_NEAR(scorer.expectedKeyDown(signal, 18, 18), expected, 1e-3 * expected);
 }
 
+// Where the tone may have faded, a key-down is as likely at the lowest level measured
+// nearby as at the frame's, and below a tenth of it as likely gone: silence there says
+// little against a key-down, while the tone heard still says much for it.
+TEST_F(Dah, SaysLittleAgainstAKeyDownWhereTheToneMayHaveFaded) {
+  const double a2 = 0.125 * 0.125, noise = 4 * a2;
+  const auto unitAt = [&](double level, double magnitude) {
+    return -640 * level / noise +
+           std::log(std::cyl_bessel_i(0.0, 2 * std::sqrt(level) * magnitude / noise));
+  };
+  const auto meanOf = [](std::vector<double> scores) {
+    double sum = 0;
+    for (double score : scores) sum += std::exp(score);
+    return std::log(sum / double(scores.size()));
+  };
+  struct Case {
+    const char *name;
+    double lowestShare;  ///< of the level
+    double silence;      ///< what a unit of silence scores as key-down
+  };
+  const Case cases[] = {
+      {"not faded", 0.6, unitAt(a2, 0)},
+      {"faded", 0.3, meanOf({unitAt(a2, 0), unitAt(0.3 * a2, 0)})},
+      {"gone", 0.05, meanOf({unitAt(a2, 0), unitAt(0.05 * a2, 0), 0})},
+  };
+  for (const Case &c : cases) {
+    scorer.setLowestProfile({{300, c.lowestShare * a2}, {700, c.lowestShare * a2}});
+    EXPECT_NEAR(scorer.keyDown(signal, -36, -18), 3 * c.silence, 1e-3 * std::abs(c.silence) + 1e-3)
+        << c.name;
+    // The dah itself: at least what it scores at the frame's level, less the odds of the
+    // levels it was not keyed at.
+    const double tone = unitAt(a2, 640 * 0.125);
+    EXPECT_GE(scorer.keyDown(signal, 0, 18), 3 * (tone - std::log(3.0)) - 1e-2) << c.name;
+  }
+  // Silence is no evidence either way once the tone may be gone; a key-down there still
+  // costs a little, so a reading does not claim elements for nothing.
+  scorer.setLowestProfile({{300, 0.0}, {700, 0.0}});
+  const float gone = scorer.keyDown(signal, -36, -18);
+  EXPECT_LT(gone, 0);
+  EXPECT_GT(gone, 3 * std::log(0.5) - 1e-3);
+  // Deep in the noise (a unit's energy 16 times the noise density, about −11 dB SNR) the
+  // lowest level is no measure of a fade, and the level stands.
+  KeyedSignalSettings noisy = settings();
+  noisy.toldNoiseVariance = 40 * a2;
+  const audio::MixedSignal deep =
+      KeyedSignal(varnock::testing::KeyedText(QStringLiteral("T"), 15).elements, noisy);
+  EXPECT_NEAR(scorer.keyDown(deep, -36, -18), 3 * (-640.0 / 40), 1e-3);
+}
+
 }  // namespace

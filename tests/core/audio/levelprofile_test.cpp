@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace varnock;
 using varnock::testing::KeyedSignal;
 using varnock::testing::KeyedSignalSettings;
@@ -89,6 +91,35 @@ TEST(LevelAlongFrame, LeavesOutWhatIsNoLongerKept) {
   ASSERT_FALSE(rest.empty());
   EXPECT_LT(rest.size(), whole.size());
   EXPECT_GE(rest.front().first, 5000);
+}
+
+// A null 1.6 s wide and 20 dB deep at 12 s: the frame's level holds across it, the near
+// level follows it down, and the lowest nearby reaches it from 0.6 s away.
+TEST(NearLevel, FollowsANullTheFrameLevelHolds) {
+  const synth::Pass pass = varnock::testing::KeyedText(Words, 15);
+  KeyedSignalSettings settings;
+  settings.gain = [](double seconds) {
+    const double from = std::abs(seconds - 12) / 0.8;
+    return from >= 1 ? 1.0 : std::pow(10, -(0.5 + 0.5 * std::cos(M_PI * from)));
+  };
+  const audio::MixedSignal signal = KeyedSignal(pass.elements, settings);
+  const Read read = readOf(pass);
+  const auto held = audio::LevelAlongFrame(signal, read.patterns, read.starts, 40);
+  const auto near = audio::NearLevel(signal, read.patterns, read.starts, 40);
+  const auto lowest = audio::LowestNearby(near);
+  const double a2 = settings.amplitude * settings.amplitude;
+  const auto at = [](const auto &profile, double seconds) {
+    return audio::LevelAt(profile, audio::ChunksOfSeconds(seconds));
+  };
+  EXPECT_GT(at(held, 12), 0.5 * a2);
+  EXPECT_LT(at(near, 12), 0.15 * a2);
+  EXPECT_NEAR(at(near, 9), a2, 0.1 * a2);
+  EXPECT_NEAR(at(near, 15), a2, 0.1 * a2);
+  // At 11.3 s, on the null's flank, the tone is still half as strong; 0.6 s on it is not.
+  EXPECT_GT(at(near, 11.3), 0.4 * a2);
+  EXPECT_LT(at(lowest, 11.3), 0.15 * a2);
+  EXPECT_GT(at(lowest, 10.3), 0.7 * a2);
+  EXPECT_GT(at(lowest, 13.7), 0.7 * a2);
 }
 
 }  // namespace
