@@ -27,7 +27,14 @@ struct Element {
 std::vector<Element> unitsOfElements(const MixedSignal &signal,
                                      std::span<const MorsePattern> patterns,
                                      std::span<const double> startChunks, double unitChunks) {
+  // Sized once: a frame is measured twice each time it is read, and vectors grown step
+  // by step scattered the heap over hours of sound.
+  std::size_t units = 0;
+  for (const MorsePattern pattern : patterns) {
+    for (int e = 0; e < pattern.length; ++e) units += pattern.isDah(e) ? 3 : 1;
+  }
   std::vector<Element> elements;
+  elements.reserve(units);
   for (std::size_t c = 0; c < patterns.size(); ++c) {
     const MorsePattern pattern = patterns[c];
     double offset = 0;
@@ -56,6 +63,7 @@ std::vector<Element> unitsOfElements(const MixedSignal &signal,
 std::vector<std::pair<double, double>> smoothed(const std::vector<Element> &elements,
                                                 double levelSeconds, std::size_t every) {
   std::vector<std::pair<double, double>> profile;
+  profile.reserve((elements.size() + every - 1) / every);
   const double spread = ChunksOfSeconds(levelSeconds);
   for (std::size_t e = 0; e < elements.size(); e += every) {
     double weight = 0, sum = 0;
