@@ -12,8 +12,8 @@ namespace {
 constexpr double LevelSeconds = 1.5;
 /// Every fourth element gives a point of the profile.
 constexpr std::size_t ElementsPerPoint = 4;
-/// The level where the tone may have faded: over about a unit's neighbours on either
-/// side, then the lowest of it within 0.6 s.
+/// The level where the tone may have faded: averaged over a fifth of a second, then the
+/// lowest of it within 0.6 s.
 constexpr double NearSeconds = 0.2;
 constexpr double LowestWithinSeconds = 0.6;
 
