@@ -8,8 +8,10 @@
 // not fail. When the decoder reads it right, the row says so; then set `known` to false,
 // and the row keeps it right. New rows come from the bench's audio-false-records.txt, which
 // names the variant, SNR, pass and frames a pass of each.
+#include "audio/audiofile.h"
 #include "audio/cwdecoder.h"
 #include "beaconsynth.h"
+#include "recordingwriter.h"
 #include "recordjudge.h"
 #include "rownames.h"
 #include "sweeppasses.h"
@@ -17,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <span>
 #include <vector>
@@ -33,9 +36,12 @@ struct FalseRecordCase {
   int pass;
   int framesPerPass;
   bool known;  ///< false today: printed, not failed
+  /// Written to a file and read back as a recording is, instead of fed as rendered.
+  bool throughFile = false;
 };
 
-std::vector<audio::HeardFrame> decode(const synth::Pass &pass, std::optional<double> pitchHz) {
+std::vector<audio::HeardFrame> decode(std::span<const float> samples,
+                                      std::optional<double> pitchHz) {
   std::vector<audio::HeardFrame> heard;
   audio::CwDecoder::Sink sink;
   sink.frame = [&heard](const audio::HeardFrame &frame) { heard.push_back(frame); };
@@ -43,12 +49,33 @@ std::vector<audio::HeardFrame> decode(const synth::Pass &pass, std::optional<dou
   if (pitchHz) decoder.setListenFrequency(pitchHz);
   // The bench's blocks, as a sound card or a file reader would hand them over.
   constexpr std::size_t Block = 4096;
-  const std::span<const float> samples(pass.samples);
   for (std::size_t at = 0; at < samples.size(); at += Block) {
     decoder.feed(samples.subspan(at, std::min(Block, samples.size() - at)));
   }
   decoder.finish();
   return heard;
+}
+
+/// The pass as a recording gives it back: written as a float WAV and read as any file is.
+std::vector<float> throughFile(const synth::Pass &pass) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("pass.wav"));
+  QString error;
+  if (!synth::WriteRecording(path, pass.samples, synth::SweepRateHz,
+                             synth::RecordingFormat::WavFloat, 1, error)) {
+    ADD_FAILURE() << error.toStdString();
+    return {};
+  }
+  const std::unique_ptr<audio::AudioFile> file = audio::AudioFile::open(path, error);
+  if (!file) {
+    ADD_FAILURE() << error.toStdString();
+    return {};
+  }
+  std::vector<float> samples, block(8192);
+  for (qint64 count; (count = file->read(block)) > 0;) {
+    samples.insert(samples.end(), block.begin(), block.begin() + count);
+  }
+  return samples;
 }
 
 QString shown(const audio::HeardFrame &frame) {
@@ -70,7 +97,8 @@ TEST_P(FalseRecords, NoRecordIsUnlikeTheFrameSent) {
   const synth::Pass pass = synth::RenderPass(made.codes, made.settings);
 
   QStringList falseRecords;
-  for (const audio::HeardFrame &frame : decode(pass, made.listenPitchHz)) {
+  const std::vector<float> samples = row.throughFile ? throughFile(pass) : pass.samples;
+  for (const audio::HeardFrame &frame : decode(samples, made.listenPitchHz)) {
     if (!bench::BecomesRecord(frame)) continue;
     const bench::RecordJudgement judgement = bench::JudgeRecord(pass.frames, frame);
     if (!judgement.isFalse()) continue;
@@ -175,8 +203,13 @@ INSTANTIATE_TEST_SUITE_P(
         // sure, in a frame with six gaps.
         FalseRecordCase{"drift and fading, -10 dB, pass 30", "drift+fading", -10, 30, 1, false},
         // Found while trying the lowest level nearby deep in the noise as well: BVU read
-        // BVE in a retune.
-        FalseRecordCase{"VFO retunes, -9 dB, pass 8", "vfo-steps", -9, 8, 2, false}),
+        // BVE in a retune. Read back from a file, the same pass gives it still, and did
+        // before that too: a recording is read clipped to full scale, the pass's noise
+        // peaks reach 3.2 times it, and clipping them costs a fifth of the sound's
+        // energy; the sweep feeds the decoder the sound as rendered.
+        FalseRecordCase{"VFO retunes, -9 dB, pass 8", "vfo-steps", -9, 8, 2, false},
+        FalseRecordCase{"VFO retunes, -9 dB, pass 8, through a file", "vfo-steps", -9, 8, 2, true,
+                        true}),
     ByCaseName());
 
 }  // namespace
