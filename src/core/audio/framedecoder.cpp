@@ -229,7 +229,12 @@ std::optional<HeardFrame> FrameDecoder::readAgain(
     const long long edge = scorer.chunkOfStep(2 * StepsPerUnit) - scorer.chunkOfStep(0);
     const bool faded =
         fadeWithin(keyedFrom, keyedFrom + edge) || fadeWithin(keyedTo - edge, keyedTo);
-    if (faded || signal.retunedWithin(keyedFrom, keyedTo)) reading.readable = false;
+    // The silence read after the group's last element is no evidence either where a
+    // retune follows it: the tone may have left before the sound showed it, and its last
+    // elements then went unheard at the old pitch (a block of noise near it, taken for the
+    // tone, put the retune a fifth of a second late, and BVU read as BVE).
+    const long long silentTo = scorer.chunkOfStep(last.endStep);
+    if (faded || signal.retunedWithin(keyedFrom, silentTo)) reading.readable = false;
     const bool stepped = PitchStepsWithin(signal, scorer.chunkOfStep(first.startStep),
                                           scorer.chunkOfStep(last.endStep));
     if (stepped) reading.readable = false;

@@ -203,12 +203,13 @@ INSTANTIATE_TEST_SUITE_P(
         // sure, in a frame with six gaps.
         FalseRecordCase{"drift and fading, -10 dB, pass 30", "drift+fading", -10, 30, 1, false},
         // Found while trying the lowest level nearby deep in the noise as well: BVU read
-        // BVE in a retune. Read back from a file, the same pass gives it still, and did
-        // before that too: a recording is read clipped to full scale, the pass's noise
-        // peaks reach 3.2 times it, and clipping them costs a fifth of the sound's
-        // energy; the sweep feeds the decoder the sound as rendered.
+        // BVE in a retune. Read back from a file (clipped at full scale, which the pass's
+        // noise peaks reach three times over) it gave it still: a block of noise near the
+        // old pitch, taken for the tone, placed the retune a fifth of a second after the
+        // tone had gone, and U's last two elements went unheard there. Now the silence
+        // after a group's last element, up to a retune, makes it unreadable.
         FalseRecordCase{"VFO retunes, -9 dB, pass 8", "vfo-steps", -9, 8, 2, false},
-        FalseRecordCase{"VFO retunes, -9 dB, pass 8, through a file", "vfo-steps", -9, 8, 2, true,
+        FalseRecordCase{"VFO retunes, -9 dB, pass 8, through a file", "vfo-steps", -9, 8, 2, false,
                         true}),
     ByCaseName());
 

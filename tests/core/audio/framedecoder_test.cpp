@@ -80,7 +80,9 @@ INSTANTIATE_TEST_SUITE_P(FrameDecoder, Frames, ::testing::ValuesIn(FrameCases), 
 
 // Where a retune moved the tone nothing was heard: a group keyed there is not readable
 // however well a reading fits around it, and the frame becomes a record with a gap. A
-// retune in the word gap between two groups, clear of both, leaves both readable.
+// retune in the word gap between two groups, clear of both, leaves the group after it
+// readable, not the one before: the silence read up to a retune says nothing, as the tone
+// may have gone before the retune was placed, taking the group's last elements with it.
 TEST(FrameDecoder, ReadsNoGroupWhereARetuneMovedTheTone) {
   const synth::Pass pass = varnock::testing::KeyedText(
       QStringLiteral("BJ1SA XW XW ") + Groups + QStringLiteral(" XW XW"), 15, synth::Spacing::Wide,
@@ -100,11 +102,11 @@ TEST(FrameDecoder, ReadsNoGroupWhereARetuneMovedTheTone) {
   struct Case {
     const char *name;
     double fromSeconds, toSeconds;
-    int unreadable;  // the group, or -1
+    int unreadable;  // the group
   };
   const Case cases[] = {
       {"over group 4's first element", groupStart(4) + 0.02, groupStart(4) + 0.22, 4},
-      {"between groups 6 and 7", gapMiddle(6) - 0.1, gapMiddle(6) + 0.1, -1},
+      {"between groups 6 and 7", gapMiddle(6) - 0.1, gapMiddle(6) + 0.1, 6},
   };
   const QStringList sent = Groups.split(u' ');
   for (const Case &c : cases) {
