@@ -48,6 +48,11 @@ constexpr double MaxGapSeconds = 20 * 60;
 constexpr qint64 LengthSlackFrames = 4096;
 // A decoder that fails this often in a row, with no sound between, has nothing more.
 constexpr int MaxFailuresInARow = 1000;
+// A float recording may hold sound beyond full scale (a pass recorded hot, a codec's
+// overshoot), and it is read as it was recorded: clipping it would spoil the sound. Only
+// values beyond any recording's reach, 60 dB over full scale, are held there, so that no
+// power the decoder sums from them can overflow.
+constexpr float LoudestSample = 1000;
 
 // The containers a recording comes in. Others (pictures, playlists, subtitles) are
 // never handed to FFmpeg's demuxers, which keeps what a hostile file can reach small.
@@ -570,8 +575,7 @@ struct AudioFile::Reader {
             firstNonFiniteSeconds = double(framesQueued + n - skip) / info.sampleRateHz;
           *out++ = 0;
         } else {
-          // Float files may hold values beyond full scale.
-          *out++ = std::clamp(value, -1.0f, 1.0f);
+          *out++ = std::clamp(value, -LoudestSample, LoudestSample);
         }
       }
     }

@@ -386,6 +386,24 @@ TEST_F(AudioFileTest, CountsSamplesThatAreNotNumbersAsDamage) {
                            "read as silence"));
 }
 
+// A pass recorded hot in float keeps its peaks: clipped, the noise beside a weak beacon
+// would lose part of its energy and the level its shape.
+TEST_F(AudioFileTest, ReadsFloatSoundBeyondFullScaleAsRecorded) {
+  std::vector<float> sound = Noise(16000, 1.5, 4);  // peaks to five times full scale
+  sound[100] = 2e30f;                               // no recording holds this
+  const QString file = path(QStringLiteral("hot.wav"));
+  WriteFrames(file, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 8000, 1, sound);
+  QString error;
+  const auto recording = AudioFile::open(file, error);
+  ASSERT_TRUE(recording) << error.toStdString();
+  const ReadResult read = ReadAll(*recording);
+  ASSERT_EQ(read.samples.size(), sound.size());
+  EXPECT_EQ(read.samples[100], 1000.0f);
+  sound[100] = 1000;
+  EXPECT_EQ(read.samples, sound);
+  EXPECT_TRUE(recording->error().isEmpty()) << recording->error().toStdString();
+}
+
 TEST_F(AudioFileTest, RefusesTheIqRecordingOfAnSdr) {
   std::vector<float> sound = Noise(4 * 48000, 0.05, 3);
   const std::vector<float> tone = Tone(48000, 4, kToneHz, 0.3);

@@ -36,7 +36,8 @@ struct FalseRecordCase {
   int pass;
   int framesPerPass;
   bool known;  ///< false today: printed, not failed
-  /// Written to a file and read back as a recording is, instead of fed as rendered.
+  /// Written to a 16-bit WAV and read back, so clipped at full scale as an integer
+  /// recording keeps it, instead of fed as rendered.
   bool throughFile = false;
 };
 
@@ -56,13 +57,14 @@ std::vector<audio::HeardFrame> decode(std::span<const float> samples,
   return heard;
 }
 
-/// The pass as a recording gives it back: written as a float WAV and read as any file is.
+/// The pass as a 16-bit recording gives it back: clipped at full scale, and read as any
+/// file is.
 std::vector<float> throughFile(const synth::Pass &pass) {
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("pass.wav"));
   QString error;
-  if (!synth::WriteRecording(path, pass.samples, synth::SweepRateHz,
-                             synth::RecordingFormat::WavFloat, 1, error)) {
+  if (!synth::WriteRecording(path, pass.samples, synth::SweepRateHz, synth::RecordingFormat::Wav16,
+                             1, error)) {
     ADD_FAILURE() << error.toStdString();
     return {};
   }
@@ -203,14 +205,14 @@ INSTANTIATE_TEST_SUITE_P(
         // sure, in a frame with six gaps.
         FalseRecordCase{"drift and fading, -10 dB, pass 30", "drift+fading", -10, 30, 1, false},
         // Found while trying the lowest level nearby deep in the noise as well: BVU read
-        // BVE in a retune. Read back from a file (clipped at full scale, which the pass's
-        // noise peaks reach three times over) it gave it still: a block of noise near the
-        // old pitch, taken for the tone, placed the retune a fifth of a second after the
-        // tone had gone, and U's last two elements went unheard there. Now the silence
-        // after a group's last element, up to a retune, makes it unreadable.
+        // BVE in a retune. Read back from a 16-bit file, clipped at full scale (which the
+        // pass's noise peaks reach three times over), it gave it still: a block of noise
+        // near the old pitch, taken for the tone, placed the retune a fifth of a second
+        // after the tone had gone, and U's last two elements went unheard there. Now the
+        // silence after a group's last element, up to a retune, makes it unreadable.
         FalseRecordCase{"VFO retunes, -9 dB, pass 8", "vfo-steps", -9, 8, 2, false},
-        FalseRecordCase{"VFO retunes, -9 dB, pass 8, through a file", "vfo-steps", -9, 8, 2, false,
-                        true}),
+        FalseRecordCase{"VFO retunes, -9 dB, pass 8, through a 16-bit file", "vfo-steps", -9, 8, 2,
+                        false, true}),
     ByCaseName());
 
 }  // namespace
