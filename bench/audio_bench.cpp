@@ -100,6 +100,8 @@ struct Plan {
   double longSeconds = 7200;
   int threads = 2;
   bool curve = true, noise = true, speed = true, memory = true, multimon = true;
+  /// Every pass heard as a recording in an integer format gives it: clipped at full scale.
+  bool clipped = false;
 };
 
 Plan fullPlan() {
@@ -528,7 +530,10 @@ class Sweep {
         synth::MakeSweepPass(SweepVariant(job.variant), snrDb, job.pass, framesPerPass);
     const synth::PassSettings &settings = made.settings;
 
-    const synth::Pass pass = synth::RenderPass(made.codes, settings);
+    synth::Pass pass = synth::RenderPass(made.codes, settings);
+    if (m_plan.clipped) {
+      for (float &sample : pass.samples) sample = std::clamp(sample, -1.0f, 1.0f);
+    }
     const double cpuStart = threadCpuSeconds();
     const std::vector<HeardFrame> heard = decode(pass.samples, CurveRateHz, made.listenPitchHz);
     result.tally.decodeCpuSeconds = threadCpuSeconds() - cpuStart;
@@ -540,8 +545,8 @@ class Sweep {
       result.falseRecords
           << QStringLiteral(
                  "%1, %2 dB, pass %3 of %4 frames, seed %5, pitch %6 Hz%7: %8; replay: "
-                 "--only curve --variants %1 --snr %2, or varnock-synth --sweep-pass "
-                 "%1:%2:%3:%4")
+                 "--only curve --variants %1 --snr %2%9, or varnock-synth --sweep-pass "
+                 "%1:%2:%3:%4%10")
                  .arg(variantName(job.variant))
                  .arg(snrDb)
                  .arg(job.pass)
@@ -549,7 +554,10 @@ class Sweep {
                  .arg(settings.seed)
                  .arg(settings.pitchHz, 0, 'f', 0)
                  .arg(made.listenPitchHz ? QStringLiteral(" (given)") : QString())
-                 .arg(record);
+                 .arg(record)
+                 // A 16-bit recording clips as the sweep did, a float one not.
+                 .arg(m_plan.clipped ? QStringLiteral(" --clipped") : QString())
+                 .arg(m_plan.clipped ? QString() : QStringLiteral(" --format wavfloat"));
     }
     if (const auto limit = varnock::bench::IdealReadsExactly(pass, settings)) {
       result.tally.limitFrames += int(limit->size());
@@ -1106,12 +1114,17 @@ int main(int argc, char *argv[]) {
       QStringLiteral("Comma-separated variants of the curve, instead of all: %1.")
           .arg(variantNames.join(QStringLiteral(", "))),
       QStringLiteral("list"));
-  parser.addOptions(
-      {quickOption, threadsOption, onlyOption, variantsOption, snrOption, svgOption, outOption});
+  const QCommandLineOption clippedOption(
+      QStringLiteral("clipped"),
+      QStringLiteral("Hear every pass of the curve clipped at full scale, as a recording in "
+                     "an integer format keeps it: at low SNR the noise's peaks go beyond it."));
+  parser.addOptions({clippedOption, quickOption, threadsOption, onlyOption, variantsOption,
+                     snrOption, svgOption, outOption});
   parser.process(app);
 
   Plan plan = parser.isSet(quickOption) ? quickPlan() : fullPlan();
   plan.threads = std::clamp(parser.value(threadsOption).toInt(), 1, 64);
+  plan.clipped = parser.isSet(clippedOption);
   if (parser.isSet(snrOption)) {
     plan.snrDb.clear();
     for (const QString &snr : parser.value(snrOption).split(u',', Qt::SkipEmptyParts)) {
@@ -1144,7 +1157,7 @@ int main(int argc, char *argv[]) {
       parser.isSet(outOption) ? parser.value(outOption) : QCoreApplication::applicationDirPath();
   QDir().mkpath(outDir);
   // Only the whole run draws the README's plot; any other goes next to its data.
-  const bool wholeRun = !parser.isSet(quickOption) && !parser.isSet(snrOption) &&
+  const bool wholeRun = !parser.isSet(quickOption) && !parser.isSet(snrOption) && !plan.clipped &&
                         !parser.isSet(onlyOption) && !parser.isSet(variantsOption);
   const QString svgPath = parser.isSet(svgOption) ? parser.value(svgOption)
                           : wholeRun ? QStringLiteral(VARNOCK_SOURCE_DIR "/docs/audio-accuracy.svg")
@@ -1162,9 +1175,10 @@ int main(int argc, char *argv[]) {
   if (plan.curve) {
     std::printf(
         "Audio bench: %zu SNR points, %d steady passes of %d frames, %d drifting passes of one "
-        "frame and %d passes of two frames for each real-pass condition a point, %d threads%s\n",
+        "frame and %d passes of two frames for each real-pass condition a point, %d threads%s%s\n",
         plan.snrDb.size(), plan.steadyPasses, plan.steadyFramesPerPass, plan.driftPasses,
-        plan.conditionPasses, plan.threads, parser.isSet(quickOption) ? " (quick)" : "");
+        plan.conditionPasses, plan.threads, parser.isSet(quickOption) ? " (quick)" : "",
+        plan.clipped ? ", every pass clipped at full scale" : "");
   }
   std::fflush(stdout);  // before the progress on stderr
 
