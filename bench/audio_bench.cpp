@@ -8,7 +8,7 @@
 // target, and the curves' plot.
 //
 //   varnock_audio_bench [--quick] [--threads N] [--only LIST] [--variants LIST]
-//                       [--snr LIST] [--svg FILE] [--out DIR]
+//                       [--snr LIST] [--clipped] [--svg FILE] [--out DIR]
 //
 // The bench knows only what the synthesiser says it sent and what the decoder says it
 // heard; it compares the two and nothing else.
