@@ -140,6 +140,15 @@ class AudioFileTest : public ::testing::Test {
     return ReadBytes(file);
   }
 
+  /// `sound` written as a mono 8 kHz float WAV named `name`, opened; none if it fails.
+  std::unique_ptr<AudioFile> floatRecording(const QString &name, const std::vector<float> &sound) {
+    WriteFrames(path(name), SF_FORMAT_WAV | SF_FORMAT_FLOAT, 8000, 1, sound);
+    QString error;
+    auto recording = AudioFile::open(path(name), error);
+    EXPECT_TRUE(recording) << error.toStdString();
+    return recording;
+  }
+
  private:
   QTemporaryDir m_dir;
 };
@@ -372,11 +381,8 @@ TEST_F(AudioFileTest, CountsSamplesThatAreNotNumbersAsDamage) {
   std::vector<float> sound = Tone(8000, 2);
   sound[4000] = std::numeric_limits<float>::quiet_NaN();
   sound[12000] = -std::numeric_limits<float>::infinity();
-  const QString file = path(QStringLiteral("float.wav"));
-  WriteFrames(file, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 8000, 1, sound);
-  QString error;
-  const auto recording = AudioFile::open(file, error);
-  ASSERT_TRUE(recording) << error.toStdString();
+  const auto recording = floatRecording(QStringLiteral("float.wav"), sound);
+  ASSERT_TRUE(recording);
   const ReadResult read = ReadAll(*recording);
   ASSERT_EQ(read.samples.size(), sound.size());
   EXPECT_EQ(read.samples[4000], 0.0f);
@@ -391,11 +397,8 @@ TEST_F(AudioFileTest, CountsSamplesThatAreNotNumbersAsDamage) {
 TEST_F(AudioFileTest, ReadsFloatSoundBeyondFullScaleAsRecorded) {
   std::vector<float> sound = Noise(16000, 1.5, 4);  // peaks to five times full scale
   sound[100] = 2e30f;                               // no recording holds this
-  const QString file = path(QStringLiteral("hot.wav"));
-  WriteFrames(file, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 8000, 1, sound);
-  QString error;
-  const auto recording = AudioFile::open(file, error);
-  ASSERT_TRUE(recording) << error.toStdString();
+  const auto recording = floatRecording(QStringLiteral("hot.wav"), sound);
+  ASSERT_TRUE(recording);
   const ReadResult read = ReadAll(*recording);
   ASSERT_EQ(read.samples.size(), sound.size());
   EXPECT_EQ(read.samples[100], 1000.0f);
