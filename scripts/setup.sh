@@ -23,9 +23,11 @@ VARNOCK_BUILD_PACKAGES=(
 # bus and registry, an X server, and the AT-SPI bindings for the system's Python. The
 # speech test has the real screen reader read it: Orca, speech-dispatcher (whose dummy
 # module is its voice), xdotool to press keys and xclip to hold what is pasted. The
-# reader's tests make MP3s with sox, as recorders that write no length frame do.
+# reader's tests make MP3s with sox, as recorders that write no length frame do. The
+# orbit tests check our SGP4 against python3-sgp4's published verification cases and our
+# passes against python3-orbit-predictor, both written elsewhere.
 VARNOCK_TEST_PACKAGES=(libgtest-dev libgmock-dev appstream desktop-file-utils clang-format
-  sox libsox-fmt-mp3
+  sox libsox-fmt-mp3 python3-sgp4 python3-orbit-predictor
   pulseaudio pulseaudio-utils
   dbus-daemon at-spi2-core xvfb xauth python3 python3-pyatspi
   orca speech-dispatcher xdotool xclip)
