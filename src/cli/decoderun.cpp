@@ -86,7 +86,8 @@ class Run {
         m_err(err),
         m_inputs(inputsOf(options)),
         m_format(MakeRecordFormat(options.format, options.localeSeparator, options.channel,
-                                  options.reportRecord, anyRecording(m_inputs))) {
+                                  options.reportRecord, anyRecording(m_inputs),
+                                  options.orbit ? &*options.orbit : nullptr)) {
     // Only a person at a terminal wants to see it; a pipe or a log file would keep every
     // redraw.
     if (!options.quiet && isatty(fileno(err))) m_progress.emplace(err);

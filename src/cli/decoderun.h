@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "cli/orbitsource.h"
 #include "cli/recordformats.h"
 
 #include <QDateTime>
@@ -27,6 +28,8 @@ struct DecodeOptions {
   qint64 reportRecord = 1;
   QString outputFile;  ///< empty: standard output
   QChar localeSeparator = u'.';
+  /// With it, records heard at a known UTC get where the satellite was (csv and json).
+  std::optional<OrbitSource> orbit;
 };
 
 /// Exit statuses.

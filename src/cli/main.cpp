@@ -2,6 +2,9 @@
 // varnock-decode: the XW-1 beacon decoder for logs, recordings, scripts and live passes.
 #include "audio/heardframe.h"
 #include "cli/decoderun.h"
+#include "cli/instants.h"
+#include "cli/orbitoptions.h"
+#include "cli/passesrun.h"
 #include "decoding/channels.h"
 #include "version.h"
 
@@ -9,7 +12,6 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QLocale>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <csignal>
@@ -40,17 +42,6 @@ void installStopHandlers() {
 [[noreturn]] void usageError(const QString &message) {
   std::fprintf(stderr, "varnock-decode: %s\nTry 'varnock-decode --help'.\n", qPrintable(message));
   std::exit(UsageOrInputError);
-}
-
-/// An ISO 8601 date and time that names its zone; a time without one could be anywhere.
-std::optional<QDateTime> instantFrom(const QString &text) {
-  static const QRegularExpression WithZone(QStringLiteral(
-      "^\\d{4}-\\d\\d-\\d\\d[T ]\\d\\d:\\d\\d(:\\d\\d([.,]\\d+)?)?(Z|[+-]\\d\\d(:?\\d\\d)?)$"));
-  const QString trimmed = text.trimmed();
-  if (!WithZone.match(trimmed).hasMatch()) return std::nullopt;
-  const QDateTime parsed = QDateTime::fromString(trimmed, Qt::ISODateWithMs);
-  if (!parsed.isValid()) return std::nullopt;
-  return parsed.toUTC();
 }
 
 std::optional<FormatKind> formatNamed(const QString &name) {
@@ -115,7 +106,8 @@ struct CommandLineOptions {
   }
 };
 
-void describeCommandLine(QCommandLineParser &parser, const CommandLineOptions &options) {
+void describeCommandLine(QCommandLineParser &parser, const CommandLineOptions &options,
+                         const OrbitCommandLine &orbitOptions) {
   parser.setApplicationDescription(QStringLiteral(
       "Decodes XW-1 (BJ1SA) CW telemetry beacon lines from logs, and the beacon itself from\n"
       "recordings of a pass (WAV, FLAC, Ogg Vorbis, Opus, MP3, AIFF): a file that is a\n"
@@ -130,6 +122,7 @@ void describeCommandLine(QCommandLineParser &parser, const CommandLineOptions &o
                      "unless --audio)."),
       QStringLiteral("[files...]"));
   parser.addOptions(options.all());
+  parser.addOptions(orbitOptions.all());
 }
 
 FormatKind formatFrom(const QString &name) {
@@ -155,7 +148,7 @@ qint64 reportRecordFrom(const QString &text) {
 }
 
 QDateTime startFrom(const QString &text) {
-  const std::optional<QDateTime> start = instantFrom(text);
+  const std::optional<QDateTime> start = InstantFrom(text);
   if (!start) {
     usageError(QStringLiteral("--start takes a date and time with its zone, such as "
                               "2014-10-17T20:14:00Z, not '%1'")
@@ -187,15 +180,44 @@ void refuseConflicts(const DecodeOptions &options) {
   }
 }
 
-DecodeOptions parseOptions(const QCoreApplication &app) {
+/// What the command line asks for: passes, or decoding.
+struct Request {
+  std::optional<PassesOptions> passes;
+  DecodeOptions decode;
+};
+
+Request parseOptions(const QCoreApplication &app) {
   QCommandLineParser parser;
   const CommandLineOptions given;
-  describeCommandLine(parser, given);
+  const OrbitCommandLine orbitGiven;
+  describeCommandLine(parser, given, orbitGiven);
   if (!parser.parse(app.arguments())) usageError(parser.errorText());
   if (parser.isSet(QStringLiteral("help"))) parser.showHelp(0);
   if (parser.isSet(QStringLiteral("version"))) parser.showVersion();
 
-  DecodeOptions options;
+  Request request;
+  if (parser.isSet(orbitGiven.passes)) {
+    if (!parser.positionalArguments().isEmpty()) {
+      usageError(QStringLiteral("--passes reads no inputs"));
+    }
+    request.passes = PassesOptionsFrom(parser, orbitGiven, usageError);
+    request.passes->format = formatFrom(parser.value(given.format));
+    if (request.passes->format == FormatKind::Report || parser.isSet(given.channel)) {
+      usageError(QStringLiteral("--passes writes text, csv or json"));
+    }
+    request.passes->localeSeparator = QLocale().decimalPoint().front();
+    request.passes->quiet = parser.isSet(given.quiet);
+    return request;
+  }
+  if (parser.isSet(orbitGiven.from) || parser.isSet(orbitGiven.days)) {
+    usageError(QStringLiteral("--from and --days go with --passes"));
+  }
+  DecodeOptions &options = request.decode;
+  if (WantsOrbit(parser, orbitGiven)) {
+    QString problem;
+    options.orbit = LoadOrbit(OrbitOptionsFrom(parser, orbitGiven, usageError), problem);
+    if (!options.orbit) usageError(problem);
+  }
   options.inputs = parser.positionalArguments();
   options.audio = parser.isSet(given.audio);
   options.heard = parser.isSet(given.heard);
@@ -211,7 +233,7 @@ DecodeOptions parseOptions(const QCoreApplication &app) {
   if (parser.isSet(given.start)) options.startUtc = startFrom(parser.value(given.start));
   if (parser.isSet(given.pitch)) options.pitchHz = pitchFrom(parser.value(given.pitch));
   options.wholeFramesOnly = parser.isSet(given.wholeFrames);
-  return options;
+  return request;
 }
 
 }  // namespace
@@ -221,7 +243,9 @@ int main(int argc, char *argv[]) {
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("varnock-decode"));
   QCoreApplication::setApplicationVersion(QString::fromLatin1(varnock::Version));
-  const DecodeOptions options = parseOptions(app);
+  const Request request = parseOptions(app);
+  if (request.passes) return RunPasses(*request.passes, stdout, stderr);
+  const DecodeOptions &options = request.decode;
   // Ctrl+C and SIGTERM end the decoding as if the input had ended there: what was heard
   // or read is decoded and written, and the status is the usual one.
   installStopHandlers();

@@ -35,6 +35,24 @@ double roundedToMilliseconds(double seconds) { return std::round(seconds * 1000)
 /// "2014-10-17T20:16:03.456Z"
 QString isoUtc(const QDateTime &utc) { return utc.toUTC().toString(Qt::ISODateWithMs); }
 
+/// Where the satellite was when a record with a UTC was heard, given an orbit.
+std::optional<RecordGeometry> geometryOf(const OrbitSource *orbit,
+                                         const std::optional<FromSound> &sound) {
+  if (!orbit || !sound || !sound->utc) return std::nullopt;
+  return GeometryAt(*orbit, *sound->utc);
+}
+
+/// Angles and range to a tenth, the Doppler to the hertz: finer than the element set knows.
+double tenths(double value) { return std::round(value * 10.0) / 10.0; }
+
+const QStringList GeometryFields = {QStringLiteral("azimuth"), QStringLiteral("elevation"),
+                                    QStringLiteral("range_km"), QStringLiteral("doppler_hz")};
+
+QList<double> geometryValues(const RecordGeometry &geometry) {
+  return {tenths(geometry.azimuthDeg), tenths(geometry.elevationDeg), tenths(geometry.rangeKm),
+          std::round(geometry.dopplerHz)};
+}
+
 FieldDecoding decodeChannel(const QString &normalizedLine, ChannelIndex k, QChar separator) {
   return DecodeField(k, TelemetryFieldCode(normalizedLine, k), separator);
 }
@@ -80,10 +98,12 @@ class ChannelFormat : public RecordFormat {
 
 class CsvFormat : public RecordFormat {
  public:
-  explicit CsvFormat(bool timeColumns) : m_timeColumns(timeColumns) {}
+  CsvFormat(bool timeColumns, const OrbitSource *orbit)
+      : m_timeColumns(timeColumns), m_orbit(orbit) {}
   QByteArray header() override {
     QStringList cells = {QStringLiteral("record")};
     if (m_timeColumns) cells << QStringLiteral("time (s)") << QStringLiteral("utc");
+    if (m_orbit) cells << GeometryFields;
     cells << QStringLiteral("line");
     for (ChannelIndex k = 0; k < ChannelCount; ++k) {
       const QString unit = ChannelUnit(k);
@@ -107,6 +127,13 @@ class CsvFormat : public RecordFormat {
       row.append(u',');
       if (sound && sound->utc) add(isoUtc(*sound->utc));
       row.append(u',');
+    }
+    if (m_orbit) {
+      const std::optional<RecordGeometry> geometry = geometryOf(m_orbit, sound);
+      for (int i = 0; i < GeometryFields.size(); ++i) {
+        if (geometry) add(QString::number(geometryValues(*geometry).at(i)));
+        row.append(u',');
+      }
     }
     const qsizetype displayStart = row.size();
     row.resize(displayStart + DisplayLineLength);
@@ -132,12 +159,14 @@ class CsvFormat : public RecordFormat {
 
  private:
   bool m_timeColumns;
+  const OrbitSource *m_orbit;
 };
 
 /// JSON Lines: one object per record; one from a recording also says when it was heard and
 /// how sure the decoder is of it.
 class JsonFormat : public RecordFormat {
  public:
+  explicit JsonFormat(const OrbitSource *orbit) : m_orbit(orbit) {}
   void record(qint64 number, const QString &normalizedLine, const std::optional<FromSound> &sound,
               QByteArray &out) override {
     QJsonArray channels;
@@ -164,9 +193,18 @@ class JsonFormat : public RecordFormat {
       // To the hertz: the tone is measured to a few.
       if (sound->pitchHz) object.insert(QStringLiteral("pitch"), std::round(*sound->pitchHz));
     }
+    if (const std::optional<RecordGeometry> geometry = geometryOf(m_orbit, sound)) {
+      const QList<double> values = geometryValues(*geometry);
+      for (int i = 0; i < GeometryFields.size(); ++i) {
+        object.insert(GeometryFields.at(i), values.at(i));
+      }
+    }
     out += QJsonDocument(object).toJson(QJsonDocument::Compact);
     out += '\n';
   }
+
+ private:
+  const OrbitSource *m_orbit;
 };
 
 /// The report file Save writes. It needs every display line before the values, so it
@@ -215,12 +253,13 @@ QString CsvField(const QString &text) {
 
 std::unique_ptr<RecordFormat> MakeRecordFormat(FormatKind kind, QChar localeSeparator,
                                                std::optional<ChannelIndex> channel,
-                                               qint64 reportRecord, bool timeColumns) {
+                                               qint64 reportRecord, bool timeColumns,
+                                               const OrbitSource *orbit) {
   if (channel) return std::make_unique<ChannelFormat>(*channel);
   switch (kind) {
     case FormatKind::Text: return std::make_unique<TextFormat>(localeSeparator);
-    case FormatKind::Csv: return std::make_unique<CsvFormat>(timeColumns);
-    case FormatKind::Json: return std::make_unique<JsonFormat>();
+    case FormatKind::Csv: return std::make_unique<CsvFormat>(timeColumns, orbit);
+    case FormatKind::Json: return std::make_unique<JsonFormat>(orbit);
     case FormatKind::Report: return std::make_unique<ReportFormat>(localeSeparator, reportRecord);
   }
   return nullptr;

@@ -4,6 +4,7 @@
 // How varnock-decode writes the records it finds. Every format decodes a record's codes
 // exactly as the window's data panel does.
 
+#include "cli/orbitsource.h"
 #include "decoding/channels.h"
 #include "records/fromsound.h"
 
@@ -40,9 +41,12 @@ class RecordFormat {
 /// with a full stop. `channel` limits the output to that channel's values, one a line.
 /// `reportRecord` names the record whose values end the report. `timeColumns` gives csv
 /// the columns for the time a record was heard, decided before the header is written.
+/// With `orbit`, csv and json give a record heard at a known UTC the satellite's azimuth,
+/// elevation, range and Doppler then.
 std::unique_ptr<RecordFormat> MakeRecordFormat(FormatKind kind, QChar localeSeparator,
                                                std::optional<ChannelIndex> channel,
-                                               qint64 reportRecord, bool timeColumns);
+                                               qint64 reportRecord, bool timeColumns,
+                                               const OrbitSource *orbit = nullptr);
 
 /// A CSV field, quoted when it holds a comma, a quote or a line break (RFC 4180).
 QString CsvField(const QString &text);

@@ -1,0 +1,257 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// varnock-decode with an orbit: --passes in every format, the orbit options' errors, and
+// records heard at a known UTC with where the satellite was.
+#include "beaconsynth.h"
+#include "orbit/elementset.h"
+#include "orbit/tracker.h"
+#include "recordingwriter.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <random>
+
+using namespace varnock;
+
+namespace {
+
+struct Result {
+  int exitCode = -1;
+  QByteArray out;
+  QByteArray err;
+};
+
+Result run(const QStringList &arguments) {
+  QProcess process;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+  // A home of its own, so that no set fetched by a real window is found.
+  environment.insert(QStringLiteral("XDG_DATA_HOME"), QStringLiteral("/nonexistent"));
+  process.setProcessEnvironment(environment);
+  process.start(QStringLiteral(VARNOCK_DECODE), arguments);
+  process.closeWriteChannel();
+  if (!process.waitForFinished(30000)) process.kill();
+  return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+QList<QJsonObject> jsonLines(const QByteArray &out) {
+  QList<QJsonObject> objects;
+  for (const QByteArray &line : out.split('\n')) {
+    if (!line.isEmpty()) objects << QJsonDocument::fromJson(line).object();
+  }
+  return objects;
+}
+
+const QByteArray Xw1Set =
+    "XIWANG-1 (HOPE-1)\n"
+    "1 36122U 09072B   16353.21947918 -.00000056  00000-0 -36579-4 0  9998\n"
+    "2 36122 100.1216  21.4447 0006903 294.4994  65.5399 13.16337436336813\n";
+// A geostationary satellite, which the near-Earth model does not cover.
+const QByteArray GeostationarySet =
+    "1 28626U 05008A   06176.46683397 -.00000205  00000-0  10000-3 0  2190\n"
+    "2 28626   0.0019 286.9433 0000335  13.7918  55.6504  1.00270176  4891\n";
+
+}  // namespace
+
+class VarnockDecodeOrbitTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir m_dir;
+  QString m_tle;
+  QString m_recording;
+  synth::Pass m_pass;
+
+  QString write(const QString &name, const QByteArray &contents) {
+    const QString path = m_dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(path));
+    file.write(contents);
+    return path;
+  }
+
+  QStringList passes(const QString &format) const {
+    return {
+        "--passes", "--tle", m_tle,      "--station", "JO22nc", "--from", "2016-12-18T06:00:00Z",
+        "--days",   "1",     "--format", format};
+  }
+
+ private Q_SLOTS:
+  void initTestCase() {
+    QVERIFY(m_dir.isValid());
+    m_tle = write("xw1.tle", Xw1Set);
+    std::mt19937_64 random(35);
+    synth::PassSettings settings;
+    settings.wpm = 20;
+    settings.snrDb = 10;
+    settings.leadInSeconds = 1;
+    settings.leadOutSeconds = 1;
+    m_pass = synth::RenderPass({synth::RandomCodes(random), synth::RandomCodes(random)}, settings);
+    m_recording = m_dir.filePath("pass.wav");
+    QString error;
+    QVERIFY2(synth::WriteRecording(m_recording, m_pass.samples, settings.sampleRateHz,
+                                   synth::RecordingFormat::Wav16, 1, error),
+             qPrintable(error));
+  }
+
+  void passesAreTheSameInEveryFormat() {
+    const Result text = run(passes("text"));
+    const Result csv = run(passes("csv"));
+    const Result json = run(passes("json"));
+    QCOMPARE(text.exitCode, 0);
+    QCOMPARE(csv.exitCode, 0);
+    QCOMPARE(json.exitCode, 0);
+    QVERIFY2(text.err.isEmpty() && csv.err.isEmpty() && json.err.isEmpty(), text.err.constData());
+
+    const QList<QJsonObject> objects = jsonLines(json.out);
+    QVERIFY(objects.size() >= 8);
+    const QStringList fields = {"aos", "aos_azimuth", "los", "los_azimuth", "max_elevation", "tca"};
+    const QList<QByteArray> rows = csv.out.split('\n');
+    QCOMPARE(rows.first(), "aos,tca,los,max_elevation,aos_azimuth,los_azimuth\r");
+    QCOMPARE(rows.size(), objects.size() + 2);  // the header, and nothing after the last end
+    const QStringList textLines = QString::fromUtf8(text.out).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(textLines.size(), objects.size() + 2);  // a title and the column heads
+    QVERIFY2(textLines.first().startsWith("Passes of XIWANG-1 (HOPE-1) (36122) over 52.1042° N, "
+                                          "5.1250° E, 0 m, element set of 2016-12-18 05:16 UTC"),
+             qPrintable(textLines.first()));
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+      const QJsonObject &pass = objects[i];
+      QCOMPARE(pass.keys(), fields);
+      const QStringList cells = QString::fromUtf8(rows[i + 1]).trimmed().split(u',');
+      QCOMPARE(cells.value(0), pass["aos"].toString());
+      QCOMPARE(cells.value(1), pass["tca"].toString());
+      QCOMPARE(cells.value(2), pass["los"].toString());
+      QCOMPARE(cells.value(3).toDouble(), pass["max_elevation"].toDouble());
+      QCOMPARE(cells.value(4).toDouble(), pass["aos_azimuth"].toDouble());
+      QCOMPARE(cells.value(5).toDouble(), pass["los_azimuth"].toDouble());
+      // The table says the same to the second and the tenth of a degree.
+      const QString aos = QDateTime::fromString(pass["aos"].toString(), Qt::ISODate)
+                              .toString("yyyy-MM-dd hh:mm:ss");
+      QVERIFY2(textLines[i + 2].startsWith(aos), qPrintable(textLines[i + 2]));
+      const QStringList columns = textLines[i + 2].split(u' ', Qt::SkipEmptyParts);
+      QCOMPARE(columns.size(), 9);
+      const char *const keys[] = {"max_elevation", "aos_azimuth", "los_azimuth"};
+      for (int k = 0; k < 3; ++k) {
+        QVERIFY(columns[6 + k].endsWith(u'°'));
+        QVERIFY(std::abs(columns[6 + k].chopped(1).toDouble() -
+                         pass[QLatin1String(keys[k])].toDouble()) <= 0.051);
+      }
+      QVERIFY(pass["max_elevation"].toDouble() > 0 && pass["max_elevation"].toDouble() <= 90);
+    }
+    // The first pass was already up at 06:00, and keeps its own AOS.
+    QCOMPARE(objects.first()["aos"].toString(), "2016-12-18T05:47:08Z");
+  }
+
+  void anOldSetIsSaidToBeOld() {
+    QStringList arguments = passes("csv");
+    arguments[arguments.indexOf("--from") + 1] = "2017-01-10T00:00:00Z";
+    const Result result = run(arguments);
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY2(result.err.contains("the element set is 22 days old"), result.err.constData());
+  }
+
+  void orbitOptionsRefuseWhatCannotWork_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    const QString tle = m_dir.filePath("xw1.tle");
+    const QString geo = write("geo.tle", GeostationarySet);
+    const QString none = m_dir.filePath("missing.tle");
+    QTest::newRow("no station") << QStringList{"--passes", "--tle", tle} << "--station is needed";
+    QTest::newRow("no element sets") << QStringList{"--passes", "--station", "JO22nc"}
+                                     << "--tle FILE is needed: no element sets were fetched yet";
+    QTest::newRow("missing file") << QStringList{"--passes", "--station", "JO22", "--tle", none}
+                                  << "cannot read element sets from " + none;
+    QTest::newRow("bad station") << QStringList{"--passes", "--tle", tle, "--station", "JO2"}
+                                 << "--station: 'JO2' is neither a locator";
+    QTest::newRow("time without zone")
+        << QStringList{"--passes", "--tle", tle, "--station", "JO22", "--from", "2016-12-18 06:00"}
+        << "--from takes a date and time with its zone";
+    QTest::newRow("no days") << QStringList{"--passes", "--tle",  tle, "--station",
+                                            "JO22",     "--days", "0"}
+                             << "--days takes a number of days";
+    QTest::newRow("report") << QStringList{"--passes", "--tle",    tle,     "--station",
+                                           "JO22",     "--format", "report"}
+                            << "--passes writes text, csv or json";
+    QTest::newRow("inputs") << QStringList{"--passes", "--tle", tle, "--station", "JO22", tle}
+                            << "--passes reads no inputs";
+    QTest::newRow("from without passes") << QStringList{"--from", "2016-12-18T06:00:00Z", tle}
+                                         << "--from and --days go with --passes";
+    QTest::newRow("another catalogue number")
+        << QStringList{"--passes", "--tle", tle, "--station", "JO22", "--catalogue", "25544"}
+        << tle + ": no element set for catalogue number 25544";
+    QTest::newRow("deep space") << QStringList{"--passes", "--tle",       geo,    "--station",
+                                               "JO22",     "--catalogue", "28626"}
+                                << "need the deep-space model";
+    QTest::newRow("records need a station too")
+        << QStringList{"--tle", tle, tle} << "--station is needed";
+  }
+
+  void orbitOptionsRefuseWhatCannotWork() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    const Result result = run(arguments);
+    QCOMPARE(result.exitCode, 2);
+    QVERIFY(result.out.isEmpty());
+    QVERIFY2(QString::fromUtf8(result.err).contains(message), result.err.constData());
+  }
+
+  void recordsHeardAtAKnownTimeSayWhereTheSatelliteWas() {
+    // The recording began during the pass that rose at 07:34:30 UTC.
+    const QString start = QStringLiteral("2016-12-18T07:40:00Z");
+    const QStringList orbit = {"--tle", m_tle, "--station", "JO22nc", "--quiet"};
+    const Result json = run(orbit + QStringList{"--format", "json", "--start", start, m_recording});
+    QCOMPARE(json.exitCode, 0);
+    const QList<QJsonObject> records = jsonLines(json.out);
+    QCOMPARE(records.size(), qsizetype(m_pass.frames.size()));
+
+    QString problem;
+    const orbit::ElementSet set =
+        *orbit::PickElementSet(orbit::ReadElementSets(QString::fromLatin1(Xw1Set)), 36122, problem);
+    const orbit::Tracker tracker(*orbit::Sgp4::FromElements(set, problem),
+                                 {52.0 + 6.25 / 60, 4.0 + 67.5 / 60, 0});
+    for (const QJsonObject &record : records) {
+      const QDateTime utc = QDateTime::fromString(record["utc"].toString(), Qt::ISODateWithMs);
+      const orbit::LookAngles look = *tracker.look(orbit::UtcSecondsFrom(utc));
+      QVERIFY(look.elevationDeg > 10);
+      QCOMPARE(record["azimuth"].toDouble(), std::round(look.azimuthDeg * 10) / 10);
+      QCOMPARE(record["elevation"].toDouble(), std::round(look.elevationDeg * 10) / 10);
+      QCOMPARE(record["range_km"].toDouble(), std::round(look.rangeKm * 10) / 10);
+      QCOMPARE(record["doppler_hz"].toDouble(),
+               std::round(orbit::DopplerShiftHz(orbit::Xw1BeaconHz, look.rangeRateKmPerS)));
+    }
+    // Another beacon frequency shifts in proportion.
+    const Result shifted = run(orbit + QStringList{"--format", "json", "--start", start,
+                                                   "--frequency", "145.9", m_recording});
+    const double doppler = records.first()["doppler_hz"].toDouble();
+    QVERIFY(std::abs(jsonLines(shifted.out).first()["doppler_hz"].toDouble() -
+                     doppler * 145.9 / 435.79) <= 1.0);
+
+    const Result csv = run(orbit + QStringList{"--format", "csv", "--start", start, m_recording});
+    const QList<QByteArray> rows = csv.out.split('\n');
+    QVERIFY2(rows[0].startsWith("record,time (s),utc,azimuth,elevation,range_km,doppler_hz,line,"),
+             rows[0].constData());
+    const QList<QByteArray> first = rows[1].split(',');
+    QCOMPARE(first[3].toDouble(), records.first()["azimuth"].toDouble());
+    QCOMPARE(first[6].toDouble(), doppler);
+  }
+
+  void recordsWithoutATimeHaveNoGeometry() {
+    const QStringList orbit = {"--tle", m_tle, "--station", "JO22nc", "--quiet"};
+    const QString log = write("one.log", QByteArray(m_pass.frames.front().line.toUtf8()) + "\n");
+    // A log's records and a recording's without a start time: nothing to place them by.
+    const Result json = run(orbit + QStringList{"--format", "json", log, m_recording});
+    QCOMPARE(json.exitCode, 0);
+    for (const QJsonObject &record : jsonLines(json.out)) {
+      QVERIFY(!record.contains("utc"));
+      QVERIFY(!record.contains("elevation"));
+    }
+    const Result csv = run(orbit + QStringList{"--format", "csv", log});
+    QVERIFY2(csv.out.split('\n').value(1).startsWith("1,,,,,"), csv.out.constData());
+  }
+};
+
+QTEST_GUILESS_MAIN(VarnockDecodeOrbitTest)
+#include "varnock_decode_orbit_test.moc"
