@@ -12,6 +12,7 @@
 //   Info ──► About window (app/about/)
 //   Open Recording, a dropped file ──► RecordingJob (its own thread) ──► appendHeardLines
 //   Listen ──► ReceiverWindow (app/receiver/) ──► appendHeardLines, frame by frame
+//   Passes ──► PassesWindow (app/passes/); it and the receiver share one OrbitState
 //   appendHeardLines ──► heard times + paste area (one change) ──► ParseTelemetry
 //
 // Setting a code field's text runs its change handler inside setText, so the parse and
@@ -58,6 +59,8 @@ class ChannelChart;
 class EntryField;
 class AboutWindow;
 class RecordSelector;
+class OrbitState;
+class PassesWindow;
 class ReceiverWindow;
 class RecordingJob;
 class ScreenReaderNotice;
@@ -110,6 +113,9 @@ class MainWindow : public QMainWindow {
   void chooseRecording();
   // Listening to a receiver (mainwindow_listen.cpp).
   void showReceiverWindow();
+  void showPassesWindow();
+  /// The orbit the passes and receiver windows share, read from the settings first time.
+  OrbitState *orbitState();
   void recordingDecoded(const QString &path, const QList<std::pair<QString, FromSound>> &records,
                         int nearMisses, const std::optional<QString> &error);
 
@@ -146,6 +152,8 @@ class MainWindow : public QMainWindow {
   RecordingJob *m_recordingJob = nullptr;  // while a recording is being decoded
   QProgressDialog *m_recordingProgress = nullptr;
   ReceiverWindow *m_receiverWindow = nullptr;  // made on first use, then shown again
+  PassesWindow *m_passesWindow = nullptr;      // made on first use, then shown again
+  OrbitState *m_orbitState = nullptr;          // the station and element sets, made on first use
   bool m_addingHeardLines = false;             // from a recording or the receiver
   bool m_receiverSpeaks = false;               // the receiver says what became of its frame
 };

@@ -71,6 +71,9 @@ void MainWindow::createMenus() {
   QAction *listen = file->addAction(QStringLiteral("&Listen…"));
   listen->setObjectName(QStringLiteral("MnuFileListen"));
   connect(listen, &QAction::triggered, this, &MainWindow::showReceiverWindow);
+  QAction *passes = file->addAction(QStringLiteral("&Passes…"));
+  passes->setObjectName(QStringLiteral("MnuFilePasses"));
+  connect(passes, &QAction::triggered, this, &MainWindow::showPassesWindow);
   file->addSeparator();
   QAction *exit = file->addAction(QStringLiteral("E&xit"));
   exit->setObjectName(QStringLiteral("MnuFileExit"));

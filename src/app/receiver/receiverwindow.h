@@ -44,6 +44,8 @@ class QPushButton;
 namespace varnock {
 
 class AudioCapture;
+class OrbitState;
+class SatelliteLine;
 class MeterBar;
 class ScreenReaderNotice;
 class Waterfall;
@@ -65,6 +67,9 @@ class ReceiverWindow : public QWidget {
   /// The pitch the decoder is told to listen at; none: anywhere.
   std::optional<double> listenFrequency() const { return m_listenHz; }
   void setListenFrequency(std::optional<double> frequencyHz);
+  /// Shows where the satellite is, from `orbit`, under the meters.
+  void showSatellite(OrbitState *orbit);
+
   /// Told, while frameHeard is handled, that the frame made no record: the records are
   /// full. The notice of the frame says so.
   void frameNotKept() { m_frameKept = false; }
@@ -115,6 +120,7 @@ class ReceiverWindow : public QWidget {
   QListWidget *m_frameList = nullptr;
   QLabel *m_statusLabel = nullptr;
   QLabel *m_lostLabel = nullptr;
+  SatelliteLine *m_satelliteLine = nullptr;  // once the main window gives the orbit
   ScreenReaderNotice *m_notice = nullptr;
 
   LiveDecoder *m_live = nullptr;  // while listening

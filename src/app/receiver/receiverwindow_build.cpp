@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/passes/satelliteline.h"
+
 namespace varnock {
 
 namespace {
@@ -195,6 +197,18 @@ void ReceiverWindow::layOutControls(QLabel *deviceLabel) {
   layout->addLayout(framesRow);
   layout->addWidget(m_frameList, 2);
   layout->addLayout(bottom);
+}
+
+}  // namespace varnock
+
+namespace varnock {
+
+void ReceiverWindow::showSatellite(OrbitState *orbit) {
+  if (m_satelliteLine) return;
+  m_satelliteLine = new SatelliteLine(orbit, this);
+  // Under the meters: where to point and how far the beacon is pulled.
+  auto *layout = qobject_cast<QVBoxLayout *>(this->layout());
+  layout->insertWidget(layout->indexOf(m_waterfall) + 2, m_satelliteLine);
 }
 
 }  // namespace varnock
