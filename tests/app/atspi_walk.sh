@@ -3,7 +3,8 @@
 # The real window read through the accessibility bus, as Orca reads it: a private session
 # bus (which starts the accessibility bus on demand), an X server of its own, and Qt's
 # AT-SPI bridge switched on. Runs atspi_walk.py on the program named as the argument, in a
-# fresh working folder, since the walk presses Save.
+# fresh working folder, since the walk presses Save. A second argument names another
+# walk in this folder (atspi_passes.py).
 set -u
 case $1 in
   /*) varnock=$1 ;;
@@ -25,5 +26,6 @@ if [ -n "${ASAN_OPTIONS:-}" ]; then
   export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"
 fi
 # The system's Python, where python3-pyatspi puts the bindings.
+export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
 timeout 120 dbus-run-session -- \
-  xvfb-run -a -s "-screen 0 1280x1024x24" /usr/bin/python3 "$here/atspi_walk.py" "$varnock"
+  xvfb-run -a -s "-screen 0 1280x1024x24" /usr/bin/python3 "$here/${2:-atspi_walk.py}" "$varnock"
