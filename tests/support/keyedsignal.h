@@ -4,7 +4,7 @@
 // The mixed-down signal of a known keying, built directly: for the tests of the stages
 // that read the keying, without the spectrum, the tracker and the mixer in front of them.
 
-#include "audio/decodertime.h"
+#include "audio/common/decodertime.h"
 #include "audio/mixedsignal.h"
 #include "beaconsynth.h"
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio/baseband.h"
 
-#include "audio/decoderlog.h"
-#include "audio/estimation.h"
+#include "audio/common/decoderlog.h"
+#include "audio/common/estimation.h"
 #include "audio/retuneplace.h"
 
 #include <algorithm>

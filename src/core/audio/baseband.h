@@ -3,7 +3,7 @@
 
 // The signal mixed down at the tracked tone, in 2 ms chunks.
 
-#include "audio/decodertime.h"
+#include "audio/common/decodertime.h"
 #include "audio/tonetracker.h"
 
 #include <array>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio/beaconlistener.h"
 
-#include "audio/decodertime.h"
+#include "audio/common/decodertime.h"
 
 #include <algorithm>
 

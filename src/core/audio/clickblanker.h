@@ -3,7 +3,7 @@
 
 // Silencing the clicks of a receiver's sound before the tone is looked for.
 
-#include "audio/decodertime.h"
+#include "audio/common/decodertime.h"
 
 #include <deque>
 #include <vector>

@@ -2,8 +2,8 @@
 #include "audio/cwdecoder.h"
 
 #include "audio/clickblanker.h"
-#include "audio/decoderlog.h"
-#include "audio/decodertime.h"
+#include "audio/common/decoderlog.h"
+#include "audio/common/decodertime.h"
 #include "audio/listenerpool.h"
 #include "audio/resampler.h"
 #include "audio/spectrogram.h"

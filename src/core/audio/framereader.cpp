@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio/framereader.h"
 
-#include "audio/decoderlog.h"
+#include "audio/common/decoderlog.h"
 #include "audio/groupfit.h"
 
 #include <algorithm>

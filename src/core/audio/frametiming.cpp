@@ -2,7 +2,7 @@
 #include "audio/frametiming.h"
 
 #include "audio/beaconslots.h"
-#include "audio/estimation.h"
+#include "audio/common/estimation.h"
 
 #include <algorithm>
 #include <vector>

@@ -4,7 +4,7 @@
 // The grammar of what may be sent: the character slots expected, and the key-down and
 // key-up runs they may be keyed as.
 
-#include "audio/decodertime.h"
+#include "audio/common/decodertime.h"
 #include "audio/morse.h"
 
 #include <optional>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio/keyingscorer.h"
 
-#include "audio/estimation.h"
+#include "audio/common/estimation.h"
 #include "audio/grammarsearch.h"
 #include "audio/keyinggrammar.h"
 #include "audio/levelprofile.h"

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio/listenerpool.h"
 
-#include "audio/decoderlog.h"
-#include "audio/decodertime.h"
+#include "audio/common/decoderlog.h"
+#include "audio/common/decodertime.h"
 #include "audio/spectrogram.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 // station cannot take the decoder's only ear, and two beacons are both read.
 
 #include "audio/beaconlistener.h"
-#include "audio/decodertime.h"
+#include "audio/common/decodertime.h"
 #include "audio/keyedsignals.h"
 
 #include <deque>

@@ -3,8 +3,8 @@
 
 // The signal mixed down at the tone, as the stages that read the keying look back on it.
 
-#include "audio/decodertime.h"
-#include "audio/ring.h"
+#include "audio/common/decodertime.h"
+#include "audio/common/ring.h"
 #include "audio/tonetracker.h"
 
 #include <array>

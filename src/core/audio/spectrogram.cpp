@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio/spectrogram.h"
 
-#include "audio/fftwrealplan.h"
+#include "audio/common/fftwrealplan.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 
 // Short-time power spectra of the decoder's 8 kHz stream (FFTW).
 
-#include "audio/decodertime.h"
+#include "audio/common/decodertime.h"
 
 #include <array>
 #include <memory>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio/tonetracker.h"
 
-#include "audio/estimation.h"
+#include "audio/common/estimation.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 
 // Finding the beacon's tone in the spectrum and following it as it drifts.
 
-#include "audio/ring.h"
+#include "audio/common/ring.h"
 #include "audio/spectrogram.h"
 
 #include <deque>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio/unitestimator.h"
 
-#include "audio/estimation.h"
-#include "audio/fftwrealplan.h"
+#include "audio/common/estimation.h"
+#include "audio/common/fftwrealplan.h"
 
 #include <algorithm>
 #include <cmath>

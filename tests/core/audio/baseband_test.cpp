@@ -2,7 +2,7 @@
 // The baseband: the tone's frequency measured from the mixed-down signal itself, and the
 // chunks it hands on, a key-down's sum coherent at the tone's amplitude.
 #include "audio/baseband.h"
-#include "audio/decodertime.h"
+#include "audio/common/decodertime.h"
 #include "beaconsynth.h"
 #include "rownames.h"
 

@@ -2,7 +2,7 @@
 // Finding the notches a spinning satellite cuts into its tone, from the envelope of the
 // keying: what they take, what they leave heard, and what is not taken for one.
 #include "audio/fadefinder.h"
-#include "audio/decodertime.h"
+#include "audio/common/decodertime.h"
 #include "keyedsignal.h"
 #include "rownames.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "audio/estimation.h"
+#include "audio/common/estimation.h"
 
 #include <algorithm>
 #include <cmath>

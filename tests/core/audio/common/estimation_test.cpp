@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The shared estimators against known answers: a line through known points, the top of a
 // known parabola, the Bessel term.
-#include "audio/estimation.h"
+#include "audio/common/estimation.h"
 
 #include <gtest/gtest.h>
 

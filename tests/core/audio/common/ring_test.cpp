@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The look-back queue keeps its order across the wrap, when it has to grow and after it
 // is emptied.
-#include "audio/ring.h"
+#include "audio/common/ring.h"
 
 #include <gtest/gtest.h>
 
