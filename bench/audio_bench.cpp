@@ -12,10 +12,10 @@
 //
 // The bench knows only what the synthesiser says it sent and what the decoder says it
 // heard; it compares the two and nothing else.
-#include "audio/audiofile.h"
+#include "audio/input/audiofile.h"
 #include "audio/cwdecoder.h"
 #include "audio/groupfit.h"
-#include "audio/resampler.h"
+#include "audio/input/resampler.h"
 #include "beaconsynth.h"
 #include "idealreceiver.h"
 #include "recordingwriter.h"
@@ -419,7 +419,7 @@ void bandPass(std::vector<float> &samples, double rateHz, double centreHz, doubl
 QByteArray multimonInput(std::span<const float> samples, std::optional<double> filterCentreHz) {
   std::vector<float> heard(samples.begin(), samples.end());
   if (filterCentreHz) bandPass(heard, CurveRateHz, *filterCentreHz, CwFilterWidthHz);
-  varnock::audio::Resampler resampler(CurveRateHz, MultimonRateHz);
+  varnock::audio::input::Resampler resampler(CurveRateHz, MultimonRateHz);
   std::vector<float> up;
   up.reserve(std::size_t(double(heard.size()) * MultimonRateHz / CurveRateHz) + 1024);
   resampler.process(heard, up);
@@ -739,8 +739,8 @@ Timing timeRecording(const QString &path, bool decodeIt, int repeats) {
     QElapsedTimer timer;
     timer.start();
     const double cpuStart = threadCpuSeconds();
-    const std::unique_ptr<varnock::audio::AudioFile> file =
-        varnock::audio::AudioFile::open(path, error);
+    const std::unique_ptr<varnock::audio::input::AudioFile> file =
+        varnock::audio::input::AudioFile::open(path, error);
     if (!file) return {};
     std::vector<float> block(8192);
     int records = 0;
@@ -753,7 +753,7 @@ Timing timeRecording(const QString &path, bool decodeIt, int repeats) {
       }
       decoder.finish();
     } else {
-      varnock::audio::Resampler resampler(file->info().sampleRateHz, CurveRateHz);
+      varnock::audio::input::Resampler resampler(file->info().sampleRateHz, CurveRateHz);
       std::vector<float> out;
       for (qint64 read; (read = file->read(block)) > 0;) {
         out.clear();

@@ -7,7 +7,7 @@
 //
 // The records are kept, as a program that shows or stores them would keep them, so that
 // the peak holds what a long recording rightly needs beyond a short one.
-#include "audio/audiofile.h"
+#include "audio/input/audiofile.h"
 #include "audio/cwdecoder.h"
 
 #include <QFile>
@@ -35,8 +35,8 @@ int main(int argc, char *argv[]) {
     return 2;
   }
   QString error;
-  const std::unique_ptr<varnock::audio::AudioFile> file =
-      varnock::audio::AudioFile::open(QString::fromLocal8Bit(argv[1]), error);
+  const std::unique_ptr<varnock::audio::input::AudioFile> file =
+      varnock::audio::input::AudioFile::open(QString::fromLocal8Bit(argv[1]), error);
   if (!file) {
     std::fprintf(stderr, "varnock_audio_probe: %s\n", qPrintable(error));
     return 1;

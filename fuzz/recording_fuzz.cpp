@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The recording reader and the beacon decoder on any bytes, read from memory as a pipe
 // or file would be, each input stopped after a minute of sound.
-#include "audio/audiofile.h"
+#include "audio/input/audiofile.h"
 #include "audio/recordingdecoder.h"
 #include "fuzzinput.h"
 #include "records/telemetryline.h"
@@ -18,14 +18,14 @@ constexpr double MaxSoundSeconds = 60;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   QString error;
   const auto recording =
-      audio::AudioFile::open(audio::ByteSourceFromMemory(
+      audio::input::AudioFile::open(audio::input::ByteSourceFromMemory(
                                  QByteArray(reinterpret_cast<const char *>(data), qsizetype(size))),
                              QStringLiteral("input"), error);
   if (!recording) {
     fuzz::Require(!error.isEmpty());
     return 0;
   }
-  const audio::AudioFileInfo &info = recording->info();
+  const audio::input::AudioFileInfo &info = recording->info();
   fuzz::Require(info.sampleRateHz >= 8000 && info.sampleRateHz <= 192000);
   fuzz::Require(info.channels == 1 || info.channels == 2);
 
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   sink.progress = [&](double seconds, double) { soundSeconds = seconds; };
   sink.stopRequested = [&] { return soundSeconds >= MaxSoundSeconds; };
   audio::DecodeRecording(*recording, {}, sink);
-  for (const audio::LostSound &lost : recording->lostSound())
+  for (const audio::input::LostSound &lost : recording->lostSound())
     fuzz::Require(lost.atSeconds >= 0 && lost.seconds >= 0);
   return 0;
 }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/decoderun.h"
 
-#include "audio/audiofile.h"
-#include "audio/bytesource.h"
+#include "audio/input/audiofile.h"
+#include "audio/input/bytesource.h"
 #include "audio/recordingdecoder.h"
 #include "beaconframe.h"
 #include "cli/followedfile.h"
@@ -113,15 +113,15 @@ class Run {
     // Sound from a pipe is read as it arrives, never kept whole first: records come out as
     // they are heard, and Ctrl+C keeps what was heard.
     QString error;
-    std::unique_ptr<audio::AudioFile> recording;
+    std::unique_ptr<audio::input::AudioFile> recording;
     if (standardInput && !standardInputOpen()) {
       error = QStringLiteral("standard input is closed; a recording was expected");
     } else if (standardInput) {
       if (auto source =
-              audio::ByteSourceFromDescriptor(STDIN_FILENO, name, stopWasRequested, error))
-        recording = audio::AudioFile::open(std::move(source), name, error);
+              audio::input::ByteSourceFromDescriptor(STDIN_FILENO, name, stopWasRequested, error))
+        recording = audio::input::AudioFile::open(std::move(source), name, error);
     } else {
-      recording = audio::AudioFile::open(input, error, stopWasRequested);
+      recording = audio::input::AudioFile::open(input, error, stopWasRequested);
     }
     if (!recording) {
       inputFailed(error);
@@ -352,7 +352,7 @@ bool StandardInputWasClosed() { return standardInputClosed; }
 bool StandardOutputWasClosed() { return standardOutputClosed; }
 
 bool ReadsAsRecording(const DecodeOptions &options, const QString &input) {
-  return options.audio || (input != u"-" && audio::LooksLikeRecording(input));
+  return options.audio || (input != u"-" && audio::input::LooksLikeRecording(input));
 }
 
 int RunDecoder(const DecodeOptions &options, std::FILE *out, std::FILE *err) {

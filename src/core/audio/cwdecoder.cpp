@@ -5,7 +5,7 @@
 #include "audio/common/decoderlog.h"
 #include "audio/common/decodertime.h"
 #include "audio/listenerpool.h"
-#include "audio/resampler.h"
+#include "audio/input/resampler.h"
 #include "audio/spectrogram.h"
 
 #include <algorithm>
@@ -39,7 +39,7 @@ struct CwDecoder::Chain {
         listeners(spectrogram.windowSum(), spectrogram.windowEnergy(), settings.readableConfidence,
                   poolSink()) {
     if (std::abs(inputRateHz - DecoderRateHz) > 1e-6) {
-      resampler = std::make_unique<Resampler>(inputRateHz, DecoderRateHz);
+      resampler = std::make_unique<input::Resampler>(inputRateHz, DecoderRateHz);
     }
   }
 
@@ -126,7 +126,7 @@ struct CwDecoder::Chain {
   std::vector<float> spectrumDb;
 
   // The stages, in the order the sound goes.
-  std::unique_ptr<Resampler> resampler;  // none when the input is at 8 kHz already
+  std::unique_ptr<input::Resampler> resampler;  // none when the input is at 8 kHz already
   ClickBlanker blanker;
   Spectrogram spectrogram;
   ListenerPool listeners;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio/recordingdecoder.h"
 
-#include "audio/audiofile.h"
+#include "audio/input/audiofile.h"
 #include "audio/cwdecoder.h"
 
 #include <QStringList>
@@ -18,8 +18,8 @@ namespace {
 constexpr qsizetype BlockFrames = 8192;
 
 /// Why a frame cannot be trusted for the sound lost inside it; empty when none was.
-QString LossInside(const HeardFrame &frame, const std::vector<LostSound> &lost) {
-  for (const LostSound &place : lost) {
+QString LossInside(const HeardFrame &frame, const std::vector<input::LostSound> &lost) {
+  for (const input::LostSound &place : lost) {
     const double end = place.atSeconds + place.seconds;
     if (end < frame.startSeconds || place.atSeconds > frame.endSeconds) continue;
     if (place.seconds > 0) {
@@ -37,14 +37,14 @@ QString LossInside(const HeardFrame &frame, const std::vector<LostSound> &lost) 
 std::optional<QString> DecodeRecording(const QString &path, const RecordingSettings &settings,
                                        const RecordingSink &sink) {
   QString error;
-  const std::unique_ptr<AudioFile> recording = AudioFile::open(path, error, sink.stopRequested);
+  const std::unique_ptr<input::AudioFile> recording = input::AudioFile::open(path, error, sink.stopRequested);
   if (!recording) return error;
   return DecodeRecording(*recording, settings, sink);
 }
 
-std::optional<QString> DecodeRecording(AudioFile &recording, const RecordingSettings &settings,
+std::optional<QString> DecodeRecording(input::AudioFile &recording, const RecordingSettings &settings,
                                        const RecordingSink &sink) {
-  const AudioFileInfo &info = recording.info();
+  const input::AudioFileInfo &info = recording.info();
   const std::optional<QDateTime> start = settings.startUtc ? settings.startUtc : info.startUtc;
   const double totalSeconds = info.frames >= 0 ? double(info.frames) / info.sampleRateHz : -1;
 

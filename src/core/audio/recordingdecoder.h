@@ -17,7 +17,9 @@
 
 namespace varnock::audio {
 
+namespace input {
 class AudioFile;
+}
 
 struct RecordingSettings {
   /// When the recording began; none: what the recording itself says, if anything.
@@ -55,7 +57,7 @@ std::optional<QString> DecodeRecording(const QString &path, const RecordingSetti
                                        const RecordingSink &sink);
 
 /// Decodes an opened recording (standard input, memory) to its end, as above.
-std::optional<QString> DecodeRecording(AudioFile &recording, const RecordingSettings &settings,
+std::optional<QString> DecodeRecording(input::AudioFile &recording, const RecordingSettings &settings,
                                        const RecordingSink &sink);
 
 /// Why a frame is no record, for a message: "groups 4 and 9 unreadable, heard as ?6E and

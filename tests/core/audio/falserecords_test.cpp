@@ -8,7 +8,7 @@
 // not fail. When the decoder reads it right, the row says so; then set `known` to false,
 // and the row keeps it right. New rows come from the bench's audio-false-records.txt, which
 // names the variant, SNR, pass and frames a pass of each.
-#include "audio/audiofile.h"
+#include "audio/input/audiofile.h"
 #include "audio/cwdecoder.h"
 #include "beaconsynth.h"
 #include "recordingwriter.h"
@@ -68,7 +68,7 @@ std::vector<float> throughFile(const synth::Pass &pass) {
     ADD_FAILURE() << error.toStdString();
     return {};
   }
-  const std::unique_ptr<audio::AudioFile> file = audio::AudioFile::open(path, error);
+  const std::unique_ptr<audio::input::AudioFile> file = audio::input::AudioFile::open(path, error);
   if (!file) {
     ADD_FAILURE() << error.toStdString();
     return {};

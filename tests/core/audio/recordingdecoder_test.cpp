@@ -3,7 +3,7 @@
 // frames at their true times and never give a false record; pipes are decoded as their
 // sound arrives, and a stop ends the wait for it.
 #include "audio/recordingdecoder.h"
-#include "audio/audiofile.h"
+#include "audio/input/audiofile.h"
 #include "beaconsynth.h"
 #include "recordingwriter.h"
 #include "rownames.h"
@@ -23,7 +23,7 @@
 #include <thread>
 
 using namespace varnock;
-using varnock::audio::AudioFile;
+using varnock::audio::input::AudioFile;
 using varnock::synth::RecordingFormat;
 
 namespace {
@@ -242,7 +242,7 @@ TEST(RecordingDecoder, DecodesAPipeAsItsSoundArrivesAndStopsWhenAsked) {
   sink.nearMiss = [](const audio::HeardFrame &, const QString &) {};
   sink.stopRequested = [&] { return stop.load(); };
   QString error;
-  auto source = audio::ByteSourceFromDescriptor(ends[0], QStringLiteral("standard input"),
+  auto source = audio::input::ByteSourceFromDescriptor(ends[0], QStringLiteral("standard input"),
                                                 sink.stopRequested, error);
   ASSERT_TRUE(source) << error.toStdString();
   auto recording = AudioFile::open(std::move(source), QStringLiteral("standard input"), error);
@@ -284,7 +284,7 @@ TEST(RecordingDecoder, SaysStandardInputIsClosed) {
   ASSERT_GE(closed, 0);
   ::close(closed);
   EXPECT_FALSE(
-      audio::ByteSourceFromDescriptor(closed, QStringLiteral("standard input"), {}, error));
+      audio::input::ByteSourceFromDescriptor(closed, QStringLiteral("standard input"), {}, error));
   EXPECT_EQ(error, QStringLiteral("standard input is closed; a recording was expected"));
 }
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "audio/stereomix.h"
+#include "audio/input/stereomix.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace varnock::audio {
+namespace varnock::audio::input {
 
 namespace {
 
@@ -98,4 +98,4 @@ void StereoMix::choosePolarity() {
   if (correlation > ClearCorrelation) m_polarity = 1;
 }
 
-}  // namespace varnock::audio
+}  // namespace varnock::audio::input

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "audio/bytesource.h"
+#include "audio/input/bytesource.h"
 
 #include <QFile>
 
@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace varnock::audio {
+namespace varnock::audio::input {
 
 namespace {
 
@@ -200,4 +200,4 @@ std::unique_ptr<ByteSource> ByteSourceFromMemory(QByteArray bytes) {
   return std::make_unique<MemorySource>(std::move(bytes));
 }
 
-}  // namespace varnock::audio
+}  // namespace varnock::audio::input

@@ -6,7 +6,7 @@
 // spoils and no more: reading goes on at the next good packet, and silence stands in for
 // what was lost, so that every later sample keeps its true time.
 
-#include "audio/bytesource.h"
+#include "audio/input/bytesource.h"
 
 #include <QDateTime>
 #include <QString>
@@ -16,7 +16,7 @@
 #include <span>
 #include <vector>
 
-namespace varnock::audio {
+namespace varnock::audio::input {
 
 /// What a recording is.
 struct AudioFileInfo {
@@ -78,4 +78,4 @@ class AudioFile {
   std::unique_ptr<Reader> m_reader;
 };
 
-}  // namespace varnock::audio
+}  // namespace varnock::audio::input

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "audio/audiofile.h"
+#include "audio/input/audiofile.h"
 #include "recordingwriter.h"
 #include "rownames.h"
 
@@ -23,8 +23,8 @@
 #include <random>
 #include <vector>
 
-using varnock::audio::AudioFile;
-using varnock::audio::LooksLikeRecording;
+using varnock::audio::input::AudioFile;
+using varnock::audio::input::LooksLikeRecording;
 using varnock::synth::FileSuffix;
 using varnock::synth::RecordingFormat;
 using varnock::synth::WriteIqRecording;

@@ -8,7 +8,7 @@
 
 #include <span>
 
-namespace varnock::audio {
+namespace varnock::audio::input {
 
 /// Judges a stereo recording from its first seconds, then mixes it to mono.
 class StereoMix {
@@ -52,4 +52,4 @@ class StereoMix {
   int m_polarity = 1;  ///< +1: the right channel is added; -1: subtracted
 };
 
-}  // namespace varnock::audio
+}  // namespace varnock::audio::input

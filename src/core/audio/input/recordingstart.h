@@ -9,7 +9,7 @@
 #include <functional>
 #include <optional>
 
-namespace varnock::audio {
+namespace varnock::audio::input {
 
 /// The value of a recording's tag by its name ("date", "origination_date"), without
 /// regard to case; empty when it has none.
@@ -22,4 +22,4 @@ using TagLookup = std::function<QString(const char *name)>;
 /// surest, the Broadcast WAV time next, a zone-less date last.
 std::optional<QDateTime> RecordingStart(const TagLookup &tag);
 
-}  // namespace varnock::audio
+}  // namespace varnock::audio::input

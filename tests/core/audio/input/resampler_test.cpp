@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "audio/resampler.h"
+#include "audio/input/resampler.h"
 #include "rownames.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-using varnock::audio::Resampler;
+using varnock::audio::input::Resampler;
 
 namespace {
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "audio/audiofile.h"
+#include "audio/input/audiofile.h"
 
-#include "audio/recordingstart.h"
-#include "audio/stereomix.h"
+#include "audio/input/recordingstart.h"
+#include "audio/input/stereomix.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -24,7 +24,7 @@ extern "C" {
 #include <deque>
 #include <mutex>
 
-namespace varnock::audio {
+namespace varnock::audio::input {
 
 namespace {
 
@@ -746,4 +746,4 @@ const std::vector<LostSound> &AudioFile::lostSound() const { return m_reader->lo
 
 QString AudioFile::error() const { return m_reader->problems(); }
 
-}  // namespace varnock::audio
+}  // namespace varnock::audio::input

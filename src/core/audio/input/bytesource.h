@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-namespace varnock::audio {
+namespace varnock::audio::input {
 
 /// Asked while waiting for bytes: true ends the reading as if the stream had ended.
 using StopRequest = std::function<bool()>;
@@ -52,4 +52,4 @@ std::unique_ptr<ByteSource> ByteSourceFromDescriptor(int descriptor, const QStri
 /// Reads bytes held in memory (the fuzzer's input).
 std::unique_ptr<ByteSource> ByteSourceFromMemory(QByteArray bytes);
 
-}  // namespace varnock::audio
+}  // namespace varnock::audio::input

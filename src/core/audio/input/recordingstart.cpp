@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "audio/recordingstart.h"
+#include "audio/input/recordingstart.h"
 
 #include <QRegularExpression>
 
-namespace varnock::audio {
+namespace varnock::audio::input {
 
 namespace {
 
@@ -64,4 +64,4 @@ std::optional<QDateTime> RecordingStart(const TagLookup &tag) {
   return zoneless;
 }
 
-}  // namespace varnock::audio
+}  // namespace varnock::audio::input

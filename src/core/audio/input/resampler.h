@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-namespace varnock::audio {
+namespace varnock::audio::input {
 
 class Resampler {
  public:
@@ -35,4 +35,4 @@ class Resampler {
   std::unique_ptr<State> m_state;
 };
 
-}  // namespace varnock::audio
+}  // namespace varnock::audio::input

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "audio/resampler.h"
+#include "audio/input/resampler.h"
 
 #include <soxr.h>
 
@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-namespace varnock::audio {
+namespace varnock::audio::input {
 
 namespace {
 
@@ -101,4 +101,4 @@ void Resampler::finish(std::vector<float> &out) {
   }
 }
 
-}  // namespace varnock::audio
+}  // namespace varnock::audio::input
