@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/receiver/receiver_livedecoder.h"
 
-#include "audio/waterfallrows.h"
+#include "audio/band/waterfallrows.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -46,7 +46,7 @@ void LiveDecoder::finish() { m_queue.close(); }
 void LiveDecoder::run() {
   // Everything below runs on the decoder's thread; only queued calls reach the window.
   LiveUpdate pending;
-  audio::WaterfallRows rows(SpectraPerRow, int(WaterfallTopHz / WaterfallBinHz) + 1);
+  audio::band::WaterfallRows rows(SpectraPerRow, int(WaterfallTopHz / WaterfallBinHz) + 1);
   audio::CwDecoder::Sink sink;
   sink.heard = [&pending](QChar character, double) { pending.heard += character; };
   sink.frame = [&pending](const audio::HeardFrame &frame) { pending.frames.push_back(frame); };

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio/cwdecoder.h"
 
-#include "audio/clickblanker.h"
+#include "audio/band/clickblanker.h"
 #include "audio/common/decoderlog.h"
 #include "audio/common/decodertime.h"
 #include "audio/listenerpool.h"
 #include "audio/input/resampler.h"
-#include "audio/spectrogram.h"
+#include "audio/band/spectrogram.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,7 +18,7 @@ namespace varnock::audio {
 
 namespace {
 /// The blanker holds the sound back; times are told as the input had them.
-constexpr double DelaySeconds = ClickBlanker::DelaySeconds;
+constexpr double DelaySeconds = band::ClickBlanker::DelaySeconds;
 /// The bandwidth the SNR is told in.
 constexpr double SnrBandwidthHz = 2500;
 }  // namespace
@@ -127,8 +127,8 @@ struct CwDecoder::Chain {
 
   // The stages, in the order the sound goes.
   std::unique_ptr<input::Resampler> resampler;  // none when the input is at 8 kHz already
-  ClickBlanker blanker;
-  Spectrogram spectrogram;
+  band::ClickBlanker blanker;
+  band::Spectrogram spectrogram;
   ListenerPool listeners;
 };
 

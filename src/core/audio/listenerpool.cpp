@@ -3,7 +3,7 @@
 
 #include "audio/common/decoderlog.h"
 #include "audio/common/decodertime.h"
-#include "audio/spectrogram.h"
+#include "audio/band/spectrogram.h"
 
 #include <algorithm>
 #include <cmath>
@@ -114,14 +114,14 @@ void ListenerPool::addHop(std::span<const float> power) {
 void ListenerPool::settle() {
   tellHeld(SecondsOfSamples(double(m_samples)));
   if (!m_found) return;
-  const std::vector<KeyedSignal> found = std::move(*m_found);
+  const std::vector<band::KeyedSignal> found = std::move(*m_found);
   m_found.reset();
   if (m_listen) return;
   followSignals(found);
   startListeners(found);
 }
 
-std::optional<double> ListenerPool::signalNear(const std::vector<KeyedSignal> &found,
+std::optional<double> ListenerPool::signalNear(const std::vector<band::KeyedSignal> &found,
                                                double centreHz) {
   const auto signal =
       std::min_element(found.begin(), found.end(), [&](const auto &a, const auto &b) {
@@ -131,7 +131,7 @@ std::optional<double> ListenerPool::signalNear(const std::vector<KeyedSignal> &f
   return signal->frequencyHz;
 }
 
-void ListenerPool::followSignals(const std::vector<KeyedSignal> &found) {
+void ListenerPool::followSignals(const std::vector<band::KeyedSignal> &found) {
   if (m_firstCentreHz) {
     if (const auto hz = signalNear(found, *m_firstCentreHz)) pinFirst(*hz);
   }
@@ -168,9 +168,9 @@ void ListenerPool::pinFirst(double frequencyHz) {
   m_first->setListenFrequency(frequencyHz);
 }
 
-void ListenerPool::startListeners(const std::vector<KeyedSignal> &found) {
+void ListenerPool::startListeners(const std::vector<band::KeyedSignal> &found) {
   std::vector<Pending> pending;
-  for (const KeyedSignal &signal : found) {
+  for (const band::KeyedSignal &signal : found) {
     const bool followed = firstHears(signal.frequencyHz, CoveredHz) ||
                           std::any_of(m_ears.begin(), m_ears.end(), [&](const Ear &ear) {
                             return std::abs(ear.centreHz - signal.frequencyHz) <= CoveredHz;
@@ -209,7 +209,7 @@ void ListenerPool::startListener(double frequencyHz) {
   // samples and hops as the listeners already going had from there.
   const auto recent = std::span<const float>(m_recent).subspan(std::size_t(skipped));
   ear.listener->addSamples(recent);
-  Spectrogram spectrogram;
+  band::Spectrogram spectrogram;
   BeaconListener &listener = *ear.listener;
   spectrogram.feed(
       recent, [&listener](std::span<const float> power, long long) { listener.addHop(power); });

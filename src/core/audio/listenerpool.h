@@ -6,7 +6,7 @@
 
 #include "audio/beaconlistener.h"
 #include "audio/common/decodertime.h"
-#include "audio/keyedsignals.h"
+#include "audio/band/keyedsignals.h"
 
 #include <deque>
 #include <memory>
@@ -83,11 +83,11 @@ class ListenerPool {
   };
 
   std::unique_ptr<BeaconListener> makeListener(long long originSample, int id);
-  void followSignals(const std::vector<KeyedSignal> &found);
-  void startListeners(const std::vector<KeyedSignal> &found);
+  void followSignals(const std::vector<band::KeyedSignal> &found);
+  void startListeners(const std::vector<band::KeyedSignal> &found);
   void startListener(double frequencyHz);
   /// The signal found nearest `centreHz`, within FollowHz.
-  static std::optional<double> signalNear(const std::vector<KeyedSignal> &found, double centreHz);
+  static std::optional<double> signalNear(const std::vector<band::KeyedSignal> &found, double centreHz);
   /// Holds the first listener to the band around `frequencyHz`.
   void pinFirst(double frequencyHz);
   bool firstHears(double frequencyHz, double withinHz) const;
@@ -108,8 +108,8 @@ class ListenerPool {
   std::vector<Ear> m_ears;
   int m_nextId = FirstId + 1;
   int m_readingId = FirstId;
-  KeyedSignals m_keyed;
-  std::optional<std::vector<KeyedSignal>> m_found;  // the last report, not yet acted on
+  band::KeyedSignals m_keyed;
+  std::optional<std::vector<band::KeyedSignal>> m_found;  // the last report, not yet acted on
   std::vector<Pending> m_pending;
 
   static constexpr long long replaySamples() { return (long long)(ReplaySeconds * DecoderRateHz); }

@@ -86,9 +86,9 @@ double ToneTracker::emission(const Block &block, int state) const {
 void ToneTracker::closeBlock() {
   Block block;
   block.index = m_nextBlock++;
-  block.mean.assign(Spectrogram::Bins, 0.0f);
+  block.mean.assign(band::Spectrogram::Bins, 0.0f);
   for (const auto &hop : m_currentHops) {
-    for (int k = 0; k < Spectrogram::Bins; ++k) block.mean[std::size_t(k)] += hop[std::size_t(k)];
+    for (int k = 0; k < band::Spectrogram::Bins; ++k) block.mean[std::size_t(k)] += hop[std::size_t(k)];
   }
   for (float &value : block.mean) value /= float(m_currentHops.size());
   std::vector<float> band(block.mean.begin() + LowestBin, block.mean.begin() + HighestBin + 1);
@@ -167,7 +167,7 @@ void ToneTracker::decide(const Block &block, int state) {
                             std::log(std::max(hop[std::size_t(bin)], 1e-30f)),
                             std::log(std::max(hop[std::size_t(bin + 1)], 1e-30f)));
     decided.bin = bin;
-    decided.rawFrequencyHz = (bin + offset) * Spectrogram::BinHz;
+    decided.rawFrequencyHz = (bin + offset) * band::Spectrogram::BinHz;
     decided.weight = std::clamp(hop[std::size_t(bin)] / block.noiseFloor - 1.0, 0.0, 1000.0);
   }
   const double noise = noiseNear(block, bin);
@@ -184,13 +184,13 @@ void ToneTracker::decide(const Block &block, int state) {
 }
 
 bool ToneTracker::listensAt(int bin) const {
-  return !m_listen || std::abs(bin * Spectrogram::BinHz - *m_listen) <= ListenHalfWidthHz;
+  return !m_listen || std::abs(bin * band::Spectrogram::BinHz - *m_listen) <= ListenHalfWidthHz;
 }
 
 int ToneTracker::climbToPeak(const Block &block, int bin) {
   for (int climb = 0; climb < 3; ++climb) {
     const int left = std::max(bin - 1, 1);
-    const int right = std::min(bin + 1, Spectrogram::Bins - 2);
+    const int right = std::min(bin + 1, band::Spectrogram::Bins - 2);
     if (block.mean[std::size_t(left)] > block.mean[std::size_t(bin)])
       bin = left;
     else if (block.mean[std::size_t(right)] > block.mean[std::size_t(bin)])
@@ -208,7 +208,7 @@ double ToneTracker::noiseNear(const Block &block, int bin) {
   const int centre = bin >= 0 ? bin : (LowestBin + HighestBin) / 2;
   const int reach = bin >= 0 ? 30 : (HighestBin - LowestBin) / 2;
   for (int k = centre - reach; k <= centre + reach; ++k) {
-    if (k < 1 || k >= Spectrogram::Bins - 1 || (bin >= 0 && std::abs(k - bin) < 6)) continue;
+    if (k < 1 || k >= band::Spectrogram::Bins - 1 || (bin >= 0 && std::abs(k - bin) < 6)) continue;
     around.push_back(block.mean[std::size_t(k)]);
   }
   std::nth_element(around.begin(), around.begin() + long(around.size() / 2), around.end());

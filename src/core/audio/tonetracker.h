@@ -4,7 +4,8 @@
 // Finding the beacon's tone in the spectrum and following it as it drifts.
 
 #include "audio/common/ring.h"
-#include "audio/spectrogram.h"
+#include "audio/band/spectrogram.h"
+#include "audio/band/toneband.h"
 
 #include <deque>
 #include <optional>
@@ -41,8 +42,8 @@ struct TrackPoint {
 /// out as a TrackPoint, about 0.9 s after its spectra went in.
 class ToneTracker {
  public:
-  static constexpr int LowestBin = 28;    // 280 Hz
-  static constexpr int HighestBin = 255;  // 2,550 Hz
+  static constexpr int LowestBin = band::LowestToneBin;    // 280 Hz
+  static constexpr int HighestBin = band::HighestToneBin;  // 2,550 Hz
 
   /// `windowSum` and `windowEnergy`: Σw and Σw² of the spectrogram's window, which tell
   /// a tone's power and the noise's from the spectrum's.

@@ -2,7 +2,7 @@
 // Listening to every keyed signal at once: the beacon is read beside a stronger carrier
 // or station, two beacons are both read, and a beacon alone is read once.
 #include "audio/listenerpool.h"
-#include "audio/spectrogram.h"
+#include "audio/band/spectrogram.h"
 #include "beaconsynth.h"
 #include "rownames.h"
 
@@ -26,7 +26,7 @@ struct Heard {
 
 /// The sound through a spectrogram into the pool, in blocks as a sound card gives them.
 Heard listen(const std::vector<float> &samples, std::optional<double> listenHz) {
-  audio::Spectrogram spectrogram;
+  audio::band::Spectrogram spectrogram;
   Heard heard;
   audio::ListenerPool::Sink sink;
   sink.frame = [&heard](const audio::HeardFrame &frame) { heard.frames.push_back(frame); };

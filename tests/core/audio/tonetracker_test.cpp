@@ -2,7 +2,7 @@
 // The tone tracker: the pitch of a keyed tone as it drifts, after it jumps, and where it
 // is told to listen; its level and noise.
 #include "audio/tonetracker.h"
-#include "audio/spectrogram.h"
+#include "audio/band/spectrogram.h"
 #include "beaconsynth.h"
 #include "rownames.h"
 
@@ -20,7 +20,7 @@ namespace {
 
 std::vector<audio::TrackPoint> track(const std::vector<float> &samples,
                                      std::optional<double> listenHz = std::nullopt) {
-  audio::Spectrogram spectrogram;
+  audio::band::Spectrogram spectrogram;
   audio::ToneTracker tracker(spectrogram.windowSum(), spectrogram.windowEnergy());
   tracker.setListenFrequency(listenHz);
   std::vector<audio::TrackPoint> points;

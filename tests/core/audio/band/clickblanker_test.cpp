@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The click blanker: clicks silenced, a key-down let through whole, everything 6 ms late.
-#include "audio/clickblanker.h"
+#include "audio/band/clickblanker.h"
 #include "rownames.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@ using varnock::testing::ByCaseName;
 
 namespace {
 
-constexpr int Delay = audio::ClickBlanker::DelaySamples;
+constexpr int Delay = audio::band::ClickBlanker::DelaySamples;
 
 /// Quiet noise with a steady 800 Hz tone under it, from `seed`.
 std::vector<float> background(std::size_t samples, float toneAmplitude, unsigned seed = 3) {
@@ -30,7 +30,7 @@ std::vector<float> background(std::size_t samples, float toneAmplitude, unsigned
 }
 
 std::vector<float> blanked(std::vector<float> samples, std::size_t blockSize = 1000) {
-  audio::ClickBlanker blanker;
+  audio::band::ClickBlanker blanker;
   std::vector<float> out;
   for (std::size_t at = 0; at < samples.size(); at += blockSize) {
     std::vector<float> block(
@@ -100,7 +100,7 @@ TEST(ClickBlanker, HoldsTheFirstSamplesBackAsSilence) {
   const std::vector<float> output = blanked(input, 7);
   for (int n = 0; n < Delay; ++n) EXPECT_EQ(output[std::size_t(n)], 0.0f);
   EXPECT_EQ(output[Delay], input[0]);
-  EXPECT_DOUBLE_EQ(audio::ClickBlanker::DelaySeconds, 0.006);
+  EXPECT_DOUBLE_EQ(audio::band::ClickBlanker::DelaySeconds, 0.006);
 }
 
 }  // namespace

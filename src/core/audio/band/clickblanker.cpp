@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "audio/clickblanker.h"
+#include "audio/band/clickblanker.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace varnock::audio {
+namespace varnock::audio::band {
 
 void ClickBlanker::process(std::vector<float> &samples) {
   for (float &x : samples) {
@@ -34,4 +34,4 @@ void ClickBlanker::process(std::vector<float> &samples) {
   }
 }
 
-}  // namespace varnock::audio
+}  // namespace varnock::audio::band

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The spectrogram: a tone's peak bin and power, a spectrum every 10 ms.
-#include "audio/spectrogram.h"
+#include "audio/band/spectrogram.h"
 #include "rownames.h"
 
 #include <gtest/gtest.h>
@@ -41,19 +41,19 @@ class PeakBin : public ::testing::TestWithParam<PeakCase> {};
 
 TEST_P(PeakBin, IsTheBinNearestTheTone) {
   const PeakCase &c = GetParam();
-  audio::Spectrogram spectrogram;
+  audio::band::Spectrogram spectrogram;
   std::vector<float> last;
   spectrogram.feed(tone(c.pitchHz, 0.5, 1600), [&](std::span<const float> power, long long) {
     last.assign(power.begin(), power.end());
   });
-  ASSERT_EQ(last.size(), std::size_t(audio::Spectrogram::Bins));
+  ASSERT_EQ(last.size(), std::size_t(audio::band::Spectrogram::Bins));
   EXPECT_EQ(std::max_element(last.begin(), last.end()) - last.begin(), c.peakBin);
 }
 
 INSTANTIATE_TEST_SUITE_P(Spectrogram, PeakBin, ::testing::ValuesIn(PeakCases), ByCaseName());
 
 TEST(Spectrogram, GivesASpectrumEveryHopWithItsIndex) {
-  audio::Spectrogram spectrogram;
+  audio::band::Spectrogram spectrogram;
   std::vector<long long> hops;
   const auto note = [&](std::span<const float>, long long hop) { hops.push_back(hop); };
   const std::vector<float> samples = tone(1000, 0.1, 1000);
@@ -65,7 +65,7 @@ TEST(Spectrogram, GivesASpectrumEveryHopWithItsIndex) {
 
 // A tone of amplitude A on a bin shows as (A/2 · Σw)², 0 dB for a full-scale sine.
 TEST(Spectrogram, TellsATonesPowerAgainstFullScale) {
-  audio::Spectrogram spectrogram;
+  audio::band::Spectrogram spectrogram;
   std::vector<float> last;
   spectrogram.feed(tone(1000, 0.1, 1600), [&](std::span<const float> power, long long) {
     last.assign(power.begin(), power.end());

@@ -8,7 +8,7 @@
 #include <deque>
 #include <vector>
 
-namespace varnock::audio {
+namespace varnock::audio::band {
 
 /// Silences clicks: stretches whose envelope (the largest sample of the last 1.5 ms)
 /// jumps far above the recent level for a few milliseconds at most. A key-down after a
@@ -48,4 +48,4 @@ class ClickBlanker {
   int m_blankFor = 0;
 };
 
-}  // namespace varnock::audio
+}  // namespace varnock::audio::band

@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-namespace varnock::audio {
+namespace varnock::audio::band {
 
 /// Gathers `spectraPerRow` spectra into one row of their first `bins` bins, each bin the
 /// strongest it was over the row, so that a dit shorter than a row still shows.
@@ -26,4 +26,4 @@ class WaterfallRows {
   std::vector<float> m_row;
 };
 
-}  // namespace varnock::audio
+}  // namespace varnock::audio::band

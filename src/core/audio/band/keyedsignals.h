@@ -4,13 +4,13 @@
 // Finding every keyed signal in the band, so that the decoder can listen to each: the
 // strongest tone is often a carrier or another station, not the beacon.
 
-#include "audio/spectrogram.h"
+#include "audio/band/spectrogram.h"
 
 #include <optional>
 #include <span>
 #include <vector>
 
-namespace varnock::audio {
+namespace varnock::audio::band {
 
 /// A signal keyed on and off somewhere in the band.
 struct KeyedSignal {
@@ -46,10 +46,10 @@ class KeyedSignals {
 
   std::vector<float> m_blockSum;  // per bin, over the block's hops so far
   int m_hopsInBlock = 0;
-  // Ring of WindowBlocks blocks: per bin from ToneTracker::LowestBin to HighestBin, the
+  // Ring of WindowBlocks blocks: per bin from LowestToneBin to HighestToneBin, the
   // block's mean power in the loudest of the bin and its two neighbours.
   std::vector<std::vector<float>> m_blockLoudest;
   long long m_blocks = 0;
 };
 
-}  // namespace varnock::audio
+}  // namespace varnock::audio::band

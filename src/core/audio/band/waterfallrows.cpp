@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "audio/waterfallrows.h"
+#include "audio/band/waterfallrows.h"
 
 #include <algorithm>
 #include <limits>
 
-namespace varnock::audio {
+namespace varnock::audio::band {
 
 namespace {
 constexpr float Nothing = -std::numeric_limits<float>::infinity();
@@ -26,4 +26,4 @@ bool WaterfallRows::add(std::span<const float> powerDb) {
   return true;
 }
 
-}  // namespace varnock::audio
+}  // namespace varnock::audio::band

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "audio/keyedsignals.h"
+#include "audio/band/keyedsignals.h"
 
-#include "audio/tonetracker.h"
+#include "audio/band/toneband.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace varnock::audio {
+namespace varnock::audio::band {
 
 namespace {
 
@@ -20,8 +20,8 @@ constexpr double LoudShare = 0.8;
 constexpr double MostQuietOverSpread = 1;
 constexpr double SidebandShare = 1e-3;
 constexpr int NoiseSampleStride = 4;
-constexpr int LowestBin = ToneTracker::LowestBin;
-constexpr int HighestBin = ToneTracker::HighestBin;
+constexpr int LowestBin = LowestToneBin;
+constexpr int HighestBin = HighestToneBin;
 
 double quantile(std::vector<float> &values, double share) {
   const auto at = std::size_t(share * double(values.size() - 1) + 0.5);
@@ -121,4 +121,4 @@ std::vector<KeyedSignal> KeyedSignals::find() const {
   return found;
 }
 
-}  // namespace varnock::audio
+}  // namespace varnock::audio::band

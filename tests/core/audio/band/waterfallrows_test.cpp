@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The waterfall's rows: every spectrum counts once, a short burst is not lost between
 // rows, and nothing of one row carries into the next.
-#include "audio/waterfallrows.h"
+#include "audio/band/waterfallrows.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-using varnock::audio::WaterfallRows;
+using varnock::audio::band::WaterfallRows;
 
 TEST(WaterfallRows, EachRowHoldsTheStrongestOfItsOwnSpectraOnly) {
   WaterfallRows rows(3, 4);

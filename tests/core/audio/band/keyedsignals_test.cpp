@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Finding the keyed signals in the band: a keyed beacon or station is found, a carrier
 // and noise are not, however strong.
-#include "audio/keyedsignals.h"
-#include "audio/spectrogram.h"
+#include "audio/band/keyedsignals.h"
+#include "audio/band/spectrogram.h"
 #include "beaconsynth.h"
 #include "rownames.h"
 
@@ -19,10 +19,10 @@ using varnock::testing::ByCaseName;
 namespace {
 
 /// Every report over the sound.
-std::vector<std::vector<audio::KeyedSignal>> reports(const std::vector<float> &samples) {
-  audio::Spectrogram spectrogram;
-  audio::KeyedSignals keyed;
-  std::vector<std::vector<audio::KeyedSignal>> all;
+std::vector<std::vector<audio::band::KeyedSignal>> reports(const std::vector<float> &samples) {
+  audio::band::Spectrogram spectrogram;
+  audio::band::KeyedSignals keyed;
+  std::vector<std::vector<audio::band::KeyedSignal>> all;
   spectrogram.feed(samples, [&](std::span<const float> power, long long) {
     if (auto report = keyed.addHop(power)) all.push_back(std::move(*report));
   });
@@ -30,9 +30,9 @@ std::vector<std::vector<audio::KeyedSignal>> reports(const std::vector<float> &s
 }
 
 /// The share of reports that found a signal within 15 Hz of `hz`.
-double shareFound(const std::vector<std::vector<audio::KeyedSignal>> &all, double hz) {
+double shareFound(const std::vector<std::vector<audio::band::KeyedSignal>> &all, double hz) {
   const auto found = std::count_if(all.begin(), all.end(), [hz](const auto &report) {
-    return std::any_of(report.begin(), report.end(), [hz](const audio::KeyedSignal &s) {
+    return std::any_of(report.begin(), report.end(), [hz](const audio::band::KeyedSignal &s) {
       return std::abs(s.frequencyHz - hz) <= 15;
     });
   });
@@ -76,7 +76,7 @@ TEST_P(KeyedBand, FindsTheKeyedSignalsOnly) {
   ASSERT_GT(all.size(), 20u);
   for (double hz : c.keyedHz) EXPECT_GE(shareFound(all, hz), 0.9) << hz << " Hz";
   for (const auto &report : all) {
-    for (const audio::KeyedSignal &signal : report) {
+    for (const audio::band::KeyedSignal &signal : report) {
       const bool expected = std::any_of(c.keyedHz.begin(), c.keyedHz.end(), [&](double hz) {
         return std::abs(signal.frequencyHz - hz) <= 15;
       });
@@ -95,7 +95,7 @@ TEST(KeyedSignals, NoiseAndCarriersAloneGiveNothing) {
   const auto all = reports(synth::RenderNoise(60, settings));
   ASSERT_GT(all.size(), 50u);
   for (const auto &report : all) {
-    for (const audio::KeyedSignal &signal : report) {
+    for (const audio::band::KeyedSignal &signal : report) {
       ADD_FAILURE() << signal.frequencyHz << " Hz, keying " << signal.keying;
     }
   }

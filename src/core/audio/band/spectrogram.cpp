@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "audio/spectrogram.h"
+#include "audio/band/spectrogram.h"
 
 #include "audio/common/fftwrealplan.h"
 
@@ -7,7 +7,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace varnock::audio {
+namespace varnock::audio::band {
 
 Spectrogram::Spectrogram() : m_plan(std::make_unique<FftwRealPlan>(WindowSamples)) {
   for (int n = 0; n < WindowSamples; ++n) {
@@ -44,4 +44,4 @@ void Spectrogram::toDbFullScale(std::span<const float> power, std::vector<float>
   }
 }
 
-}  // namespace varnock::audio
+}  // namespace varnock::audio::band

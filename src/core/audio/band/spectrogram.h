@@ -11,8 +11,10 @@
 #include <vector>
 
 namespace varnock::audio {
-
 class FftwRealPlan;
+}
+
+namespace varnock::audio::band {
 
 /// Power spectra of 100 ms Hann windows, one every 10 ms hop, 10 Hz to a bin
 /// (0..4,000 Hz). The window of hop h ends where the hop does, at sample 80·(h+1).
@@ -63,4 +65,4 @@ class Spectrogram {
   double m_windowEnergy = 0;
 };
 
-}  // namespace varnock::audio
+}  // namespace varnock::audio::band
