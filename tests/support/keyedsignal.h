@@ -5,7 +5,7 @@
 // that read the keying, without the spectrum, the tracker and the mixer in front of them.
 
 #include "audio/common/decodertime.h"
-#include "audio/mixedsignal.h"
+#include "audio/track/mixedsignal.h"
 #include "beaconsynth.h"
 
 #include <algorithm>
@@ -43,9 +43,11 @@ struct KeyedSignalSettings {
 /// Each 2 ms chunk is the sum of its 16 samples of a tone of constant phase while the
 /// key is down (the part of the chunk it is down for), plus complex Gaussian noise; one
 /// track point a block says there is a tone at the level given.
-inline audio::MixedSignal KeyedSignal(const std::vector<synth::Element> &elements,
+inline audio::track::MixedSignal KeyedSignal(const std::vector<synth::Element> &elements,
                                       const KeyedSignalSettings &settings) {
   using namespace varnock::audio;
+  using track::MixedSignal;
+  using track::TrackPoint;
   double seconds = settings.seconds;
   if (seconds <= 0) seconds = (elements.empty() ? 0.0 : elements.back().endSeconds) + 1;
   const auto chunks = (long long)(ChunksOfSeconds(seconds));

@@ -28,7 +28,7 @@ void BeaconListener::addHop(std::span<const float> power) {
 }
 
 void BeaconListener::finish() {
-  for (const TrackPoint &point : m_tracker.finish()) followTone(point);
+  for (const track::TrackPoint &point : m_tracker.finish()) followTone(point);
   m_mixed.clear();
   m_baseband.finish(m_mixed);
   m_signal.addChunks(m_mixed);
@@ -42,11 +42,11 @@ void BeaconListener::setListenFrequency(std::optional<double> frequencyHz) {
 
 double BeaconListener::originSeconds() const { return SecondsOfSamples(double(m_origin)); }
 
-void BeaconListener::followTone(const TrackPoint &point) {
+void BeaconListener::followTone(const track::TrackPoint &point) {
   m_signal.addTrackPoint(point);
   m_mixed.clear();
   m_baseband.addTrackPoint(point, m_mixed);
-  for (const Baseband::Retune &retune : m_baseband.takeRetunes()) {
+  for (const track::Baseband::Retune &retune : m_baseband.takeRetunes()) {
     m_signal.markRetune(retune.fromChunk, retune.toChunk);
   }
   m_signal.addChunks(m_mixed);
@@ -57,7 +57,7 @@ void BeaconListener::followTone(const TrackPoint &point) {
 void BeaconListener::readKeying(bool endOfStream) {
   m_units.advance(m_signal);
   if (endOfStream) m_units.finish();
-  const KeyingTiming timing = m_units.timing();
+  const track::KeyingTiming timing = m_units.timing();
   const std::vector<KeyingRun> ended = m_runs.advance(m_signal);
   if (timing.unitSeconds) {
     for (const KeyingRun &run : ended) {
@@ -77,7 +77,7 @@ void BeaconListener::takeFrame(HeardFrame frame) {
   m_units.useFrameTiming(frame.unitSeconds, frame.wordGapUnits, frame.confidence);
   // The pitch at the frame's middle.
   const auto middle = (long long)ChunksOfSeconds((frame.startSeconds + frame.endSeconds) / 2);
-  const TrackPoint &point = m_signal.trackAt(middle);
+  const track::TrackPoint &point = m_signal.trackAt(middle);
   frame.pitchHz = point.tone ? point.frequencyHz : m_baseband.frequencyHz();
   frame.startSeconds += originSeconds();
   frame.endSeconds += originSeconds();

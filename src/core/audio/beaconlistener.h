@@ -3,15 +3,15 @@
 
 // One ear on the band: follows one tone and reads its keying, characters and frames.
 
-#include "audio/baseband.h"
+#include "audio/track/baseband.h"
 #include "audio/framereader.h"
 #include "audio/headerfinder.h"
 #include "audio/heardframe.h"
-#include "audio/mixedsignal.h"
+#include "audio/track/mixedsignal.h"
 #include "audio/plainreader.h"
 #include "audio/runlengths.h"
-#include "audio/tonetracker.h"
-#include "audio/unitestimator.h"
+#include "audio/track/tonetracker.h"
+#include "audio/track/unitestimator.h"
 
 #include <QChar>
 
@@ -43,7 +43,7 @@ class BeaconListener {
     std::function<void(QChar character, double seconds)> heard;
     std::function<void(const HeardFrame &frame)> frame;
     /// A point of the tone's track, its centre in seconds from the start of the stream.
-    std::function<void(const TrackPoint &point, double seconds)> track;
+    std::function<void(const track::TrackPoint &point, double seconds)> track;
   };
 
   BeaconListener(double windowSum, double windowEnergy, double readableConfidence,
@@ -63,7 +63,7 @@ class BeaconListener {
   std::optional<double> unitSeconds() const { return m_units.timing().unitSeconds; }
 
  private:
-  void followTone(const TrackPoint &point);
+  void followTone(const track::TrackPoint &point);
   void readKeying(bool endOfStream);
   void takeFrame(HeardFrame frame);
   void keepSound();
@@ -74,10 +74,10 @@ class BeaconListener {
   long long m_origin;
   std::vector<std::complex<double>> m_mixed;  // the chunks the baseband hands on
 
-  ToneTracker m_tracker;
-  Baseband m_baseband;
-  MixedSignal m_signal;
-  UnitEstimator m_units;
+  track::ToneTracker m_tracker;
+  track::Baseband m_baseband;
+  track::MixedSignal m_signal;
+  track::UnitEstimator m_units;
   RunLengths m_runs;
   PlainReader m_reader;
   HeaderFinder m_headers;

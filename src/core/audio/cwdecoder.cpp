@@ -57,7 +57,7 @@ struct CwDecoder::Chain {
       told.endSeconds -= DelaySeconds;
       sink.frame(told);
     };
-    out.track = [this](const TrackPoint &point, double seconds) {
+    out.track = [this](const track::TrackPoint &point, double seconds) {
       if (sink.status) sink.status(statusAt(point, seconds));
     };
     return out;
@@ -99,7 +99,7 @@ struct CwDecoder::Chain {
     sink.spectrum(spectrumDb, SecondsOfSamples(double(HopCentreSample(hop))) - DelaySeconds);
   }
 
-  DecoderStatus statusAt(const TrackPoint &point, double seconds) const {
+  DecoderStatus statusAt(const track::TrackPoint &point, double seconds) const {
     const BeaconListener &reading = listeners.reading();
     DecoderStatus status;
     status.seconds = seconds - DelaySeconds;

@@ -79,7 +79,7 @@ struct Envelope {
   std::vector<ChunkSpan> full;
 };
 
-Envelope envelopeOf(const MixedSignal &signal,
+Envelope envelopeOf(const track::MixedSignal &signal,
                     const std::vector<std::pair<double, double>> &levelProfile, long long fromChunk,
                     long long toChunk) {
   enum class State { Unknown, High, Low };
@@ -99,7 +99,7 @@ Envelope envelopeOf(const MixedSignal &signal,
   std::vector<double> shares(std::size_t(std::max(0LL, last - first)), std::nan(""));
   for (long long k = first; k < last; ++k) {
     const double level = LevelAt(levelProfile, double(k));
-    const TrackPoint &track = signal.trackAt(k);
+    const track::TrackPoint &track = signal.trackAt(k);
     const bool clear = level > 0 && track.tone && track.noiseVariance > 0 &&
                        samples * level / track.noiseVariance >= LeastWindowEnergy &&
                        !signal.retunedWithin(k - half, k + half);
@@ -287,7 +287,7 @@ std::vector<ChunkSpan> outside(const ChunkSpan &span, const std::vector<ChunkSpa
 
 }  // namespace
 
-std::vector<ChunkSpan> FindFades(const MixedSignal &signal,
+std::vector<ChunkSpan> FindFades(const track::MixedSignal &signal,
                                  const std::vector<std::pair<double, double>> &levelProfile,
                                  long long fromChunk, long long toChunk) {
   if (levelProfile.empty()) return {};

@@ -4,7 +4,7 @@
 // Where the tone faded too fast for the level to follow: the notches a spinning
 // satellite's antenna pattern cuts into its signal.
 
-#include "audio/mixedsignal.h"
+#include "audio/track/mixedsignal.h"
 
 #include <utility>
 #include <vector>
@@ -37,7 +37,7 @@ using ChunkSpan = std::pair<long long, long long>;
 /// `levelProfile`: the tone's key-down amplitude squared along the way (LevelAlongFrame).
 /// Where the tone stands too little over the noise for its envelope to show the edges'
 /// shape, nothing is found.
-std::vector<ChunkSpan> FindFades(const MixedSignal &signal,
+std::vector<ChunkSpan> FindFades(const track::MixedSignal &signal,
                                  const std::vector<std::pair<double, double>> &levelProfile,
                                  long long fromChunk, long long toChunk);
 

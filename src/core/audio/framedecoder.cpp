@@ -58,7 +58,7 @@ FrameDecoder::FrameDecoder(const HeaderDetection &header, double readableConfide
 
 FrameDecoder::~FrameDecoder() = default;
 
-bool FrameDecoder::advance(const MixedSignal &signal, bool endOfStream) {
+bool FrameDecoder::advance(const track::MixedSignal &signal, bool endOfStream) {
   if (m_done) return true;
   while (m_scorer->available(signal, m_nextStep)) {
     const int step = m_nextStep++;
@@ -116,7 +116,7 @@ bool FrameDecoder::explainsItsTail(int endStep) const {
   return frame >= (1 - TailShortfall) * any - TailAllowance;
 }
 
-void FrameDecoder::finalize(const MixedSignal &signal, int endStep) {
+void FrameDecoder::finalize(const track::MixedSignal &signal, int endStep) {
   const std::vector<GrammarSearch::TracedChar> first = m_search->trace(endStep);
   if (int(first.size()) != FrameSlots) return;
   const double chunksPerStep = m_scorer->chunksPerStep();
@@ -160,7 +160,7 @@ void FrameDecoder::judgeEdges(const GrammarSearch &search,
 }
 
 std::optional<HeardFrame> FrameDecoder::readAgain(
-    const MixedSignal &signal, const FrameTiming &timing,
+    const track::MixedSignal &signal, const FrameTiming &timing,
     std::vector<std::pair<double, double>> levelProfile,
     std::vector<std::pair<double, double>> lowestProfile, std::vector<ChunkSpan> fades,
     double endChunk) const {

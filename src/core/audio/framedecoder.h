@@ -11,7 +11,7 @@
 #include "audio/heardframe.h"
 #include "audio/keyinggrammar.h"
 #include "audio/keyingscorer.h"
-#include "audio/mixedsignal.h"
+#include "audio/track/mixedsignal.h"
 
 #include <memory>
 #include <optional>
@@ -38,7 +38,7 @@ class FrameDecoder {
 
   /// Runs over the steps of `signal` not yet read. True once the frame is done: read,
   /// or given up (result() then says which).
-  bool advance(const MixedSignal &signal, bool endOfStream);
+  bool advance(const track::MixedSignal &signal, bool endOfStream);
   const std::optional<HeardFrame> &result() const { return m_result; }
   const HeaderDetection &header() const { return m_header; }
   /// The first chunk it may still read: the frame is read again from its start.
@@ -50,7 +50,7 @@ class FrameDecoder {
   /// Whether the path ending at `endStep` explains its last groups and trailer nearly
   /// as well as any Morse would.
   bool explainsItsTail(int endStep) const;
-  void finalize(const MixedSignal &signal, int endStep);
+  void finalize(const track::MixedSignal &signal, int endStep);
   /// The frame read again on the measured grid, its groups judged; none if it no longer
   /// fits.
   /// Whether the header and the trailer, as traced, explain their keying as well as
@@ -58,7 +58,7 @@ class FrameDecoder {
   static void judgeEdges(const GrammarSearch &search,
                          std::span<const GrammarSearch::TracedChar> chars,
                          const std::vector<std::vector<float>> &scores, HeardFrame &frame);
-  std::optional<HeardFrame> readAgain(const MixedSignal &signal, const FrameTiming &timing,
+  std::optional<HeardFrame> readAgain(const track::MixedSignal &signal, const FrameTiming &timing,
                                       std::vector<std::pair<double, double>> levelProfile,
                                       std::vector<std::pair<double, double>> lowestProfile,
                                       std::vector<std::pair<long long, long long>> fades,

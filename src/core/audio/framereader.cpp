@@ -46,7 +46,7 @@ void FrameReader::takeHeader(const HeaderDetection &header) {
   m_frames.push_back(std::make_unique<FrameDecoder>(header, m_readableConfidence));
 }
 
-std::vector<HeardFrame> FrameReader::advance(const MixedSignal &signal, bool endOfStream) {
+std::vector<HeardFrame> FrameReader::advance(const track::MixedSignal &signal, bool endOfStream) {
   std::vector<HeardFrame> read;
   for (auto it = m_frames.begin(); it != m_frames.end();) {
     FrameDecoder &decoder = **it;

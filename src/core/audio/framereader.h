@@ -6,7 +6,7 @@
 #include "audio/framedecoder.h"
 #include "audio/headersearch.h"
 #include "audio/heardframe.h"
-#include "audio/mixedsignal.h"
+#include "audio/track/mixedsignal.h"
 
 #include <deque>
 #include <list>
@@ -31,7 +31,7 @@ class FrameReader {
   void takeHeader(const HeaderDetection &header);
   /// Reads on over the chunks of `signal` not yet read; returns the frames read to their
   /// end, in the order of their headers.
-  std::vector<HeardFrame> advance(const MixedSignal &signal, bool endOfStream);
+  std::vector<HeardFrame> advance(const track::MixedSignal &signal, bool endOfStream);
 
   /// The first chunk a frame being read may still need (infinity when none is).
   double firstChunkNeeded() const;

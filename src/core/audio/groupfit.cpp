@@ -31,7 +31,7 @@ constexpr std::size_t SideBlocks = 3;
 constexpr double SteepestDriftHzPerSecond = 100;
 }  // namespace
 
-bool PitchStepsWithin(const MixedSignal &signal, long long fromChunk, long long toChunk) {
+bool PitchStepsWithin(const track::MixedSignal &signal, long long fromChunk, long long toChunk) {
   constexpr long long BlockChunks = BlockSamples / ChunkSamples;
   // A second either side too: the clear blocks around a step near an edge are enough to
   // tell it, and a group keyed within a second of a step may have lost an element to it.
@@ -46,7 +46,7 @@ bool PitchStepsWithin(const MixedSignal &signal, long long fromChunk, long long 
   };
   std::vector<Clear> clear;
   for (long long chunk = first; chunk <= last; chunk += BlockChunks) {
-    const TrackPoint &point = signal.trackAt(chunk);
+    const track::TrackPoint &point = signal.trackAt(chunk);
     if (point.tone && point.strength >= ClearToneStrength) {
       clear.push_back({chunk, SecondsOfSamples(point.centreSample), point.frequencyHz});
     }

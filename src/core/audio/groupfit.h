@@ -5,7 +5,7 @@
 // frame's grammar around something broken.
 
 #include "audio/heardframe.h"
-#include "audio/mixedsignal.h"
+#include "audio/track/mixedsignal.h"
 
 #include <span>
 #include <vector>
@@ -49,7 +49,7 @@ inline constexpr double LargestPitchStepHz = 30;
 /// or within a second either side: the blocks that show the tone clearly just after a place lie
 /// more than LargestPitchStepHz (and what a drift allows) from those just before it. Across a step the keying is read from two tones: what was
 /// keyed while the filters moved is lost, and the rest can fit another reading exactly.
-bool PitchStepsWithin(const MixedSignal &signal, long long fromChunk, long long toChunk);
+bool PitchStepsWithin(const track::MixedSignal &signal, long long fromChunk, long long toChunk);
 
 /// Makes the groups beside a broken one (`broken`, one flag a group) unreadable too: an
 /// element lost, split or added at a group's edge may have been read into its neighbour,

@@ -16,7 +16,7 @@ constexpr std::pair<double, double> GapChoices[] = {{5, 9}, {3, 7}};
 constexpr double UnitTolerance = 0.03;
 }  // namespace
 
-std::vector<HeaderDetection> HeaderFinder::advance(const MixedSignal &signal,
+std::vector<HeaderDetection> HeaderFinder::advance(const track::MixedSignal &signal,
                                                    std::optional<double> unitSeconds) {
   if (unitSeconds) {
     const double unitChunks = ChunksOfSeconds(*unitSeconds);

@@ -4,7 +4,7 @@
 // Finding the beacon's headers at the speed the keying is measured at.
 
 #include "audio/headersearch.h"
-#include "audio/mixedsignal.h"
+#include "audio/track/mixedsignal.h"
 
 #include <list>
 #include <optional>
@@ -20,7 +20,7 @@ class HeaderFinder {
  public:
   /// Searches the chunks of `signal` not yet searched, at `unitSeconds` (none: not known
   /// yet, and nothing is searched); returns the headers found, in the order of the gaps.
-  std::vector<HeaderDetection> advance(const MixedSignal &signal,
+  std::vector<HeaderDetection> advance(const track::MixedSignal &signal,
                                        std::optional<double> unitSeconds);
   /// The first chunk it will read again (none while it does not search).
   std::optional<long long> firstChunkNeeded() const;

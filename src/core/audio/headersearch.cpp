@@ -36,7 +36,7 @@ HeaderSearch::HeaderSearch(double originChunk, double unitChunks, double charGap
       m_keyDown(
           std::size_t(std::max(m_grammar.longestKeyDown(), m_anyMorse.longestKeyDown()) + 1)) {}
 
-std::vector<HeaderDetection> HeaderSearch::advance(const MixedSignal &signal) {
+std::vector<HeaderDetection> HeaderSearch::advance(const track::MixedSignal &signal) {
   std::vector<HeaderDetection> found;
   const int lastSlot = m_grammar.slotCount() - 1;
   while (m_scorer.available(signal, m_nextStep)) {
@@ -54,7 +54,7 @@ std::vector<HeaderDetection> HeaderSearch::advance(const MixedSignal &signal) {
   return found;
 }
 
-void HeaderSearch::consider(const MixedSignal &signal, int step,
+void HeaderSearch::consider(const track::MixedSignal &signal, int step,
                             const GrammarSearch::SlotEnd &end) {
   if (!(end.score > 0)) return;
   const float explained = m_anyMorse.bestUpTo(step) - m_anyMorse.bestUpTo(end.pathStart);
@@ -75,7 +75,7 @@ void HeaderSearch::consider(const MixedSignal &signal, int step,
   m_candidateStep = step;
 }
 
-float HeaderSearch::perfectScore(const MixedSignal &signal, int step) const {
+float HeaderSearch::perfectScore(const track::MixedSignal &signal, int step) const {
   float perfect = 0;
   for (const CharSlot &slot : BeaconSlots(true)) {
     const MorsePattern pattern = slot.candidates.front();

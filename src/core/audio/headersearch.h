@@ -7,7 +7,7 @@
 #include "audio/grammarsearch.h"
 #include "audio/keyinggrammar.h"
 #include "audio/keyingscorer.h"
-#include "audio/mixedsignal.h"
+#include "audio/track/mixedsignal.h"
 
 #include <optional>
 #include <vector>
@@ -43,16 +43,16 @@ class HeaderSearch {
   HeaderSearch &operator=(const HeaderSearch &) = delete;
 
   /// Runs over the steps of `signal` not yet searched; returns the headers found.
-  std::vector<HeaderDetection> advance(const MixedSignal &signal);
+  std::vector<HeaderDetection> advance(const track::MixedSignal &signal);
   double unitChunks() const { return m_unitChunks; }
   /// The first chunk it will read again.
   long long firstChunkNeeded() const;
 
  private:
   /// Whether the header ending at `step` is the best so far, and a header at all.
-  void consider(const MixedSignal &signal, int step, const GrammarSearch::SlotEnd &end);
+  void consider(const track::MixedSignal &signal, int step, const GrammarSearch::SlotEnd &end);
   /// What a perfect header would score at `step`: its key-down runs, each at the level.
-  float perfectScore(const MixedSignal &signal, int step) const;
+  float perfectScore(const track::MixedSignal &signal, int step) const;
 
   double m_unitChunks;
   RunTiming m_timing;

@@ -58,11 +58,11 @@ KeyingScorer::KeyingScorer(double originChunk, double chunksPerStep, int stepsPe
       m_stepsPerUnit(stepsPerUnit),
       m_keyDownLengths(KeyDownLengths(stepsPerUnit)) {}
 
-double KeyingScorer::amplitudeSquaredAt(double chunk, const TrackPoint &track) const {
+double KeyingScorer::amplitudeSquaredAt(double chunk, const track::TrackPoint &track) const {
   return m_profile.empty() ? track.nearAmplitudeSquared : LevelAt(m_profile, chunk);
 }
 
-float KeyingScorer::keyDown(const MixedSignal &signal, long long fromStep, long long toStep) const {
+float KeyingScorer::keyDown(const track::MixedSignal &signal, long long fromStep, long long toStep) const {
   const long long first = chunkOfStep(fromStep);
   const long long last = chunkOfStep(toStep);
   // Before the stream began, or beyond what is kept, there is nothing to say either way.
@@ -82,7 +82,7 @@ float KeyingScorer::keyDown(const MixedSignal &signal, long long fromStep, long 
       for (const auto &[heardFrom, heardTo] :
            partsOutside(notRetunedFrom, notRetunedTo, m_unheard)) {
         if (heardTo <= heardFrom) continue;
-        const TrackPoint &track = signal.trackAt((heardFrom + heardTo) / 2);
+        const track::TrackPoint &track = signal.trackAt((heardFrom + heardTo) / 2);
         if (!track.tone || track.noiseVariance <= 0) continue;
         const double middle = double(from + to) / 2;
         const double amplitudeSquared = amplitudeSquaredAt(middle, track);
@@ -110,7 +110,7 @@ float KeyingScorer::keyDown(const MixedSignal &signal, long long fromStep, long 
   return score;
 }
 
-void KeyingScorer::scoreRunsEndingAt(const MixedSignal &signal, long long step,
+void KeyingScorer::scoreRunsEndingAt(const track::MixedSignal &signal, long long step,
                                      std::vector<float> &scores) const {
   for (int d : m_keyDownLengths) {
     scores[std::size_t(d)] =
@@ -118,9 +118,9 @@ void KeyingScorer::scoreRunsEndingAt(const MixedSignal &signal, long long step,
   }
 }
 
-float KeyingScorer::expectedKeyDown(const MixedSignal &signal, long long atStep, int steps) const {
+float KeyingScorer::expectedKeyDown(const track::MixedSignal &signal, long long atStep, int steps) const {
   const long long chunk = chunkOfStep(atStep);
-  const TrackPoint &track = signal.trackAt(std::min(chunk, signal.available()));
+  const track::TrackPoint &track = signal.trackAt(std::min(chunk, signal.available()));
   if (!track.tone || track.noiseVariance <= 0) return 0;
   const int pieces = std::max(1, (steps + m_stepsPerUnit / 2) / m_stepsPerUnit);
   const double samples = SamplesOfChunks(double(steps) / pieces * m_chunksPerStep);

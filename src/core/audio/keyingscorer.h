@@ -3,7 +3,7 @@
 
 // How strongly a stretch of the mixed-down signal says "key down".
 
-#include "audio/mixedsignal.h"
+#include "audio/track/mixedsignal.h"
 
 #include <cmath>
 #include <utility>
@@ -27,23 +27,23 @@ class KeyingScorer {
     return std::llround(m_origin + double(step) * m_chunksPerStep);
   }
   /// Whether the signal up to the end of `step` has come.
-  bool available(const MixedSignal &signal, long long step) const {
+  bool available(const track::MixedSignal &signal, long long step) const {
     return chunkOfStep(step) <= signal.available();
   }
 
   /// The score of a key-down run over steps [fromStep, toStep): the step grid is the
   /// one the searches advance on, so step i's run ends where step i ends.
-  float keyDown(const MixedSignal &signal, long long fromStep, long long toStep) const;
+  float keyDown(const track::MixedSignal &signal, long long fromStep, long long toStep) const;
 
   /// The scores of the key-down runs ending at `step`, for the lengths a dit or a dah
   /// may have (KeyDownLengths; the others are left as they are): scores[d] for the run
   /// of d steps. `scores` must hold longestKeyDown() + 1 values or more.
-  void scoreRunsEndingAt(const MixedSignal &signal, long long step,
+  void scoreRunsEndingAt(const track::MixedSignal &signal, long long step,
                          std::vector<float> &scores) const;
 
   /// The score a key-down run of `steps` steps would have with no noise at all: what a
   /// perfect copy of it is worth, at the level at `atStep`.
-  float expectedKeyDown(const MixedSignal &signal, long long atStep, int steps) const;
+  float expectedKeyDown(const track::MixedSignal &signal, long long atStep, int steps) const;
 
   /// The tone's squared amplitude along the way, as (chunk, value) in the order of the
   /// chunks, instead of the tracker's (TrackPoint::nearAmplitudeSquared): measured on a
@@ -70,7 +70,7 @@ class KeyingScorer {
   int stepsPerUnit() const { return m_stepsPerUnit; }
 
  private:
-  double amplitudeSquaredAt(double chunk, const TrackPoint &track) const;
+  double amplitudeSquaredAt(double chunk, const track::TrackPoint &track) const;
 
   double m_origin;
   double m_chunksPerStep;

@@ -24,7 +24,7 @@ struct Element {
 };
 
 /// Each unit of each key-down element, measured on its own.
-std::vector<Element> unitsOfElements(const MixedSignal &signal,
+std::vector<Element> unitsOfElements(const track::MixedSignal &signal,
                                      std::span<const MorsePattern> patterns,
                                      std::span<const double> startChunks, double unitChunks) {
   // Sized once: a frame is measured twice each time it is read, and vectors grown step
@@ -81,7 +81,7 @@ std::vector<std::pair<double, double>> smoothed(const std::vector<Element> &elem
 
 }  // namespace
 
-std::vector<std::pair<double, double>> LevelAlongFrame(const MixedSignal &signal,
+std::vector<std::pair<double, double>> LevelAlongFrame(const track::MixedSignal &signal,
                                                        std::span<const MorsePattern> patterns,
                                                        std::span<const double> startChunks,
                                                        double unitChunks) {
@@ -89,7 +89,7 @@ std::vector<std::pair<double, double>> LevelAlongFrame(const MixedSignal &signal
                   ElementsPerPoint);
 }
 
-std::vector<std::pair<double, double>> NearLevel(const MixedSignal &signal,
+std::vector<std::pair<double, double>> NearLevel(const track::MixedSignal &signal,
                                                  std::span<const MorsePattern> patterns,
                                                  std::span<const double> startChunks,
                                                  double unitChunks) {

@@ -3,7 +3,7 @@
 
 // The tone's level along a frame, measured on the elements just read.
 
-#include "audio/mixedsignal.h"
+#include "audio/track/mixedsignal.h"
 #include "audio/morse.h"
 
 #include <span>
@@ -19,7 +19,7 @@ namespace varnock::audio {
 /// spectrum's level. `patterns` and `startChunks` are the frame's characters as read,
 /// `unitChunks` the unit measured on them; elements beyond what `signal` holds are left
 /// out.
-std::vector<std::pair<double, double>> LevelAlongFrame(const MixedSignal &signal,
+std::vector<std::pair<double, double>> LevelAlongFrame(const track::MixedSignal &signal,
                                                        std::span<const MorsePattern> patterns,
                                                        std::span<const double> startChunks,
                                                        double unitChunks);
@@ -27,7 +27,7 @@ std::vector<std::pair<double, double>> LevelAlongFrame(const MixedSignal &signal
 /// The tone's level along a frame measured as LevelAlongFrame does, but over a fifth of
 /// a second and at every unit of every element: it follows a fade down, where the frame's
 /// level is held.
-std::vector<std::pair<double, double>> NearLevel(const MixedSignal &signal,
+std::vector<std::pair<double, double>> NearLevel(const track::MixedSignal &signal,
                                                  std::span<const MorsePattern> patterns,
                                                  std::span<const double> startChunks,
                                                  double unitChunks);

@@ -17,7 +17,7 @@ namespace {
 constexpr double FollowHz = 50;
 /// A keyed signal is a new one when no listener is within this of it: a listener hears
 /// within ToneTracker::ListenHalfWidthHz of its centre.
-constexpr double CoveredHz = ToneTracker::ListenHalfWidthHz;
+constexpr double CoveredHz = track::ToneTracker::ListenHalfWidthHz;
 /// Reports (a second each) a new signal must be found in, with no listener on it,
 /// before a listener starts on it: a moment's keying in the noise does not start one, and
 /// the first listener has time to settle on the tone it will follow. More than the three
@@ -70,7 +70,7 @@ std::unique_ptr<BeaconListener> ListenerPool::makeListener(long long originSampl
   sink.heard = [this, id](QChar character, double seconds) {
     if (id == m_readingId && m_sink.heard) m_sink.heard(character, seconds);
   };
-  sink.track = [this, id](const TrackPoint &point, double seconds) {
+  sink.track = [this, id](const track::TrackPoint &point, double seconds) {
     if (id == FirstId && point.tone) {
       m_firstToneHz = point.frequencyHz;
       m_firstToneSeconds = seconds;
@@ -292,7 +292,7 @@ void ListenerPool::setListenFrequency(std::optional<double> frequencyHz) {
 }
 
 bool ListenerPool::othersHear(double pitchHz, int listener) const {
-  constexpr double Reach = ToneTracker::ListenHalfWidthHz + SamePitchHz;
+  constexpr double Reach = track::ToneTracker::ListenHalfWidthHz + SamePitchHz;
   if (listener != FirstId && (m_firstCentreHz ? std::abs(*m_firstCentreHz - pitchHz) <= Reach
                                               : firstHears(pitchHz, Reach))) {
     return true;

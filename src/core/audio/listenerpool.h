@@ -40,7 +40,7 @@ class ListenerPool {
     std::function<void(QChar character, double seconds)> heard;
     std::function<void(const HeardFrame &frame)> frame;
     /// The track of the listener reading the beacon.
-    std::function<void(const TrackPoint &point, double seconds)> track;
+    std::function<void(const track::TrackPoint &point, double seconds)> track;
   };
 
   ListenerPool(double windowSum, double windowEnergy, double readableConfidence, Sink sink);

@@ -5,12 +5,12 @@
 
 namespace varnock::audio {
 
-std::vector<KeyingRun> RunLengths::advance(const MixedSignal &signal) {
+std::vector<KeyingRun> RunLengths::advance(const track::MixedSignal &signal) {
   std::vector<KeyingRun> runs;
   while (m_nextEnd <= signal.available()) {
     const long long from = m_nextEnd - WindowChunks;
     if (from >= signal.firstKept()) {
-      const TrackPoint &track = signal.trackAt(m_nextEnd - WindowChunks / 2);
+      const track::TrackPoint &track = signal.trackAt(m_nextEnd - WindowChunks / 2);
       bool down = false;
       if (track.tone && track.toneAmplitudeSquared > 0) {
         const double expected = WindowChunks * ChunkSamples * std::sqrt(track.toneAmplitudeSquared);

@@ -3,7 +3,7 @@
 
 // Plain key-down and key-up decisions, for showing what is heard as it is heard.
 
-#include "audio/mixedsignal.h"
+#include "audio/track/mixedsignal.h"
 
 #include <vector>
 
@@ -21,7 +21,7 @@ struct KeyingRun {
 class RunLengths {
  public:
   /// The runs that ended in the chunks of `signal` not yet read.
-  std::vector<KeyingRun> advance(const MixedSignal &signal);
+  std::vector<KeyingRun> advance(const track::MixedSignal &signal);
   /// The run still going on, as far as it goes.
   KeyingRun openRun() const;
   /// The first chunk it will read again.

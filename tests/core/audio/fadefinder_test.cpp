@@ -38,7 +38,7 @@ double noiseFor(double energy) { return 128 * Amplitude * Amplitude / energy; }
 
 struct Keyed {
   synth::Pass pass;
-  audio::MixedSignal signal;
+  audio::track::MixedSignal signal;
   std::vector<audio::ChunkSpan> fades;
 };
 
@@ -57,7 +57,7 @@ Keyed keyed(std::function<double(double)> gain, double windowEnergy, unsigned se
   settings.noiseVariance = windowEnergy > 0 ? noiseFor(windowEnergy) : 0;
   settings.gain = std::move(gain);
   settings.seed = seed;
-  audio::MixedSignal signal = KeyedSignal(pass.elements, settings);
+  audio::track::MixedSignal signal = KeyedSignal(pass.elements, settings);
   const std::vector<std::pair<double, double>> level{{0, Amplitude * Amplitude}};
   auto fades = audio::FindFades(signal, level, 0, signal.available());
   return {std::move(pass), std::move(signal), std::move(fades)};

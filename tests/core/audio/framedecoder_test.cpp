@@ -55,7 +55,7 @@ TEST_P(Frames, AreReadAsKeyed) {
       QStringLiteral("BJ1SA XW XW ") + Groups + QStringLiteral(" XW XW"), c.wpm, c.spacing, 1.5);
   KeyedSignalSettings settings;
   if (c.snrDb < 90) settings.noiseVariance = 3.2 * 0.125 * 0.125 / std::pow(10, c.snrDb / 10);
-  const audio::MixedSignal signal = KeyedSignal(pass.elements, settings);
+  const audio::track::MixedSignal signal = KeyedSignal(pass.elements, settings);
   const double unitChunks = audio::ChunksOfSeconds(1.2 / c.wpm);
   const bool wide = c.spacing == synth::Spacing::Wide;
   audio::FrameDecoder decoder(headerAt(750 + c.headerOffUnits * unitChunks,
@@ -110,7 +110,7 @@ TEST(FrameDecoder, ReadsNoGroupWhereARetuneMovedTheTone) {
   };
   const QStringList sent = Groups.split(u' ');
   for (const Case &c : cases) {
-    audio::MixedSignal signal = KeyedSignal(pass.elements, {});
+    audio::track::MixedSignal signal = KeyedSignal(pass.elements, {});
     signal.markRetune((long long)audio::ChunksOfSeconds(c.fromSeconds),
                       (long long)audio::ChunksOfSeconds(c.toSeconds));
     audio::FrameDecoder decoder(headerAt(750, audio::ChunksOfSeconds(unit), 5, 9), 0.995);

@@ -29,7 +29,7 @@ audio::HeaderDetection headerAt(double startChunk, float score, double charGap =
 class Reader : public ::testing::Test {
  protected:
   synth::Pass pass = varnock::testing::KeyedText(Frame + u' ' + Frame, 15, synth::Spacing::Wide, 1);
-  audio::MixedSignal signal = KeyedSignal(pass.elements, {});
+  audio::track::MixedSignal signal = KeyedSignal(pass.elements, {});
   audio::FrameReader reader{0.995};
   /// Where the second frame's header starts, in chunks.
   double secondStart() const {

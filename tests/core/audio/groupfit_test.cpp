@@ -166,9 +166,9 @@ TEST(GroupFit, DoubtsTheNeighboursOfABrokenGroup) {
 TEST(GroupFit, FindsPitchStepsInTheTrack) {
   constexpr long long BlockChunks = audio::BlockSamples / audio::ChunkSamples;  // 50
   const auto trackOf = [](const std::function<std::optional<double>(long long)> &hzOfBlock) {
-    audio::MixedSignal signal(30);
+    audio::track::MixedSignal signal(30);
     for (long long b = 0; b < 100; ++b) {
-      audio::TrackPoint point;
+      audio::track::TrackPoint point;
       point.block = b;
       point.centreSample = audio::BlockCentreSample(b);
       const std::optional<double> hz = hzOfBlock(b);
@@ -181,7 +181,7 @@ TEST(GroupFit, FindsPitchStepsInTheTrack) {
     signal.addChunks(chunks);
     return signal;
   };
-  const audio::MixedSignal retune =
+  const audio::track::MixedSignal retune =
       trackOf([](long long b) { return std::optional<double>(b < 40 ? 1000 : 1400); });
   EXPECT_FALSE(audio::PitchStepsWithin(retune, 5 * BlockChunks, 25 * BlockChunks));
   EXPECT_TRUE(audio::PitchStepsWithin(retune, 25 * BlockChunks, 32 * BlockChunks));
@@ -189,11 +189,11 @@ TEST(GroupFit, FindsPitchStepsInTheTrack) {
   EXPECT_TRUE(audio::PitchStepsWithin(retune, 40 * BlockChunks + 25, 60 * BlockChunks));
   EXPECT_FALSE(audio::PitchStepsWithin(retune, 55 * BlockChunks, 90 * BlockChunks));
 
-  const audio::MixedSignal drift =
+  const audio::track::MixedSignal drift =
       trackOf([](long long b) { return std::optional<double>(800 + 5.0 * double(b)); });
   EXPECT_FALSE(audio::PitchStepsWithin(drift, 0, 99 * BlockChunks));
 
-  const audio::MixedSignal pause = trackOf(
+  const audio::track::MixedSignal pause = trackOf(
       [](long long b) { return b >= 40 && b < 50 ? std::nullopt : std::optional<double>(1200); });
   EXPECT_FALSE(audio::PitchStepsWithin(pause, 0, 99 * BlockChunks));
 }

@@ -19,7 +19,7 @@ class Finder : public ::testing::Test {
       : pass(varnock::testing::KeyedText(Frame, 15, synth::Spacing::Wide, 4)),
         signal(KeyedSignal(pass.elements, {})) {}
   synth::Pass pass;
-  audio::MixedSignal signal;
+  audio::track::MixedSignal signal;
   audio::HeaderFinder finder;
 };
 

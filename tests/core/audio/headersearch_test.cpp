@@ -15,7 +15,7 @@ namespace {
 
 const QString Frame = QStringLiteral("BJ1SA XW XW AUV EBD NT4 6AU VEB DNT XW XW");
 
-std::vector<audio::HeaderDetection> searchAll(const audio::MixedSignal &signal, double wpm,
+std::vector<audio::HeaderDetection> searchAll(const audio::track::MixedSignal &signal, double wpm,
                                               double charGap, double wordGap) {
   audio::HeaderSearch search(0, audio::ChunksOfSeconds(1.2 / wpm), charGap, wordGap);
   return search.advance(signal);
@@ -78,11 +78,11 @@ TEST(HeaderSearch, FindsNoHeaderInNoise) {
 // The signal may come in any pieces: the same header, at the same place.
 TEST(HeaderSearch, FindsTheSameHeaderWhateverThePieces) {
   const synth::Pass pass = varnock::testing::KeyedText(Frame, 18, synth::Spacing::Wide, 2);
-  const audio::MixedSignal whole = KeyedSignal(pass.elements, {});
+  const audio::track::MixedSignal whole = KeyedSignal(pass.elements, {});
   const std::vector<audio::HeaderDetection> once = searchAll(whole, 18, 5, 9);
   ASSERT_EQ(once.size(), 1u);
 
-  audio::MixedSignal growing(60);
+  audio::track::MixedSignal growing(60);
   const long long blocks = whole.trackAt(whole.available()).block + 1;
   for (long long b = 0; b < blocks; ++b) growing.addTrackPoint(whole.trackAt(b * 50));
   audio::HeaderSearch search(0, audio::ChunksOfSeconds(1.2 / 18), 5, 9);

@@ -37,7 +37,7 @@ class Dah : public ::testing::Test {
     const double a2 = 0.125 * 0.125, noise = 4 * a2;
     return -samples * a2 / noise + std::log(std::cyl_bessel_i(0.0, 2 * 0.125 * magnitude / noise));
   }
-  audio::MixedSignal signal;
+  audio::track::MixedSignal signal;
   audio::KeyingScorer scorer{500, 40.0 / 6, 6};
 };
 
@@ -176,7 +176,7 @@ TEST_F(Dah, SaysLittleAgainstAKeyDownWhereTheToneMayHaveFaded) {
   // lowest level is no measure of a fade, and the level stands.
   KeyedSignalSettings noisy = settings();
   noisy.toldNoiseVariance = 40 * a2;
-  const audio::MixedSignal deep =
+  const audio::track::MixedSignal deep =
       KeyedSignal(varnock::testing::KeyedText(QStringLiteral("T"), 15).elements, noisy);
   EXPECT_NEAR(scorer.keyDown(deep, -36, -18), 3 * (-640.0 / 40), 1e-3);
 }

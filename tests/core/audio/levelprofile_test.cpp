@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(LevelAlongFrame, Level, ::testing::ValuesIn(LevelCases)
 // from what is left.
 TEST(LevelAlongFrame, LeavesOutWhatIsNoLongerKept) {
   const synth::Pass pass = varnock::testing::KeyedText(Words, 15);
-  audio::MixedSignal signal = KeyedSignal(pass.elements, {});
+  audio::track::MixedSignal signal = KeyedSignal(pass.elements, {});
   const Read read = readOf(pass);
   const auto whole = audio::LevelAlongFrame(signal, read.patterns, read.starts, 40);
   signal.discardBefore(5000);  // 10 s
@@ -102,7 +102,7 @@ TEST(NearLevel, FollowsANullTheFrameLevelHolds) {
     const double from = std::abs(seconds - 12) / 0.8;
     return from >= 1 ? 1.0 : std::pow(10, -(0.5 + 0.5 * std::cos(M_PI * from)));
   };
-  const audio::MixedSignal signal = KeyedSignal(pass.elements, settings);
+  const audio::track::MixedSignal signal = KeyedSignal(pass.elements, settings);
   const Read read = readOf(pass);
   const auto held = audio::LevelAlongFrame(signal, read.patterns, read.starts, 40);
   const auto near = audio::NearLevel(signal, read.patterns, read.starts, 40);

@@ -40,7 +40,7 @@ struct ReadFrame {
     KeyedSignalSettings settings;
     settings.noiseVariance = 3.2 * 0.125 * 0.125 / std::pow(10, snrDb / 10);
     settings.seed = 12;
-    const audio::MixedSignal signal = KeyedSignal(elements, settings);
+    const audio::track::MixedSignal signal = KeyedSignal(elements, settings);
     const audio::KeyingGrammar grammar(slots, timing);
     const audio::KeyingScorer scorer(500 - 2 * 40.0 / 6, 40.0 / 6, 6);
     audio::GrammarSearch search(grammar, {.lastStart = 4, .keepHistory = true});

@@ -56,7 +56,7 @@ TEST_P(Runs, AreAsLongAsKeyed) {
   const synth::Pass pass = KeyedText(QStringLiteral("PARIS BJ1SA XW"), c.wpm);
   KeyedSignalSettings settings;
   if (c.snrDb < 90) settings.noiseVariance = 3.2 * 0.125 * 0.125 / std::pow(10, c.snrDb / 10);
-  const audio::MixedSignal signal = KeyedSignal(pass.elements, settings);
+  const audio::track::MixedSignal signal = KeyedSignal(pass.elements, settings);
   audio::RunLengths runs;
   std::vector<audio::KeyingRun> heard = runs.advance(signal);
   ASSERT_FALSE(heard.empty());
@@ -81,7 +81,7 @@ TEST(RunLengths, HearsNothingWithoutATone) {
   const synth::Pass pass = KeyedText(QStringLiteral("TEST"), 15);
   KeyedSignalSettings settings;
   settings.toldAmplitudeSquared = 0;  // the tracker found no level
-  const audio::MixedSignal signal = KeyedSignal(pass.elements, settings);
+  const audio::track::MixedSignal signal = KeyedSignal(pass.elements, settings);
   audio::RunLengths runs;
   EXPECT_TRUE(runs.advance(signal).empty());
   EXPECT_FALSE(runs.openRun().keyDown);

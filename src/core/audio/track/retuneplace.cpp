@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "audio/retuneplace.h"
+#include "audio/track/retuneplace.h"
 
 #include "audio/common/decodertime.h"
 
@@ -9,7 +9,7 @@
 #include <numbers>
 #include <vector>
 
-namespace varnock::audio {
+namespace varnock::audio::track {
 
 namespace {
 constexpr double TwoPi = 2 * std::numbers::pi;
@@ -80,4 +80,4 @@ std::optional<RetunePlace> PlaceRetune(const std::deque<float> &waiting, double 
   return place;
 }
 
-}  // namespace varnock::audio
+}  // namespace varnock::audio::track

@@ -12,7 +12,7 @@
 #include <span>
 #include <vector>
 
-namespace varnock::audio {
+namespace varnock::audio::track {
 
 /// The tone as the tracker settled on it for one 100 ms block.
 struct TrackPoint {
@@ -139,4 +139,4 @@ class ToneTracker {
   long long m_levelBlocks = 0;
 };
 
-}  // namespace varnock::audio
+}  // namespace varnock::audio::track

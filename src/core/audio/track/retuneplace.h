@@ -6,7 +6,7 @@
 #include <deque>
 #include <optional>
 
-namespace varnock::audio {
+namespace varnock::audio::track {
 
 /// Where a retune lies in the sound, in samples of the stream.
 struct RetunePlace {
@@ -26,4 +26,4 @@ std::optional<RetunePlace> PlaceRetune(const std::deque<float> &waiting, double 
                                        double lastHeardSample, double oldHz, double newHz,
                                        double untilSample, double noiseVariance);
 
-}  // namespace varnock::audio
+}  // namespace varnock::audio::track

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "audio/mixedsignal.h"
+#include "audio/track/mixedsignal.h"
 
 #include <algorithm>
 
-namespace varnock::audio {
+namespace varnock::audio::track {
 
 MixedSignal::MixedSignal(double keptSeconds)
     : m_track(std::size_t(keptSeconds * BlocksPerSecond) + 64),
@@ -60,4 +60,4 @@ void MixedSignal::discardBefore(long long m) {
   while (!m_retunes.empty() && m_retunes.front().toChunk <= m_firstChunk) m_retunes.pop_front();
 }
 
-}  // namespace varnock::audio
+}  // namespace varnock::audio::track

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The baseband: the tone's frequency measured from the mixed-down signal itself, and the
 // chunks it hands on, a key-down's sum coherent at the tone's amplitude.
-#include "audio/baseband.h"
+#include "audio/track/baseband.h"
 #include "audio/common/decodertime.h"
 #include "beaconsynth.h"
 #include "rownames.h"
@@ -33,12 +33,12 @@ struct Mixed {
 /// away from where it really is; told to listen at `listenHz`, if any.
 Mixed mixDown(const synth::Pass &pass, const synth::PassSettings &settings, double trackErrorHz,
               std::optional<double> listenHz = std::nullopt) {
-  audio::Baseband baseband;
+  audio::track::Baseband baseband;
   baseband.setListenFrequency(listenHz);
   baseband.addSamples(pass.samples);
   Mixed mixed;
   for (long long b = 0; audio::BlockCentreSample(b) < double(pass.samples.size()); ++b) {
-    audio::TrackPoint point;
+    audio::track::TrackPoint point;
     point.block = b;
     point.centreSample = audio::BlockCentreSample(b);
     point.tone = true;
@@ -145,7 +145,7 @@ TEST(Baseband, HandsOnKeyDownChunksCoherentAtTheTonesAmplitude) {
 /// `gapOffsetHz` from the tone, where the track wanders in the noise.
 struct Retuned {
   std::vector<std::complex<double>> chunks;
-  std::vector<audio::Baseband::Retune> retunes;
+  std::vector<audio::track::Baseband::Retune> retunes;
   std::vector<std::pair<double, double>> frequency;  // as in Mixed
   /// After each track point: its time, and how much sound has been handed on.
   std::vector<std::pair<double, double>> handedOn;
@@ -156,7 +156,7 @@ Retuned mixDownKeyed(const synth::Pass &pass, const synth::PassSettings &setting
   // The tone's amplitude in the mixed-down signal is 0.25, and the noise in 2,500 Hz of
   // the 4,000 the samples hold is snrDb below its power.
   const double noiseVariance = 0.125 / std::pow(10, settings.snrDb.value_or(99) / 10) * 4000 / 2500;
-  audio::Baseband baseband;
+  audio::track::Baseband baseband;
   baseband.addSamples(pass.samples);
   Retuned mixed;
   for (long long b = 0; audio::BlockCentreSample(b) < double(pass.samples.size()); ++b) {
@@ -164,7 +164,7 @@ Retuned mixDownKeyed(const synth::Pass &pass, const synth::PassSettings &setting
     const bool keyed = std::any_of(pass.elements.begin(), pass.elements.end(), [&](const auto &e) {
       return e.startSeconds < seconds + 0.05 && e.endSeconds > seconds - 0.05;
     });
-    audio::TrackPoint point;
+    audio::track::TrackPoint point;
     point.block = b;
     point.centreSample = audio::BlockCentreSample(b);
     point.tone = true;
@@ -175,7 +175,7 @@ Retuned mixDownKeyed(const synth::Pass &pass, const synth::PassSettings &setting
     point.noiseVariance = noiseVariance;
     point.toneAmplitudeSquared = point.nearAmplitudeSquared = 0.0625;
     baseband.addTrackPoint(point, mixed.chunks);
-    for (const audio::Baseband::Retune &retune : baseband.takeRetunes()) {
+    for (const audio::track::Baseband::Retune &retune : baseband.takeRetunes()) {
       mixed.retunes.push_back(retune);
     }
     if (!mixed.chunks.empty()) {
@@ -228,7 +228,7 @@ TEST(Baseband, FollowsARetuneAndMixesEachSideAtItsPitch) {
   ASSERT_GE(steps.size(), 5u);
   const auto secondsOf = [](long long chunk) { return audio::SecondsOfChunks(double(chunk)); };
   // Each retune holds a step, whole, and each step within the keying lies in a retune.
-  for (const audio::Baseband::Retune &retune : mixed.retunes) {
+  for (const audio::track::Baseband::Retune &retune : mixed.retunes) {
     const double from = secondsOf(retune.fromChunk), to = secondsOf(retune.toChunk);
     const auto step = std::find_if(pass.pitchSteps.begin(), pass.pitchSteps.end(), [&](auto s) {
       return from <= s.startSeconds && s.endSeconds <= to;
@@ -288,11 +288,11 @@ TEST(Baseband, TakesTheTrackWanderingInTheGapsForNoRetune) {
 // Without a track there is nothing to mix at; the sound waits, and every ten seconds it
 // is mixed at whatever there is rather than held without end.
 TEST(Baseband, MixesWithoutATrackAfterAWhile) {
-  audio::Baseband baseband;
+  audio::track::Baseband baseband;
   baseband.addSamples(std::vector<float>(8000 * 30, 0.0f));
   std::vector<std::complex<double>> chunks;
   for (long long b = 0; b < 300; ++b) {
-    audio::TrackPoint point;
+    audio::track::TrackPoint point;
     point.block = b;
     point.centreSample = audio::BlockCentreSample(b);
     baseband.addTrackPoint(point, chunks);

@@ -5,7 +5,7 @@
 
 #include "audio/common/decodertime.h"
 #include "audio/common/ring.h"
-#include "audio/tonetracker.h"
+#include "audio/track/tonetracker.h"
 
 #include <array>
 #include <complex>
@@ -13,7 +13,7 @@
 #include <span>
 #include <utility>
 
-namespace varnock::audio {
+namespace varnock::audio::track {
 
 /// What the baseband made of the sound and what the tracker said about it, kept for the
 /// stages that read the keying: the mixed-down chunks as a running sum, so that the
@@ -70,4 +70,4 @@ class MixedSignal {
   long long m_firstChunk = 0;
 };
 
-}  // namespace varnock::audio
+}  // namespace varnock::audio::track

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "audio/unitestimator.h"
+#include "audio/track/unitestimator.h"
 
 #include "audio/common/estimation.h"
 #include "audio/common/fftwrealplan.h"
@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-namespace varnock::audio {
+namespace varnock::audio::track {
 
 namespace {
 constexpr int SpectrumChunks = 1 << 15;       // 65 s at 2 ms
@@ -98,4 +98,4 @@ void UnitEstimator::estimate() {
   }
 }
 
-}  // namespace varnock::audio
+}  // namespace varnock::audio::track

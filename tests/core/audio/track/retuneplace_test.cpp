@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Where a retune lies in the sound: from the key-downs heard at either pitch, with the
 // glide between them wholly within where the tone moved.
-#include "audio/retuneplace.h"
+#include "audio/track/retuneplace.h"
 #include "rownames.h"
 
 #include <gtest/gtest.h>
@@ -77,8 +77,8 @@ TEST_P(Place, HoldsTheGlide) {
   const PlaceCase &c = GetParam();
   std::deque<float> samples = keyedAcrossAGlide(c.keyDowns, c.glideFrom, c.glideTo);
   samples.erase(samples.begin(), samples.begin() + std::ptrdiff_t(c.firstSeconds * Rate));
-  const std::optional<audio::RetunePlace> place =
-      audio::PlaceRetune(samples, c.firstSeconds * Rate, c.lastHeardSeconds * Rate, OldHz, NewHz,
+  const std::optional<audio::track::RetunePlace> place =
+      audio::track::PlaceRetune(samples, c.firstSeconds * Rate, c.lastHeardSeconds * Rate, OldHz, NewHz,
                          c.untilSeconds * Rate, NoiseVariance);
   ASSERT_EQ(place.has_value(), c.switchWithin.has_value());
   if (!place) return;

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "audio/baseband.h"
+#include "audio/track/baseband.h"
 
 #include "audio/common/decoderlog.h"
 #include "audio/common/estimation.h"
-#include "audio/retuneplace.h"
+#include "audio/track/retuneplace.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-namespace varnock::audio {
+namespace varnock::audio::track {
 
 namespace {
 constexpr double TwoPi = 2 * std::numbers::pi;
@@ -413,4 +413,4 @@ void Baseband::FrequencyLine::add(double chunk, double hz, double weight, double
   m_value = sums.valueAtZero(slope);
 }
 
-}  // namespace varnock::audio
+}  // namespace varnock::audio::track

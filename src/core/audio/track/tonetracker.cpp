@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "audio/tonetracker.h"
+#include "audio/track/tonetracker.h"
 
 #include "audio/common/estimation.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace varnock::audio {
+namespace varnock::audio::track {
 
 namespace {
 
@@ -370,4 +370,4 @@ std::vector<TrackPoint> ToneTracker::finish() {
   return points;
 }
 
-}  // namespace varnock::audio
+}  // namespace varnock::audio::track

@@ -4,15 +4,17 @@
 // The keying's speed: the unit from the timing of the keying, until a frame read whole
 // measures it better.
 
-#include "audio/mixedsignal.h"
+#include "audio/track/mixedsignal.h"
 
 #include <deque>
 #include <memory>
 #include <optional>
 
 namespace varnock::audio {
-
 class FftwRealPlan;
+}
+
+namespace varnock::audio::track {
 
 /// The timing the keying is read with.
 struct KeyingTiming {
@@ -66,4 +68,4 @@ class UnitEstimator {
   std::unique_ptr<FftwRealPlan> m_plan;
 };
 
-}  // namespace varnock::audio
+}  // namespace varnock::audio::track

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The unit estimator: the speed from the timing of known keying, and a frame's measured
 // timing taking over.
-#include "audio/unitestimator.h"
+#include "audio/track/unitestimator.h"
 #include "beaconsynth.h"
 #include "keyedsignal.h"
 #include "rownames.h"
@@ -53,7 +53,7 @@ TEST_P(Speed, IsTheKeyedOne) {
   const synth::Pass pass = frames(c.wpm, c.spacing, c.wpm > 20 ? 2 : 1);
   KeyedSignalSettings settings;
   if (c.snrDb < 90) settings.noiseVariance = 3.2 * 0.125 * 0.125 / std::pow(10, c.snrDb / 10);
-  audio::UnitEstimator units;
+  audio::track::UnitEstimator units;
   units.advance(KeyedSignal(pass.elements, settings));
   const std::optional<double> unit = units.timing().unitSeconds;
   ASSERT_TRUE(unit.has_value());
@@ -69,7 +69,7 @@ TEST(UnitEstimator, WaitsForEnoughKeyingUnlessTheStreamEnds) {
   const synth::Pass pass = frames(15, synth::Spacing::Wide);
   KeyedSignalSettings settings;
   settings.seconds = 12;
-  audio::UnitEstimator units;
+  audio::track::UnitEstimator units;
   units.advance(KeyedSignal(pass.elements, settings));
   EXPECT_FALSE(units.timing().unitSeconds.has_value());
   units.finish();
@@ -79,7 +79,7 @@ TEST(UnitEstimator, WaitsForEnoughKeyingUnlessTheStreamEnds) {
 
 // Digital silence has no timing at all: no speed, rather than the slowest one.
 TEST(UnitEstimator, FindsNoSpeedInSilence) {
-  audio::UnitEstimator units;
+  audio::track::UnitEstimator units;
   KeyedSignalSettings settings;
   settings.seconds = 40;
   units.advance(KeyedSignal({}, settings));
@@ -91,7 +91,7 @@ TEST(UnitEstimator, FindsNoSpeedInSilence) {
 // when it is surer than even.
 TEST(UnitEstimator, TakesTheTimingAFrameMeasured) {
   const synth::Pass pass = frames(15, synth::Spacing::Wide);
-  audio::UnitEstimator units;
+  audio::track::UnitEstimator units;
   units.advance(KeyedSignal(pass.elements, {}));
   const std::optional<double> estimate = units.timing().unitSeconds;
   ASSERT_TRUE(estimate.has_value());

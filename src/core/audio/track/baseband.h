@@ -4,7 +4,7 @@
 // The signal mixed down at the tracked tone, in 2 ms chunks.
 
 #include "audio/common/decodertime.h"
-#include "audio/tonetracker.h"
+#include "audio/track/tonetracker.h"
 
 #include <array>
 #include <complex>
@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-namespace varnock::audio {
+namespace varnock::audio::track {
 
 /// Mixes the 8 kHz stream down to the tone and hands it on in 2 ms pieces ("chunks"),
 /// each the sum of its mixed-down samples.
@@ -189,4 +189,4 @@ class Baseband {
   double m_trackHz = 0;  // the track's last strong point
 };
 
-}  // namespace varnock::audio
+}  // namespace varnock::audio::track

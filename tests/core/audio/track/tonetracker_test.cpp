@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The tone tracker: the pitch of a keyed tone as it drifts, after it jumps, and where it
 // is told to listen; its level and noise.
-#include "audio/tonetracker.h"
+#include "audio/track/tonetracker.h"
 #include "audio/band/spectrogram.h"
 #include "beaconsynth.h"
 #include "rownames.h"
@@ -18,23 +18,23 @@ using varnock::testing::ByCaseName;
 
 namespace {
 
-std::vector<audio::TrackPoint> track(const std::vector<float> &samples,
+std::vector<audio::track::TrackPoint> track(const std::vector<float> &samples,
                                      std::optional<double> listenHz = std::nullopt) {
   audio::band::Spectrogram spectrogram;
-  audio::ToneTracker tracker(spectrogram.windowSum(), spectrogram.windowEnergy());
+  audio::track::ToneTracker tracker(spectrogram.windowSum(), spectrogram.windowEnergy());
   tracker.setListenFrequency(listenHz);
-  std::vector<audio::TrackPoint> points;
+  std::vector<audio::track::TrackPoint> points;
   spectrogram.feed(samples, [&](std::span<const float> power, long long) {
     if (auto point = tracker.addHop(power)) points.push_back(*point);
   });
-  for (const audio::TrackPoint &point : tracker.finish()) points.push_back(point);
+  for (const audio::track::TrackPoint &point : tracker.finish()) points.push_back(point);
   return points;
 }
 
-double secondsOf(const audio::TrackPoint &point) { return point.centreSample / 8000; }
+double secondsOf(const audio::track::TrackPoint &point) { return point.centreSample / 8000; }
 
 /// How long the key was down in the 100 ms around a block's centre, in seconds.
-double keyDownAround(const audio::TrackPoint &point, const std::vector<synth::Element> &elements) {
+double keyDownAround(const audio::track::TrackPoint &point, const std::vector<synth::Element> &elements) {
   const double from = secondsOf(point) - 0.05, to = secondsOf(point) + 0.05;
   double down = 0;
   for (const synth::Element &element : elements) {
@@ -80,12 +80,12 @@ TEST_P(Drift, FollowsThePitch) {
   settings.fadingDepthDb = c.fadingDepthDb;
   settings.seed = 5;
   const synth::Pass pass = synth::RenderText(Text, settings);
-  const std::vector<audio::TrackPoint> points = track(pass.samples);
+  const std::vector<audio::track::TrackPoint> points = track(pass.samples);
   const double first = pass.elements.front().startSeconds + 1;
   const double last = pass.elements.back().endSeconds;
   int keyed = 0, within = 0;
   double worst = 0;
-  for (const audio::TrackPoint &point : points) {
+  for (const audio::track::TrackPoint &point : points) {
     const double t = secondsOf(point);
     if (t < first || t > last) continue;
     ASSERT_TRUE(point.tone) << "at " << t << " s";
@@ -123,7 +123,7 @@ TEST(ToneTracker, FollowsAStepInPitch) {
   before.samples.insert(before.samples.end(), after.samples.begin(), after.samples.end());
 
   std::optional<double> followed;
-  for (const audio::TrackPoint &point : track(before.samples)) {
+  for (const audio::track::TrackPoint &point : track(before.samples)) {
     const double t = secondsOf(point);
     if (t > stepSeconds && !followed && point.tone && std::abs(point.frequencyHz - 1400) < 3) {
       followed = t;
@@ -148,7 +148,7 @@ TEST(ToneTracker, ListensWhereItIsTold) {
   settings.pitchHz = 700;
   settings.interferers.push_back({1500, 6, false});
   const synth::Pass pass = synth::RenderText(Text, settings);
-  const auto middle = [](const std::vector<audio::TrackPoint> &points) {
+  const auto middle = [](const std::vector<audio::track::TrackPoint> &points) {
     return points[points.size() / 2];
   };
   EXPECT_NEAR(middle(track(pass.samples)).frequencyHz, 1500, 3);
@@ -168,9 +168,9 @@ TEST(ToneTracker, NothingOutsideTheBandListenedToIsFollowed) {
     settings.interferers.push_back(other);
     const synth::Pass pass = synth::RenderText(Text, settings);
     int followed = 0;
-    for (const audio::TrackPoint &point : track(pass.samples, 700)) {
+    for (const audio::track::TrackPoint &point : track(pass.samples, 700)) {
       if (!point.tone) continue;
-      EXPECT_LE(std::abs(point.frequencyHz - 700), audio::ToneTracker::ListenHalfWidthHz)
+      EXPECT_LE(std::abs(point.frequencyHz - 700), audio::track::ToneTracker::ListenHalfWidthHz)
           << other.frequencyHz << " Hz at " << secondsOf(point) << " s";
       followed += std::abs(point.frequencyHz - 700) < 5;
     }
@@ -185,11 +185,11 @@ TEST(ToneTracker, MeasuresLevelAndNoise) {
     settings.snrDb = snrDb;
     settings.pitchHz = 1200;
     const synth::Pass pass = synth::RenderText(Text, settings);
-    const std::vector<audio::TrackPoint> points = track(pass.samples);
-    const audio::TrackPoint point = points[std::size_t(pass.samples.size() / 1600)];
+    const std::vector<audio::track::TrackPoint> points = track(pass.samples);
+    const audio::track::TrackPoint point = points[std::size_t(pass.samples.size() / 1600)];
     ASSERT_TRUE(point.tone);
     // With no fade, the keying is read at that level all along, however weak the tone.
-    for (const audio::TrackPoint &p : points) {
+    for (const audio::track::TrackPoint &p : points) {
       if (p.tone && secondsOf(p) > 5 && secondsOf(p) < pass.elements.back().endSeconds) {
         EXPECT_EQ(p.nearAmplitudeSquared, p.toneAmplitudeSquared)
             << snrDb << " dB, " << secondsOf(p);
@@ -211,7 +211,7 @@ TEST(ToneTracker, NearLevelFollowsSlowNulls) {
   settings.pitchHz = 1200;
   settings.spinFading = {4, 1.6, 20, 0};
   const synth::Pass pass = synth::RenderText(Text, settings);
-  const std::vector<audio::TrackPoint> points = track(pass.samples);
+  const std::vector<audio::track::TrackPoint> points = track(pass.samples);
   const auto deepestWithin = [&pass](double from, double to) {
     double deepest = 0;
     for (double t = from; t <= to; t += 0.01)
@@ -219,7 +219,7 @@ TEST(ToneTracker, NearLevelFollowsSlowNulls) {
     return deepest;
   };
   int inNulls = 0, clear = 0;
-  for (const audio::TrackPoint &point : points) {
+  for (const audio::track::TrackPoint &point : points) {
     const double t = secondsOf(point);
     if (!point.tone || t < 5 || t > pass.elements.back().endSeconds - 1) continue;
     const double nearDb = 10 * std::log10(point.nearAmplitudeSquared / (0.125 * 0.125));
@@ -243,7 +243,7 @@ TEST(ToneTracker, SettlesOnNoToneInNoise) {
   synth::PassSettings settings;
   settings.snrDb = 0;
   const std::vector<float> noise = synth::RenderNoise(20, settings);
-  const std::vector<audio::TrackPoint> points = track(noise);
+  const std::vector<audio::track::TrackPoint> points = track(noise);
   ASSERT_EQ(points.size(), 200u);  // one a block, the last ones at the end
   for (std::size_t b = 0; b < points.size(); ++b) {
     EXPECT_EQ(points[b].block, (long long)b);

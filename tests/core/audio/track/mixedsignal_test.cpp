@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The mixed-down signal as the keying's readers look back on it: sums over any stretch,
 // the track's point for any chunk, and what is let go of.
-#include "audio/mixedsignal.h"
+#include "audio/track/mixedsignal.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@ using namespace varnock;
 
 namespace {
 
-audio::TrackPoint pointOf(long long block) {
-  audio::TrackPoint point;
+audio::track::TrackPoint pointOf(long long block) {
+  audio::track::TrackPoint point;
   point.block = block;
   point.centreSample = audio::BlockCentreSample(block);
   point.tone = true;
@@ -22,7 +22,7 @@ audio::TrackPoint pointOf(long long block) {
 }
 
 TEST(MixedSignal, SumsAnyStretchOfChunks) {
-  audio::MixedSignal signal;
+  audio::track::MixedSignal signal;
   const std::vector<std::complex<double>> chunks{{1, 0}, {0, 2}, {3, 0}, {0, -4}};
   signal.addChunks(chunks);
   signal.addChunks(std::vector<std::complex<double>>{{5, 5}});
@@ -36,7 +36,7 @@ TEST(MixedSignal, SumsAnyStretchOfChunks) {
 // Block b stands for the samples within 400 of its centre, 800·b + 40: chunk m (samples
 // 16m to 16m + 15) is told by the block its centre falls in.
 TEST(MixedSignal, TellsEachChunkItsBlocksPoint) {
-  audio::MixedSignal signal;
+  audio::track::MixedSignal signal;
   for (long long b = 0; b < 10; ++b) signal.addTrackPoint(pointOf(b));
   signal.addChunks(std::vector<std::complex<double>>(400));
   EXPECT_EQ(signal.trackAt(0).block, 0);      // centre at sample 8
@@ -48,7 +48,7 @@ TEST(MixedSignal, TellsEachChunkItsBlocksPoint) {
 }
 
 TEST(MixedSignal, SaysThereIsNoToneBeforeAnyPoint) {
-  audio::MixedSignal signal;
+  audio::track::MixedSignal signal;
   signal.addChunks(std::vector<std::complex<double>>(50, {1, 0}));
   EXPECT_FALSE(signal.trackAt(20).tone);
 }
@@ -57,7 +57,7 @@ TEST(MixedSignal, SaysThereIsNoToneBeforeAnyPoint) {
 // edges, and the retune is told to any stretch that reaches into it; once its chunks are
 // let go of, it is forgotten with them.
 TEST(MixedSignal, TellsWhereARetuneMovedTheTone) {
-  audio::MixedSignal signal(1);
+  audio::track::MixedSignal signal(1);
   for (long long b = 0; b < 10; ++b) signal.addTrackPoint(pointOf(b));
   signal.addChunks(std::vector<std::complex<double>>(400));
   signal.markRetune(100, 130);
@@ -75,7 +75,7 @@ TEST(MixedSignal, TellsWhereARetuneMovedTheTone) {
 
 // What is let go of is gone; the points the kept chunks lie in stay.
 TEST(MixedSignal, ForgetsTheOldChunksAndTheirPoints) {
-  audio::MixedSignal signal(1);
+  audio::track::MixedSignal signal(1);
   for (long long b = 0; b < 100; ++b) signal.addTrackPoint(pointOf(b));
   std::vector<std::complex<double>> chunks(5000);
   for (std::size_t m = 0; m < chunks.size(); ++m) chunks[m] = {double(m), 0};
