@@ -4,7 +4,7 @@
 // Keying on the decoder's step grid, and key-down scores that say it plainly: for the
 // tests of the searches over the keying, without a signal in front of them.
 
-#include "audio/keyinggrammar.h"
+#include "audio/keying/keyinggrammar.h"
 #include "beaconsynth.h"
 
 #include <cmath>

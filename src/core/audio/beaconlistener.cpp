@@ -58,9 +58,9 @@ void BeaconListener::readKeying(bool endOfStream) {
   m_units.advance(m_signal);
   if (endOfStream) m_units.finish();
   const track::KeyingTiming timing = m_units.timing();
-  const std::vector<KeyingRun> ended = m_runs.advance(m_signal);
+  const std::vector<keying::KeyingRun> ended = m_runs.advance(m_signal);
   if (timing.unitSeconds) {
-    for (const KeyingRun &run : ended) {
+    for (const keying::KeyingRun &run : ended) {
       tell(m_reader.add(run, *timing.unitSeconds, timing.wordGapUnits));
     }
     tell(m_reader.look(m_runs.openRun(), *timing.unitSeconds, timing.wordGapUnits));
@@ -97,9 +97,9 @@ void BeaconListener::keepSound() {
   m_frames.forgetBefore(m_signal.firstKept());
 }
 
-void BeaconListener::tell(const std::vector<PlainReader::Heard> &heard) {
+void BeaconListener::tell(const std::vector<keying::PlainReader::Heard> &heard) {
   if (!m_sink.heard) return;
-  for (const PlainReader::Heard &h : heard) m_sink.heard(h.character, h.seconds + originSeconds());
+  for (const keying::PlainReader::Heard &h : heard) m_sink.heard(h.character, h.seconds + originSeconds());
 }
 
 }  // namespace varnock::audio

@@ -8,8 +8,8 @@
 #include "audio/headerfinder.h"
 #include "audio/heardframe.h"
 #include "audio/track/mixedsignal.h"
-#include "audio/plainreader.h"
-#include "audio/runlengths.h"
+#include "audio/keying/plainreader.h"
+#include "audio/keying/runlengths.h"
 #include "audio/track/tonetracker.h"
 #include "audio/track/unitestimator.h"
 
@@ -67,7 +67,7 @@ class BeaconListener {
   void readKeying(bool endOfStream);
   void takeFrame(HeardFrame frame);
   void keepSound();
-  void tell(const std::vector<PlainReader::Heard> &heard);
+  void tell(const std::vector<keying::PlainReader::Heard> &heard);
   double originSeconds() const;
 
   Sink m_sink;
@@ -78,8 +78,8 @@ class BeaconListener {
   track::Baseband m_baseband;
   track::MixedSignal m_signal;
   track::UnitEstimator m_units;
-  RunLengths m_runs;
-  PlainReader m_reader;
+  keying::RunLengths m_runs;
+  keying::PlainReader m_reader;
   HeaderFinder m_headers;
   FrameReader m_frames;
 };

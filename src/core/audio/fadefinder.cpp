@@ -2,7 +2,7 @@
 #include "audio/fadefinder.h"
 
 #include "audio/common/decodertime.h"
-#include "audio/levelprofile.h"
+#include "audio/keying/levelprofile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -80,7 +80,7 @@ struct Envelope {
 };
 
 Envelope envelopeOf(const track::MixedSignal &signal,
-                    const std::vector<std::pair<double, double>> &levelProfile, long long fromChunk,
+                    const keying::LevelProfile &levelProfile, long long fromChunk,
                     long long toChunk) {
   enum class State { Unknown, High, Low };
   Envelope envelope;
@@ -98,7 +98,7 @@ Envelope envelopeOf(const track::MixedSignal &signal,
   // The envelope as a share of the level, NaN where it is not clear.
   std::vector<double> shares(std::size_t(std::max(0LL, last - first)), std::nan(""));
   for (long long k = first; k < last; ++k) {
-    const double level = LevelAt(levelProfile, double(k));
+    const double level = keying::LevelAt(levelProfile, double(k));
     const track::TrackPoint &track = signal.trackAt(k);
     const bool clear = level > 0 && track.tone && track.noiseVariance > 0 &&
                        samples * level / track.noiseVariance >= LeastWindowEnergy &&
@@ -288,7 +288,7 @@ std::vector<ChunkSpan> outside(const ChunkSpan &span, const std::vector<ChunkSpa
 }  // namespace
 
 std::vector<ChunkSpan> FindFades(const track::MixedSignal &signal,
-                                 const std::vector<std::pair<double, double>> &levelProfile,
+                                 const keying::LevelProfile &levelProfile,
                                  long long fromChunk, long long toChunk) {
   if (levelProfile.empty()) return {};
   Envelope envelope = envelopeOf(signal, levelProfile, fromChunk, toChunk);

@@ -4,6 +4,7 @@
 // Where the tone faded too fast for the level to follow: the notches a spinning
 // satellite's antenna pattern cuts into its signal.
 
+#include "audio/keying/levelprofile.h"
 #include "audio/track/mixedsignal.h"
 
 #include <utility>
@@ -38,7 +39,7 @@ using ChunkSpan = std::pair<long long, long long>;
 /// Where the tone stands too little over the noise for its envelope to show the edges'
 /// shape, nothing is found.
 std::vector<ChunkSpan> FindFades(const track::MixedSignal &signal,
-                                 const std::vector<std::pair<double, double>> &levelProfile,
+                                 const keying::LevelProfile &levelProfile,
                                  long long fromChunk, long long toChunk);
 
 /// The longest a fade found from one of its edges is taken to last.

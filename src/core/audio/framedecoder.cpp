@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio/framedecoder.h"
 
-#include "audio/beaconslots.h"
+#include "audio/keying/beaconslots.h"
 #include "audio/fadefinder.h"
 #include "audio/groupconfidence.h"
 #include "audio/groupfit.h"
-#include "audio/levelprofile.h"
+#include "audio/framelevel.h"
 
 #include <algorithm>
 #include <array>
@@ -30,26 +30,26 @@ constexpr float TailShortfall = 0.08f;
 constexpr float TailAllowance = 10;
 /// The first element may begin within the first four steps of the search, which starts
 /// two steps before the header did.
-constexpr GrammarSearch::Options FrameSearch{.lastStart = 4, .keepHistory = true};
+constexpr keying::GrammarSearch::Options FrameSearch{.lastStart = 4, .keepHistory = true};
 /// The end is looked for within two units of where the first reading ended.
 constexpr int EndReach = 2 * StepsPerUnit;
 
 /// The grammar's timing at the frame's steps and the spacing measured for it.
-RunTiming frameTiming(double charGapUnits, double wordGapUnits) {
+keying::RunTiming frameTiming(double charGapUnits, double wordGapUnits) {
   return {.stepsPerUnit = StepsPerUnit, .charGapUnits = charGapUnits, .wordGapUnits = wordGapUnits};
 }
 
 }  // namespace
 
 FrameDecoder::FrameDecoder(const HeaderDetection &header, double readableConfidence)
-    : m_header(header), m_readableConfidence(readableConfidence), m_slots(BeaconSlots(false)) {
+    : m_header(header), m_readableConfidence(readableConfidence), m_slots(keying::BeaconSlots(false)) {
   const double chunksPerStep = header.unitChunks / StepsPerUnit;
   m_origin = header.startChunk - 2 * chunksPerStep;
-  m_grammar = std::make_unique<KeyingGrammar>(
+  m_grammar = std::make_unique<keying::KeyingGrammar>(
       m_slots, frameTiming(header.charGapUnits, header.wordGapUnits));
-  m_scorer = std::make_unique<KeyingScorer>(m_origin, chunksPerStep, StepsPerUnit);
-  m_search = std::make_unique<GrammarSearch>(*m_grammar, FrameSearch);
-  m_anyMorse = std::make_unique<AnyMorseFit>(StepsPerUnit);
+  m_scorer = std::make_unique<keying::KeyingScorer>(m_origin, chunksPerStep, StepsPerUnit);
+  m_search = std::make_unique<keying::GrammarSearch>(*m_grammar, FrameSearch);
+  m_anyMorse = std::make_unique<keying::AnyMorseFit>(StepsPerUnit);
   m_keyDown.resize(
       std::size_t(std::max(m_grammar->longestKeyDown(), m_anyMorse->longestKeyDown()) + 1));
   m_lagSteps = int(std::ceil(SettleSeconds / SecondsOfChunks(chunksPerStep)));
@@ -86,7 +86,7 @@ bool FrameDecoder::settled(int step) {
   // An end counts only where the frame explains the signal nearly as well as any Morse
   // would: a frame squeezed to end early leaves a good part of it unexplained, while a
   // true one falls short only by what drift and fading cost its stricter timing.
-  const GrammarSearch::SlotEnd &end = m_search->slotEnd(FrameSlots - 1, step);
+  const keying::GrammarSearch::SlotEnd &end = m_search->slotEnd(keying::FrameSlots - 1, step);
   const float explained = m_anyMorse->bestUpTo(step) - m_anyMorse->bestUpTo(end.pathStart);
   const float lead = end.score - (1 - EndShortfall) * explained;
   if (end.score > m_bestEndScore && lead >= 0) {
@@ -99,36 +99,36 @@ bool FrameDecoder::settled(int step) {
   if (explainsItsTail(m_bestEndStep)) return true;
   // A frame squeezed to end early: wait for a later end.
   m_bestEndStep = -1;
-  m_bestEndScore = GrammarSearch::Impossible;
+  m_bestEndScore = keying::GrammarSearch::Impossible;
   return false;
 }
 
 bool FrameDecoder::explainsItsTail(int endStep) const {
   // Over the whole frame a squeezed end may still fall only a little short; over its
   // last groups and the trailer, where the squeezing is, it falls well short.
-  const std::vector<GrammarSearch::TracedChar> chars = m_search->trace(endStep);
-  if (int(chars.size()) != FrameSlots) return false;
-  const int tailSlot = FrameSlots - TailSlots;
+  const std::vector<keying::GrammarSearch::TracedChar> chars = m_search->trace(endStep);
+  if (int(chars.size()) != keying::FrameSlots) return false;
+  const int tailSlot = keying::FrameSlots - TailSlots;
   const int from = chars[std::size_t(tailSlot)].startStep;
-  const float frame = m_search->slotEnd(FrameSlots - 1, endStep).score -
+  const float frame = m_search->slotEnd(keying::FrameSlots - 1, endStep).score -
                       m_search->slotEnd(tailSlot - 1, from).score;
   const float any = m_anyMorse->bestUpTo(endStep) - m_anyMorse->bestUpTo(from);
   return frame >= (1 - TailShortfall) * any - TailAllowance;
 }
 
 void FrameDecoder::finalize(const track::MixedSignal &signal, int endStep) {
-  const std::vector<GrammarSearch::TracedChar> first = m_search->trace(endStep);
-  if (int(first.size()) != FrameSlots) return;
+  const std::vector<keying::GrammarSearch::TracedChar> first = m_search->trace(endStep);
+  if (int(first.size()) != keying::FrameSlots) return;
   const double chunksPerStep = m_scorer->chunksPerStep();
-  std::vector<MorsePattern> patterns(FrameSlots);
-  std::vector<double> startChunks(FrameSlots);
-  for (int c = 0; c < FrameSlots; ++c) {
+  std::vector<keying::MorsePattern> patterns(keying::FrameSlots);
+  std::vector<double> startChunks(keying::FrameSlots);
+  for (int c = 0; c < keying::FrameSlots; ++c) {
     patterns[std::size_t(c)] = first[std::size_t(c)].pattern;
     startChunks[std::size_t(c)] = m_origin + first[std::size_t(c)].startStep * chunksPerStep;
   }
   const FrameTiming timing = MeasureFrameTiming(patterns, startChunks, m_slots,
                                                 m_header.charGapUnits, m_header.wordGapUnits);
-  std::vector<std::pair<double, double>> profile =
+  keying::LevelProfile profile =
       LevelAlongFrame(signal, patterns, startChunks, timing.unitChunks);
   const double endChunk = m_origin + endStep * chunksPerStep;
   std::vector<ChunkSpan> fades =
@@ -139,17 +139,17 @@ void FrameDecoder::finalize(const track::MixedSignal &signal, int endStep) {
                        std::move(fades), endChunk);
 }
 
-void FrameDecoder::judgeEdges(const GrammarSearch &search,
-                              std::span<const GrammarSearch::TracedChar> chars,
+void FrameDecoder::judgeEdges(const keying::GrammarSearch &search,
+                              std::span<const keying::GrammarSearch::TracedChar> chars,
                               const std::vector<std::vector<float>> &scores, HeardFrame &frame) {
   // The header from the path's start, the trailer from the last group's end.
-  const int headerEnd = FirstGroupSlot - 1;
-  const int trailerStart = FrameSlots - beacon::TrailerCharacters;
+  const int headerEnd = keying::FirstGroupSlot - 1;
+  const int trailerStart = keying::FrameSlots - beacon::TrailerCharacters;
   const int headerTo = chars[std::size_t(headerEnd)].endStep;
   const int trailerFrom = chars[std::size_t(trailerStart)].startStep;
   const int trailerTo = chars.back().endStep;
   const float headerRead = search.slotEnd(headerEnd, headerTo).score;
-  const float trailerRead = search.slotEnd(FrameSlots - 1, trailerTo).score -
+  const float trailerRead = search.slotEnd(keying::FrameSlots - 1, trailerTo).score -
                             search.slotEnd(trailerStart - 1, trailerFrom).score;
   const float headerShortfall =
       GroupFitShortfall(StepsPerUnit, chars.front().startStep, headerTo, headerRead, scores);
@@ -161,38 +161,38 @@ void FrameDecoder::judgeEdges(const GrammarSearch &search,
 
 std::optional<HeardFrame> FrameDecoder::readAgain(
     const track::MixedSignal &signal, const FrameTiming &timing,
-    std::vector<std::pair<double, double>> levelProfile,
-    std::vector<std::pair<double, double>> lowestProfile, std::vector<ChunkSpan> fades,
+    keying::LevelProfile levelProfile,
+    keying::LevelProfile lowestProfile, std::vector<ChunkSpan> fades,
     double endChunk) const {
   const double stepChunks = timing.unitChunks / StepsPerUnit;
   const double origin = timing.originChunk - 2 * stepChunks;
-  const RunTiming runTiming = frameTiming(timing.charGapUnits, timing.wordGapUnits);
-  const KeyingGrammar grammar(m_slots, runTiming);
-  KeyingScorer scorer(origin, stepChunks, StepsPerUnit);
+  const keying::RunTiming runTiming = frameTiming(timing.charGapUnits, timing.wordGapUnits);
+  const keying::KeyingGrammar grammar(m_slots, runTiming);
+  keying::KeyingScorer scorer(origin, stepChunks, StepsPerUnit);
   scorer.setAmplitudeProfile(std::move(levelProfile));
   scorer.setLowestProfile(std::move(lowestProfile));
   scorer.setUnheard(fades);
-  GrammarSearch search(grammar, FrameSearch);
+  keying::GrammarSearch search(grammar, FrameSearch);
   std::vector<float> keyDown(std::size_t(grammar.longestKeyDown() + 1));
   const int expectedEnd = int(std::lround((endChunk - origin) / stepChunks));
   int bestEnd = -1;
-  float bestScore = GrammarSearch::Impossible;
+  float bestScore = keying::GrammarSearch::Impossible;
   std::vector<std::vector<float>> scores;  // per step, kept for the groups' confidence
   for (int step = 0; step <= expectedEnd + EndReach && scorer.available(signal, step); ++step) {
     scorer.scoreRunsEndingAt(signal, step, keyDown);
     search.advance(keyDown);
     scores.push_back(keyDown);
     if (std::abs(step - expectedEnd) <= EndReach) {
-      const float score = search.slotEnd(FrameSlots - 1, step).score;
+      const float score = search.slotEnd(keying::FrameSlots - 1, step).score;
       if (score > bestScore) {
         bestScore = score;
         bestEnd = step;
       }
     }
   }
-  if (bestEnd < 0 || bestScore == GrammarSearch::Impossible) return std::nullopt;
-  const std::vector<GrammarSearch::TracedChar> chars = search.trace(bestEnd);
-  if (int(chars.size()) != FrameSlots) return std::nullopt;
+  if (bestEnd < 0 || bestScore == keying::GrammarSearch::Impossible) return std::nullopt;
+  const std::vector<keying::GrammarSearch::TracedChar> chars = search.trace(bestEnd);
+  if (int(chars.size()) != keying::FrameSlots) return std::nullopt;
 
   HeardFrame frame;
   // The start from the fit over all the characters' starts, finer than the grid.
@@ -207,9 +207,9 @@ std::optional<HeardFrame> FrameDecoder::readAgain(
     GroupReading &reading = frame.groups[std::size_t(g)];
     reading = ReadGroup(g, m_slots, chars, runTiming, scores, m_readableConfidence);
     frame.confidence *= reading.confidence;
-    const GrammarSearch::TracedChar &first = chars[std::size_t(GroupSlot(g))];
-    const GrammarSearch::TracedChar &last =
-        chars[std::size_t(GroupSlot(g) + beacon::GroupLength - 1)];
+    const keying::GrammarSearch::TracedChar &first = chars[std::size_t(keying::GroupSlot(g))];
+    const keying::GrammarSearch::TracedChar &last =
+        chars[std::size_t(keying::GroupSlot(g) + beacon::GroupLength - 1)];
     // Keyed within a unit of where a retune moved the tone, a group is not readable
     // however sure its reading: nothing was heard there, and readings that differ only
     // there are told apart by how the timing fits at its edges, which can be far off.

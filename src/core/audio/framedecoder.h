@@ -4,13 +4,13 @@
 // Reading one beacon frame from its header on, with what is known about it: the header,
 // the thirteen groups of three from a small alphabet, the trailer.
 
-#include "audio/anymorsefit.h"
+#include "audio/keying/anymorsefit.h"
 #include "audio/frametiming.h"
-#include "audio/grammarsearch.h"
+#include "audio/keying/grammarsearch.h"
 #include "audio/headersearch.h"
 #include "audio/heardframe.h"
-#include "audio/keyinggrammar.h"
-#include "audio/keyingscorer.h"
+#include "audio/keying/keyinggrammar.h"
+#include "audio/keying/keyingscorer.h"
 #include "audio/track/mixedsignal.h"
 
 #include <memory>
@@ -55,27 +55,27 @@ class FrameDecoder {
   /// fits.
   /// Whether the header and the trailer, as traced, explain their keying as well as
   /// keying of any kind (`frame.edgesSure`, `frame.trailerShortfall`).
-  static void judgeEdges(const GrammarSearch &search,
-                         std::span<const GrammarSearch::TracedChar> chars,
+  static void judgeEdges(const keying::GrammarSearch &search,
+                         std::span<const keying::GrammarSearch::TracedChar> chars,
                          const std::vector<std::vector<float>> &scores, HeardFrame &frame);
   std::optional<HeardFrame> readAgain(const track::MixedSignal &signal, const FrameTiming &timing,
-                                      std::vector<std::pair<double, double>> levelProfile,
-                                      std::vector<std::pair<double, double>> lowestProfile,
+                                      keying::LevelProfile levelProfile,
+                                      keying::LevelProfile lowestProfile,
                                       std::vector<std::pair<long long, long long>> fades,
                                       double endChunk) const;
 
   HeaderDetection m_header;
   double m_readableConfidence;
   double m_origin;
-  std::vector<CharSlot> m_slots;
-  std::unique_ptr<KeyingGrammar> m_grammar;
-  std::unique_ptr<KeyingScorer> m_scorer;
-  std::unique_ptr<GrammarSearch> m_search;
-  std::unique_ptr<AnyMorseFit> m_anyMorse;
+  std::vector<keying::CharSlot> m_slots;
+  std::unique_ptr<keying::KeyingGrammar> m_grammar;
+  std::unique_ptr<keying::KeyingScorer> m_scorer;
+  std::unique_ptr<keying::GrammarSearch> m_search;
+  std::unique_ptr<keying::AnyMorseFit> m_anyMorse;
   std::vector<float> m_keyDown;
   int m_nextStep = 0;
   int m_bestEndStep = -1;
-  float m_bestEndScore = GrammarSearch::Impossible;
+  float m_bestEndScore = keying::GrammarSearch::Impossible;
   int m_lagSteps = 0;
   int m_maxSteps = 0;
   bool m_done = false;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio/frametiming.h"
 
-#include "audio/beaconslots.h"
+#include "audio/keying/beaconslots.h"
 #include "audio/common/estimation.h"
 
 #include <algorithm>
@@ -14,22 +14,22 @@ namespace {
 constexpr int Rounds = 3;
 
 /// Where each character starts, in units from the first, with these gaps.
-std::vector<double> placesInUnits(std::span<const MorsePattern> patterns,
-                                  std::span<const CharSlot> slots, double charGapUnits,
+std::vector<double> placesInUnits(std::span<const keying::MorsePattern> patterns,
+                                  std::span<const keying::CharSlot> slots, double charGapUnits,
                                   double wordGapUnits) {
   std::vector<double> places(patterns.size(), 0.0);
   for (std::size_t c = 1; c < patterns.size(); ++c) {
     const auto gap = slots[c - 1].gapAfter;
-    places[c] = places[c - 1] + PatternUnits(patterns[c - 1]) +
-                (gap == CharSlot::GapAfter::Word ? wordGapUnits : charGapUnits);
+    places[c] = places[c - 1] + keying::PatternUnits(patterns[c - 1]) +
+                (gap == keying::CharSlot::GapAfter::Word ? wordGapUnits : charGapUnits);
   }
   return places;
 }
 
 }  // namespace
 
-FrameTiming MeasureFrameTiming(std::span<const MorsePattern> patterns,
-                               std::span<const double> startChunks, std::span<const CharSlot> slots,
+FrameTiming MeasureFrameTiming(std::span<const keying::MorsePattern> patterns,
+                               std::span<const double> startChunks, std::span<const keying::CharSlot> slots,
                                double charGapUnits, double wordGapUnits) {
   FrameTiming timing;
   timing.charGapUnits = charGapUnits;
@@ -45,8 +45,8 @@ FrameTiming MeasureFrameTiming(std::span<const MorsePattern> patterns,
     int charCount = 0, wordCount = 0;
     for (std::size_t c = 0; c + 1 < patterns.size(); ++c) {
       const double gap =
-          (startChunks[c + 1] - startChunks[c]) / timing.unitChunks - PatternUnits(patterns[c]);
-      if (slots[c].gapAfter == CharSlot::GapAfter::Word) {
+          (startChunks[c + 1] - startChunks[c]) / timing.unitChunks - keying::PatternUnits(patterns[c]);
+      if (slots[c].gapAfter == keying::CharSlot::GapAfter::Word) {
         wordSum += gap;
         ++wordCount;
       } else {

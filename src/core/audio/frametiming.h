@@ -3,7 +3,7 @@
 
 // A frame's unit and gaps, measured from where its characters start.
 
-#include "audio/keyinggrammar.h"
+#include "audio/keying/keyinggrammar.h"
 
 #include <span>
 
@@ -23,8 +23,8 @@ struct FrameTiming {
 /// on that unit give the places again; three rounds from the gaps the frame was read at
 /// (`charGapUnits`, `wordGapUnits`). `patterns`, `startChunks` and `slots` are the
 /// frame's characters, one each.
-FrameTiming MeasureFrameTiming(std::span<const MorsePattern> patterns,
-                               std::span<const double> startChunks, std::span<const CharSlot> slots,
+FrameTiming MeasureFrameTiming(std::span<const keying::MorsePattern> patterns,
+                               std::span<const double> startChunks, std::span<const keying::CharSlot> slots,
                                double charGapUnits, double wordGapUnits);
 
 }  // namespace varnock::audio

@@ -3,9 +3,9 @@
 
 // How sure the reading of one group of a frame is.
 
-#include "audio/grammarsearch.h"
+#include "audio/keying/grammarsearch.h"
 #include "audio/heardframe.h"
-#include "audio/keyinggrammar.h"
+#include "audio/keying/keyinggrammar.h"
 
 #include <span>
 #include <vector>
@@ -22,8 +22,8 @@ namespace varnock::audio {
 /// `timing` the grid it was read on, `keyDownScores` the key-down scores of every step of
 /// that reading from step 0 (as GrammarSearch::advance took them), and
 /// `readableConfidence` (0..1) how sure a group must be to be readable.
-GroupReading ReadGroup(int group, std::span<const CharSlot> frameSlots,
-                       std::span<const GrammarSearch::TracedChar> chars, const RunTiming &timing,
+GroupReading ReadGroup(int group, std::span<const keying::CharSlot> frameSlots,
+                       std::span<const keying::GrammarSearch::TracedChar> chars, const keying::RunTiming &timing,
                        const std::vector<std::vector<float>> &keyDownScores,
                        double readableConfidence);
 

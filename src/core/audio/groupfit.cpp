@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio/groupfit.h"
 
-#include "audio/anymorsefit.h"
+#include "audio/keying/anymorsefit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +14,7 @@ namespace varnock::audio {
 float GroupFitShortfall(int stepsPerUnit, int fromStep, int toStep, float readScore,
                         const std::vector<std::vector<float>> &keyDownScores) {
   // The free fit starts with the stretch, so no run reaches back before it.
-  AnyMorseFit any(stepsPerUnit);
+  keying::AnyMorseFit any(stepsPerUnit);
   for (int step = fromStep; step <= toStep; ++step) {
     any.advance(keyDownScores[std::size_t(step)]);
   }

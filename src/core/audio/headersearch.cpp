@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio/headersearch.h"
 
-#include "audio/beaconslots.h"
+#include "audio/keying/beaconslots.h"
 
 #include <algorithm>
 
@@ -29,7 +29,7 @@ HeaderSearch::HeaderSearch(double originChunk, double unitChunks, double charGap
       m_timing({.stepsPerUnit = SearchStepsPerUnit,
                 .charGapUnits = charGapUnits,
                 .wordGapUnits = wordGapUnits}),
-      m_grammar(BeaconSlots(true), m_timing),
+      m_grammar(keying::BeaconSlots(true), m_timing),
       m_scorer(originChunk, unitChunks / SearchStepsPerUnit, SearchStepsPerUnit),
       m_search(m_grammar, {.anyStart = true}),
       m_anyMorse(SearchStepsPerUnit),
@@ -55,7 +55,7 @@ std::vector<HeaderDetection> HeaderSearch::advance(const track::MixedSignal &sig
 }
 
 void HeaderSearch::consider(const track::MixedSignal &signal, int step,
-                            const GrammarSearch::SlotEnd &end) {
+                            const keying::GrammarSearch::SlotEnd &end) {
   if (!(end.score > 0)) return;
   const float explained = m_anyMorse.bestUpTo(step) - m_anyMorse.bestUpTo(end.pathStart);
   const float lead = end.score - (1 - HeaderShortfall) * explained;
@@ -77,8 +77,8 @@ void HeaderSearch::consider(const track::MixedSignal &signal, int step,
 
 float HeaderSearch::perfectScore(const track::MixedSignal &signal, int step) const {
   float perfect = 0;
-  for (const CharSlot &slot : BeaconSlots(true)) {
-    const MorsePattern pattern = slot.candidates.front();
+  for (const keying::CharSlot &slot : keying::BeaconSlots(true)) {
+    const keying::MorsePattern pattern = slot.candidates.front();
     for (int e = 0; e < pattern.length; ++e) {
       perfect +=
           m_scorer.expectedKeyDown(signal, step, (pattern.isDah(e) ? 3 : 1) * SearchStepsPerUnit);

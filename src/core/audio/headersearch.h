@@ -3,10 +3,10 @@
 
 // Looking for the beacon's header, "BJ1SA XW XW", anywhere in the keying.
 
-#include "audio/anymorsefit.h"
-#include "audio/grammarsearch.h"
-#include "audio/keyinggrammar.h"
-#include "audio/keyingscorer.h"
+#include "audio/keying/anymorsefit.h"
+#include "audio/keying/grammarsearch.h"
+#include "audio/keying/keyinggrammar.h"
+#include "audio/keying/keyingscorer.h"
 #include "audio/track/mixedsignal.h"
 
 #include <optional>
@@ -50,16 +50,16 @@ class HeaderSearch {
 
  private:
   /// Whether the header ending at `step` is the best so far, and a header at all.
-  void consider(const track::MixedSignal &signal, int step, const GrammarSearch::SlotEnd &end);
+  void consider(const track::MixedSignal &signal, int step, const keying::GrammarSearch::SlotEnd &end);
   /// What a perfect header would score at `step`: its key-down runs, each at the level.
   float perfectScore(const track::MixedSignal &signal, int step) const;
 
   double m_unitChunks;
-  RunTiming m_timing;
-  KeyingGrammar m_grammar;
-  KeyingScorer m_scorer;
-  GrammarSearch m_search;
-  AnyMorseFit m_anyMorse;
+  keying::RunTiming m_timing;
+  keying::KeyingGrammar m_grammar;
+  keying::KeyingScorer m_scorer;
+  keying::GrammarSearch m_search;
+  keying::AnyMorseFit m_anyMorse;
   std::vector<float> m_keyDown;
   long long m_nextStep = 0;
   std::optional<HeaderDetection> m_candidate;

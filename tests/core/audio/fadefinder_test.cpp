@@ -58,7 +58,7 @@ Keyed keyed(std::function<double(double)> gain, double windowEnergy, unsigned se
   settings.gain = std::move(gain);
   settings.seed = seed;
   audio::track::MixedSignal signal = KeyedSignal(pass.elements, settings);
-  const std::vector<std::pair<double, double>> level{{0, Amplitude * Amplitude}};
+  const audio::keying::LevelProfile level{{0, Amplitude * Amplitude}};
   auto fades = audio::FindFades(signal, level, 0, signal.available());
   return {std::move(pass), std::move(signal), std::move(fades)};
 }

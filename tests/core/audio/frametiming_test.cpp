@@ -2,7 +2,7 @@
 // A frame's timing from where its characters start: the unit, the origin and the gaps
 // they were keyed with.
 #include "audio/frametiming.h"
-#include "audio/beaconslots.h"
+#include "audio/keying/beaconslots.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ namespace {
 const QString Line = QStringLiteral("BJ1SAXWXWAUVEBDNT46AUVEBDNT46AUVEBDNT46AUVEBDNT4XWXW");
 
 struct Keyed {
-  std::vector<audio::MorsePattern> patterns;
+  std::vector<audio::keying::MorsePattern> patterns;
   std::vector<double> starts;
 };
 
@@ -23,23 +23,23 @@ struct Keyed {
 /// `unitChunks` with the gaps given, each start moved by up to `jitterChunks`.
 Keyed keyFrame(double originChunk, double unitChunks, double charGap, double wordGap,
                double jitterChunks = 0) {
-  const std::vector<audio::CharSlot> slots = audio::BeaconSlots(false);
+  const std::vector<audio::keying::CharSlot> slots = audio::keying::BeaconSlots(false);
   std::mt19937 random(4);
   std::uniform_real_distribution<double> jitter(-jitterChunks, jitterChunks);
   Keyed keyed;
   double units = 0;
-  for (int c = 0; c < audio::FrameSlots; ++c) {
-    keyed.patterns.push_back(*audio::PatternOf(Line[c]));
+  for (int c = 0; c < audio::keying::FrameSlots; ++c) {
+    keyed.patterns.push_back(*audio::keying::PatternOf(Line[c]));
     keyed.starts.push_back(originChunk + units * unitChunks + jitter(random));
     units +=
-        audio::PatternUnits(keyed.patterns.back()) +
-        (slots[std::size_t(c)].gapAfter == audio::CharSlot::GapAfter::Word ? wordGap : charGap);
+        audio::keying::PatternUnits(keyed.patterns.back()) +
+        (slots[std::size_t(c)].gapAfter == audio::keying::CharSlot::GapAfter::Word ? wordGap : charGap);
   }
   return keyed;
 }
 
 audio::FrameTiming measure(const Keyed &keyed, double charGuess, double wordGuess) {
-  const std::vector<audio::CharSlot> slots = audio::BeaconSlots(false);
+  const std::vector<audio::keying::CharSlot> slots = audio::keying::BeaconSlots(false);
   return audio::MeasureFrameTiming(keyed.patterns, keyed.starts, slots, charGuess, wordGuess);
 }
 

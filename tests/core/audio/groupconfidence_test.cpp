@@ -17,7 +17,7 @@ QString frameText(const QStringList &groups) { return varnock::testing::FrameTex
 
 TEST(GroupConfidence, IsSureOfEveryPlainGroup) {
   const ReadFrame frame(varnock::testing::KeyedText(frameText(Groups), 15).elements, -3);
-  ASSERT_EQ(frame.chars.size(), std::size_t(audio::FrameSlots));
+  ASSERT_EQ(frame.chars.size(), std::size_t(audio::keying::FrameSlots));
   for (int g = 0; g < 13; ++g) {
     const audio::GroupReading reading = frame.group(g);
     EXPECT_EQ(reading.text, Groups[g]) << g;
@@ -32,7 +32,7 @@ TEST(GroupConfidence, DoubtsWhatTheNoiseHides) {
   double leastSure = 1;
   for (const double snrDb : {-11.0, -12.0, -13.0}) {
     const ReadFrame frame(varnock::testing::KeyedText(frameText(Groups), 15).elements, snrDb);
-    ASSERT_EQ(frame.chars.size(), std::size_t(audio::FrameSlots)) << snrDb;
+    ASSERT_EQ(frame.chars.size(), std::size_t(audio::keying::FrameSlots)) << snrDb;
     double least = 1;
     int unreadable = 0;
     for (int g = 0; g < 13; ++g) {
@@ -63,7 +63,7 @@ TEST(GroupConfidence, ReadsOddPatternsAsHeard) {
   // units on.
   std::size_t fifthDit = 32;
   for (int g = 0; g < 8; ++g) {
-    for (QChar c : groups[g]) fifthDit += std::size_t(audio::PatternOf(c)->length);
+    for (QChar c : groups[g]) fifthDit += std::size_t(audio::keying::PatternOf(c)->length);
   }
   fifthDit += 1 + 4;  // E, then the 5's fifth dit
   for (std::size_t e = fifthDit + 1; e < pass.elements.size(); ++e) {
@@ -75,7 +75,7 @@ TEST(GroupConfidence, ReadsOddPatternsAsHeard) {
   pass.elements.insert(pass.elements.begin() + std::ptrdiff_t(fifthDit + 1), sixth);
 
   const ReadFrame frame(pass.elements, 3);
-  ASSERT_EQ(frame.chars.size(), std::size_t(audio::FrameSlots));
+  ASSERT_EQ(frame.chars.size(), std::size_t(audio::keying::FrameSlots));
   const audio::GroupReading oddCharacter = frame.group(2);
   EXPECT_EQ(oddCharacter.text, QStringLiteral("AXV"));
   EXPECT_GT(oddCharacter.confidence, 0.99);

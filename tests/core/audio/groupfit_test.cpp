@@ -25,12 +25,12 @@ const QStringList &Groups = varnock::testing::PlainGroups;
 /// Groups.
 std::size_t elementOf(int g, int c) {
   std::size_t index = 0;
-  for (QChar header : QStringLiteral("BJ1SAXWXW")) index += audio::PatternOf(header)->length;
+  for (QChar header : QStringLiteral("BJ1SAXWXW")) index += audio::keying::PatternOf(header)->length;
   for (int group = 0; group < g; ++group) {
-    for (QChar character : Groups[group]) index += audio::PatternOf(character)->length;
+    for (QChar character : Groups[group]) index += audio::keying::PatternOf(character)->length;
   }
   for (int character = 0; character < c; ++character) {
-    index += audio::PatternOf(Groups[g][character])->length;
+    index += audio::keying::PatternOf(Groups[g][character])->length;
   }
   return index;
 }
@@ -76,7 +76,7 @@ TEST(GroupFit, WholeKeyingFitsItsReading) {
   for (const double snrDb : {20.0, 0.0, -8.0}) {
     const ReadFrame frame(
         varnock::testing::KeyedText(varnock::testing::FrameText(Groups), 15).elements, snrDb);
-    ASSERT_EQ(frame.chars.size(), std::size_t(audio::FrameSlots));
+    ASSERT_EQ(frame.chars.size(), std::size_t(audio::keying::FrameSlots));
     for (const audio::GroupReading &group : readAll(frame)) {
       EXPECT_LE(group.fitShortfall, audio::BrokenKeyingShortfall) << snrDb << " dB";
       EXPECT_TRUE(group.readable) << snrDb << " dB, " << qPrintable(group.text);
@@ -95,7 +95,7 @@ TEST_P(BrokenKeying, IsNeverReadWrong) {
   const Damage &damage = GetParam();
   for (const double snrDb : {10.0, 0.0, -6.0}) {
     const ReadFrame frame(damaged(damage), snrDb);
-    ASSERT_EQ(frame.chars.size(), std::size_t(audio::FrameSlots));
+    ASSERT_EQ(frame.chars.size(), std::size_t(audio::keying::FrameSlots));
     const auto groups = readAll(frame);
     EXPECT_FALSE(groups[std::size_t(damage.group)].readable) << snrDb << " dB";
     for (int g = 0; g < 13; ++g) {

@@ -4,10 +4,10 @@
 // A frame of known keying read whole, as a frame decoder reads it the second time: for
 // the tests of what is judged of each group.
 
-#include "audio/beaconslots.h"
-#include "audio/grammarsearch.h"
+#include "audio/keying/beaconslots.h"
+#include "audio/keying/grammarsearch.h"
 #include "audio/groupconfidence.h"
-#include "audio/keyingscorer.h"
+#include "audio/keying/keyingscorer.h"
 #include "keyedsignal.h"
 
 #include <QStringList>
@@ -31,9 +31,9 @@ inline QString FrameText(const QStringList &groups) {
 /// A frame read on the grid it was keyed on (15 WPM, six steps a unit, from 1 s): the
 /// characters traced, and every step's key-down scores.
 struct ReadFrame {
-  std::vector<audio::CharSlot> slots = audio::BeaconSlots(false);
-  audio::RunTiming timing;
-  std::vector<audio::GrammarSearch::TracedChar> chars;
+  std::vector<audio::keying::CharSlot> slots = audio::keying::BeaconSlots(false);
+  audio::keying::RunTiming timing;
+  std::vector<audio::keying::GrammarSearch::TracedChar> chars;
   std::vector<std::vector<float>> scores;
 
   ReadFrame(const std::vector<synth::Element> &elements, double snrDb) {
@@ -41,18 +41,18 @@ struct ReadFrame {
     settings.noiseVariance = 3.2 * 0.125 * 0.125 / std::pow(10, snrDb / 10);
     settings.seed = 12;
     const audio::track::MixedSignal signal = KeyedSignal(elements, settings);
-    const audio::KeyingGrammar grammar(slots, timing);
-    const audio::KeyingScorer scorer(500 - 2 * 40.0 / 6, 40.0 / 6, 6);
-    audio::GrammarSearch search(grammar, {.lastStart = 4, .keepHistory = true});
+    const audio::keying::KeyingGrammar grammar(slots, timing);
+    const audio::keying::KeyingScorer scorer(500 - 2 * 40.0 / 6, 40.0 / 6, 6);
+    audio::keying::GrammarSearch search(grammar, {.lastStart = 4, .keepHistory = true});
     std::vector<float> keyDown(std::size_t(grammar.longestKeyDown() + 1));
     int bestEnd = -1;
-    float best = audio::GrammarSearch::Impossible;
+    float best = audio::keying::GrammarSearch::Impossible;
     for (int step = 0; scorer.available(signal, step); ++step) {
       scorer.scoreRunsEndingAt(signal, step, keyDown);
       search.advance(keyDown);
       scores.push_back(keyDown);
-      if (search.slotEnd(audio::FrameSlots - 1, step).score > best) {
-        best = search.slotEnd(audio::FrameSlots - 1, step).score;
+      if (search.slotEnd(audio::keying::FrameSlots - 1, step).score > best) {
+        best = search.slotEnd(audio::keying::FrameSlots - 1, step).score;
         bestEnd = step;
       }
     }

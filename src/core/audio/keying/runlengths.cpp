@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "audio/runlengths.h"
+#include "audio/keying/runlengths.h"
 
 #include <cmath>
 
-namespace varnock::audio {
+namespace varnock::audio::keying {
 
 std::vector<KeyingRun> RunLengths::advance(const track::MixedSignal &signal) {
   std::vector<KeyingRun> runs;
@@ -37,4 +37,4 @@ KeyingRun RunLengths::openRun() const {
   return {m_keyDown, m_lastDecision - m_runStart, m_lastDecision};
 }
 
-}  // namespace varnock::audio
+}  // namespace varnock::audio::keying

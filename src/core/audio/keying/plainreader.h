@@ -4,14 +4,14 @@
 // Characters from the keying's runs as a plain Morse reader hears them, for showing what
 // is heard, not for records.
 
-#include "audio/runlengths.h"
+#include "audio/keying/runlengths.h"
 
 #include <QChar>
 
 #include <cstdint>
 #include <vector>
 
-namespace varnock::audio {
+namespace varnock::audio::keying {
 
 /// Characters from the runs with a plain reader: a key-down run of two units or more is
 /// a dah; a key-up run of two units ends a character, one of the word gap less one unit
@@ -37,4 +37,4 @@ class PlainReader {
   bool m_wordDone = true;
 };
 
-}  // namespace varnock::audio
+}  // namespace varnock::audio::keying

@@ -10,7 +10,7 @@
 #include <optional>
 #include <span>
 
-namespace varnock::audio {
+namespace varnock::audio::keying {
 
 /// A character's elements, first element in the lowest bit (1 = dah), with their count.
 struct MorsePattern {
@@ -30,4 +30,4 @@ std::optional<MorsePattern> PatternOf(QChar character);
 /// The character a pattern stands for; none for a pattern that is no character.
 std::optional<QChar> CharacterOf(MorsePattern pattern);
 
-}  // namespace varnock::audio
+}  // namespace varnock::audio::keying

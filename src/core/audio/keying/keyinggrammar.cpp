@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "audio/keyinggrammar.h"
+#include "audio/keying/keyinggrammar.h"
 
 #include <algorithm>
 #include <cmath>
 #include <map>
 
-namespace varnock::audio {
+namespace varnock::audio::keying {
 
 namespace {
 
@@ -168,4 +168,4 @@ int KeyingGrammar::addState(State state) {
   return int(m_states.size()) - 1;
 }
 
-}  // namespace varnock::audio
+}  // namespace varnock::audio::keying

@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-namespace varnock::audio {
+namespace varnock::audio::keying {
 
 /// The best fit of the keying to Morse in general: any characters, any gaps, silence of
 /// any length. It says how well anything at all explains the signal up to each step, the
@@ -58,4 +58,4 @@ class AnyMorseFit {
   int m_bestFirst = 0;
 };
 
-}  // namespace varnock::audio
+}  // namespace varnock::audio::keying

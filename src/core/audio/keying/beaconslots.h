@@ -3,12 +3,12 @@
 
 // The beacon's frame as character slots for the keying's grammar.
 
-#include "audio/keyinggrammar.h"
+#include "audio/keying/keyinggrammar.h"
 #include "beaconframe.h"
 
 #include <vector>
 
-namespace varnock::audio {
+namespace varnock::audio::keying {
 
 /// Where the slots of a frame lie: the header's, each group's and the trailer's
 /// characters, one slot each.
@@ -23,4 +23,4 @@ std::vector<CharSlot> BeaconSlots(bool headerOnly);
 /// Units from a character's first element to the end of its last.
 int PatternUnits(MorsePattern pattern);
 
-}  // namespace varnock::audio
+}  // namespace varnock::audio::keying

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The tone's level along a frame, measured on its elements: the keyed amplitude, with the
 // noise's share taken out.
-#include "audio/levelprofile.h"
-#include "audio/beaconslots.h"
+#include "audio/framelevel.h"
+#include "audio/keying/beaconslots.h"
 #include "keyedsignal.h"
 #include "rownames.h"
 
@@ -19,7 +19,7 @@ namespace {
 const QString Words = QStringLiteral("BJ1SA XW XW AUV EBD NT4 6AU VEB DNT XW XW");
 
 struct Read {
-  std::vector<audio::MorsePattern> patterns;
+  std::vector<audio::keying::MorsePattern> patterns;
   std::vector<double> starts;
 };
 
@@ -30,7 +30,7 @@ Read readOf(const synth::Pass &pass) {
   std::size_t element = 0;
   for (QChar c : Words) {
     if (c == u' ') continue;
-    read.patterns.push_back(*audio::PatternOf(c));
+    read.patterns.push_back(*audio::keying::PatternOf(c));
     read.starts.push_back(audio::ChunksOfSeconds(pass.elements[element].startSeconds));
     element += read.patterns.back().length;
   }
@@ -61,9 +61,9 @@ TEST_P(Level, IsTheKeyedAmplitude) {
   ASSERT_GT(profile.size(), 20u);
   for (std::size_t p = 0; p < profile.size(); ++p) {
     if (p > 0) {
-      EXPECT_GT(profile[p].first, profile[p - 1].first);
+      EXPECT_GT(profile[p].chunk, profile[p - 1].chunk);
     }
-    EXPECT_NEAR(profile[p].second / (c.amplitude * c.amplitude), 1, c.tolerance) << p;
+    EXPECT_NEAR(profile[p].level / (c.amplitude * c.amplitude), 1, c.tolerance) << p;
   }
 }
 
@@ -90,7 +90,7 @@ TEST(LevelAlongFrame, LeavesOutWhatIsNoLongerKept) {
   const auto rest = audio::LevelAlongFrame(signal, read.patterns, read.starts, 40);
   ASSERT_FALSE(rest.empty());
   EXPECT_LT(rest.size(), whole.size());
-  EXPECT_GE(rest.front().first, 5000);
+  EXPECT_GE(rest.front().chunk, 5000);
 }
 
 // A null 1.6 s wide and 20 dB deep at 12 s: the frame's level holds across it, the near
@@ -109,7 +109,7 @@ TEST(NearLevel, FollowsANullTheFrameLevelHolds) {
   const auto lowest = audio::LowestNearby(near);
   const double a2 = settings.amplitude * settings.amplitude;
   const auto at = [](const auto &profile, double seconds) {
-    return audio::LevelAt(profile, audio::ChunksOfSeconds(seconds));
+    return audio::keying::LevelAt(profile, audio::ChunksOfSeconds(seconds));
   };
   EXPECT_GT(at(held, 12), 0.5 * a2);
   EXPECT_LT(at(near, 12), 0.15 * a2);

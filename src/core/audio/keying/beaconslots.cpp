@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "audio/beaconslots.h"
+#include "audio/keying/beaconslots.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace varnock::audio {
+namespace varnock::audio::keying {
 
 namespace {
 
@@ -60,4 +60,4 @@ int PatternUnits(MorsePattern pattern) {
   return units;
 }
 
-}  // namespace varnock::audio
+}  // namespace varnock::audio::keying

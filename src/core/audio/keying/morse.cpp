@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "audio/morse.h"
+#include "audio/keying/morse.h"
 
 #include <array>
 
-namespace varnock::audio {
+namespace varnock::audio::keying {
 
 namespace {
 
@@ -59,4 +59,4 @@ std::optional<QChar> CharacterOf(MorsePattern pattern) {
   return std::nullopt;
 }
 
-}  // namespace varnock::audio
+}  // namespace varnock::audio::keying

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The keying scorer: how strongly a run says "key down", against the known answer for a
 // dah and for silence.
-#include "audio/keyingscorer.h"
-#include "audio/grammarsearch.h"
+#include "audio/keying/keyingscorer.h"
+#include "audio/keying/grammarsearch.h"
 #include "keyedsignal.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +38,7 @@ class Dah : public ::testing::Test {
     return -samples * a2 / noise + std::log(std::cyl_bessel_i(0.0, 2 * 0.125 * magnitude / noise));
   }
   audio::track::MixedSignal signal;
-  audio::KeyingScorer scorer{500, 40.0 / 6, 6};
+  audio::keying::KeyingScorer scorer{500, 40.0 / 6, 6};
 };
 
 TEST_F(Dah, ScoresItAsThreeUnitsOfTone) {
@@ -121,7 +121,7 @@ TEST_F(Dah, ScoresEveryRunEndingAtAStep) {
   EXPECT_GT(scores[18], scores[17]);
   // Runs reaching back before the grid's first step cannot be.
   scorer.scoreRunsEndingAt(signal, 17, scores);
-  EXPECT_EQ(scores[18], audio::GrammarSearch::Impossible);
+  EXPECT_EQ(scores[18], audio::keying::GrammarSearch::Impossible);
   EXPECT_GT(scores[17], 0);
 }
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "audio/plainreader.h"
+#include "audio/keying/plainreader.h"
 
-#include "audio/morse.h"
+#include "audio/keying/morse.h"
 
-namespace varnock::audio {
+namespace varnock::audio::keying {
 
 namespace {
 /// The longest pattern it gathers: the longest Morse character has seven elements.
@@ -45,4 +45,4 @@ std::vector<PlainReader::Heard> PlainReader::look(const KeyingRun &open, double 
   return silence(open.seconds, open.endSeconds, unitSeconds, wordGapUnits);
 }
 
-}  // namespace varnock::audio
+}  // namespace varnock::audio::keying

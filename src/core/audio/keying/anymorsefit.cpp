@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "audio/anymorsefit.h"
+#include "audio/keying/anymorsefit.h"
 
-#include "audio/grammarsearch.h"
-#include "audio/keyinggrammar.h"
+#include "audio/keying/grammarsearch.h"
+#include "audio/keying/keyinggrammar.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace varnock::audio {
+namespace varnock::audio::keying {
 
 namespace {
 constexpr float Impossible = GrammarSearch::Impossible;
@@ -100,4 +100,4 @@ void AnyMorseFit::discardBefore(int step) {
   m_bestFirst += drop;
 }
 
-}  // namespace varnock::audio
+}  // namespace varnock::audio::keying

@@ -5,13 +5,13 @@
 // key-up runs they may be keyed as.
 
 #include "audio/common/decodertime.h"
-#include "audio/morse.h"
+#include "audio/keying/morse.h"
 
 #include <optional>
 #include <span>
 #include <vector>
 
-namespace varnock::audio {
+namespace varnock::audio::keying {
 
 /// Run lengths in steps of the decoding grid (a fixed fraction of a unit).
 struct RunTiming {
@@ -99,4 +99,4 @@ class KeyingGrammar {
   int m_longestRun = 0;
 };
 
-}  // namespace varnock::audio
+}  // namespace varnock::audio::keying

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The search over the keying for its best fit to a grammar: known keying traced back to
 // its characters and where they start.
-#include "audio/grammarsearch.h"
+#include "audio/keying/grammarsearch.h"
 #include "keyedsteps.h"
 
 #include <gtest/gtest.h>
 
 using namespace varnock;
-using varnock::audio::CharSlot;
-using varnock::audio::GrammarSearch;
+using varnock::audio::keying::CharSlot;
+using varnock::audio::keying::GrammarSearch;
 
 namespace {
 
@@ -19,7 +19,7 @@ std::vector<CharSlot> slotsFor(const QStringList &words, const QString &alphabet
     for (qsizetype c = 0; c < words[w].size(); ++c) {
       CharSlot slot;
       for (QChar candidate : alphabet.isEmpty() ? QString(words[w][c]) : alphabet) {
-        slot.candidates.push_back(*audio::PatternOf(candidate));
+        slot.candidates.push_back(*audio::keying::PatternOf(candidate));
       }
       const bool lastOfWord = c + 1 == words[w].size();
       slot.gapAfter = !lastOfWord            ? CharSlot::GapAfter::Char
@@ -38,7 +38,7 @@ struct Searched {
 
 /// Searches the plain scores of `keyed` and traces back from the best end of the last
 /// slot.
-Searched search(const audio::KeyingGrammar &grammar, const GrammarSearch::Options &options,
+Searched search(const audio::keying::KeyingGrammar &grammar, const GrammarSearch::Options &options,
                 const std::vector<bool> &keyed) {
   GrammarSearch search(grammar, options);
   const auto scores = varnock::testing::PlainScores(keyed, grammar.longestKeyDown());
@@ -58,7 +58,7 @@ Searched search(const audio::KeyingGrammar &grammar, const GrammarSearch::Option
 
 QString textOf(const std::vector<GrammarSearch::TracedChar> &chars) {
   QString text;
-  for (const auto &c : chars) text += audio::CharacterOf(c.pattern).value_or(u'?');
+  for (const auto &c : chars) text += audio::keying::CharacterOf(c.pattern).value_or(u'?');
   return text;
 }
 
@@ -68,7 +68,7 @@ TEST(GrammarSearch, TracesTheCharactersWhereTheyWereKeyed) {
   const std::vector<bool> keyed = varnock::testing::KeyedSteps(QStringLiteral("BJ1SA XW XW"), 6);
   const std::vector<CharSlot> slots =
       slotsFor({QStringLiteral("BJ1SA"), QStringLiteral("XW"), QStringLiteral("XW")});
-  const audio::KeyingGrammar grammar(slots, {});
+  const audio::keying::KeyingGrammar grammar(slots, {});
   const Searched found =
       search(grammar, {.firstStart = 70, .lastStart = 80, .keepHistory = true}, keyed);
   ASSERT_EQ(found.chars.size(), slots.size());
@@ -76,7 +76,7 @@ TEST(GrammarSearch, TracesTheCharactersWhereTheyWereKeyed) {
   int step = 75;
   for (std::size_t c = 0; c < found.chars.size(); ++c) {
     EXPECT_EQ(found.chars[c].startStep, step) << c;
-    const audio::MorsePattern pattern = found.chars[c].pattern;
+    const audio::keying::MorsePattern pattern = found.chars[c].pattern;
     int units = pattern.length - 1;
     for (int e = 0; e < pattern.length; ++e) units += pattern.isDah(e) ? 3 : 1;
     step += 6 * (units + (c == 4 || c == 6 ? 9 : 5));
@@ -91,7 +91,7 @@ TEST(GrammarSearch, ChoosesTheCharactersTheKeyingSays) {
   const std::vector<CharSlot> slots =
       slotsFor({QStringLiteral("AAA"), QStringLiteral("AAA"), QStringLiteral("AAA")},
                QStringLiteral("AUVEBDNT46"));
-  const audio::KeyingGrammar grammar(slots, {});
+  const audio::keying::KeyingGrammar grammar(slots, {});
   const Searched found =
       search(grammar, {.firstStart = 0, .lastStart = 200, .keepHistory = true}, keyed);
   EXPECT_EQ(textOf(found.chars), QStringLiteral("AUVEBDNT4"));
@@ -101,7 +101,7 @@ TEST(GrammarSearch, ChoosesTheCharactersTheKeyingSays) {
 // fixed elsewhere does not fit it.
 TEST(GrammarSearch, StartsWhereItIsAllowedTo) {
   const std::vector<bool> keyed = varnock::testing::KeyedSteps(QStringLiteral("XW"), 4);
-  const audio::KeyingGrammar grammar(slotsFor({QStringLiteral("XW")}), {.stepsPerUnit = 4});
+  const audio::keying::KeyingGrammar grammar(slotsFor({QStringLiteral("XW")}), {.stepsPerUnit = 4});
   const float anywhere = search(grammar, {.anyStart = true}, keyed).score;
   EXPECT_EQ(anywhere, float(std::count(keyed.begin(), keyed.end(), true)));
   EXPECT_LT(search(grammar, {.firstStart = 0, .lastStart = 10}, keyed).score, anywhere - 20);
@@ -112,7 +112,7 @@ TEST(GrammarSearch, PricesTimingOff) {
   std::vector<bool> keyed = varnock::testing::KeyedSteps(QStringLiteral("T"), 6);
   const auto first = std::find(keyed.begin(), keyed.end(), true);
   *(first + 18) = true;  // the dah a step long: 19 steps
-  const audio::KeyingGrammar grammar(slotsFor({QStringLiteral("T")}), {});
+  const audio::keying::KeyingGrammar grammar(slotsFor({QStringLiteral("T")}), {});
   const Searched found = search(grammar, {.anyStart = true, .keepHistory = true}, keyed);
   EXPECT_EQ(found.score, 19.0f - 0.5f);
 }

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "audio/grammarsearch.h"
+#include "audio/keying/grammarsearch.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace varnock::audio {
+namespace varnock::audio::keying {
 
 GrammarSearch::GrammarSearch(const KeyingGrammar &grammar, const Options &options)
     : m_grammar(grammar), m_options(options) {
@@ -266,4 +266,4 @@ std::vector<GrammarSearch::TracedChar> GrammarSearch::trace(int endStep) const {
   return chars;
 }
 
-}  // namespace varnock::audio
+}  // namespace varnock::audio::keying

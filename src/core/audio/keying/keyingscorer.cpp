@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "audio/keyingscorer.h"
+#include "audio/keying/keyingscorer.h"
 
 #include "audio/common/estimation.h"
-#include "audio/grammarsearch.h"
-#include "audio/keyinggrammar.h"
-#include "audio/levelprofile.h"
+#include "audio/keying/grammarsearch.h"
+#include "audio/keying/keyinggrammar.h"
+#include "audio/keying/levelprofile.h"
 
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
-namespace varnock::audio {
+namespace varnock::audio::keying {
 
 namespace {
 // Scores are taken as if the signal were at most this far above the noise in each
@@ -130,4 +130,4 @@ float KeyingScorer::expectedKeyDown(const track::MixedSignal &signal, long long 
   return float(pieces) * (float(-energy / noise) + LogBesselI0(float(2 * energy / noise)));
 }
 
-}  // namespace varnock::audio
+}  // namespace varnock::audio::keying

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The plain reader: characters and word gaps from the keying's runs.
-#include "audio/plainreader.h"
+#include "audio/keying/plainreader.h"
 #include "keyedsignal.h"
 
 #include <gtest/gtest.h>
@@ -13,10 +13,10 @@ namespace {
 
 /// The runs of `text` as keyed at 15 WPM, the silence before it left out, with every
 /// run `stretch` times as long as keyed.
-std::vector<audio::KeyingRun> runsOf(const QString &text, synth::Spacing spacing,
+std::vector<audio::keying::KeyingRun> runsOf(const QString &text, synth::Spacing spacing,
                                      double stretch = 1) {
   const synth::Pass pass = varnock::testing::KeyedText(text, 15, spacing);
-  std::vector<audio::KeyingRun> runs;
+  std::vector<audio::keying::KeyingRun> runs;
   for (std::size_t e = 0; e < pass.elements.size(); ++e) {
     const synth::Element &element = pass.elements[e];
     runs.push_back(
@@ -29,17 +29,17 @@ std::vector<audio::KeyingRun> runsOf(const QString &text, synth::Spacing spacing
   return runs;
 }
 
-QString read(audio::PlainReader &reader, const std::vector<audio::KeyingRun> &runs,
+QString read(audio::keying::PlainReader &reader, const std::vector<audio::keying::KeyingRun> &runs,
              double wordGapUnits) {
   QString heard;
-  for (const audio::KeyingRun &run : runs) {
+  for (const audio::keying::KeyingRun &run : runs) {
     for (const auto &h : reader.add(run, 0.08, wordGapUnits)) heard += h.character;
   }
   return heard;
 }
 
 TEST(PlainReader, ReadsTheBeaconsSpacing) {
-  audio::PlainReader reader;
+  audio::keying::PlainReader reader;
   EXPECT_EQ(read(reader, runsOf(QStringLiteral("BJ1SA XW XW"), synth::Spacing::Wide), 9),
             QStringLiteral("BJ1SA XW X"));
   // The last character and the word end when the silence after them is long enough.
@@ -52,7 +52,7 @@ TEST(PlainReader, ReadsTheBeaconsSpacing) {
 }
 
 TEST(PlainReader, ReadsStandardSpacing) {
-  audio::PlainReader reader;
+  audio::keying::PlainReader reader;
   EXPECT_EQ(read(reader, runsOf(QStringLiteral("CQ DE TEST 73"), synth::Spacing::Standard), 7),
             QStringLiteral("CQ DE TEST 7"));
 }
@@ -61,7 +61,7 @@ TEST(PlainReader, ReadsStandardSpacing) {
 // from one unit short of its gap: keying a tenth too fast or a third too slow still reads.
 TEST(PlainReader, ToleratesTimingOff) {
   for (const double stretch : {0.9, 1.3}) {
-    audio::PlainReader reader;
+    audio::keying::PlainReader reader;
     EXPECT_EQ(read(reader, runsOf(QStringLiteral("AUV EBD NT4"), synth::Spacing::Wide, stretch), 9),
               QStringLiteral("AUV EBD NT"))
         << stretch;
@@ -69,8 +69,8 @@ TEST(PlainReader, ToleratesTimingOff) {
 }
 
 TEST(PlainReader, MarksAPatternThatIsNoCharacter) {
-  audio::PlainReader reader;
-  std::vector<audio::KeyingRun> runs;
+  audio::keying::PlainReader reader;
+  std::vector<audio::keying::KeyingRun> runs;
   double t = 0;
   for (int e = 0; e < 8; ++e) {  // eight dahs: no character has them
     runs.push_back({true, 0.24, t += 0.24});

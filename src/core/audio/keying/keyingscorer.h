@@ -3,13 +3,14 @@
 
 // How strongly a stretch of the mixed-down signal says "key down".
 
+#include "audio/keying/levelprofile.h"
 #include "audio/track/mixedsignal.h"
 
 #include <cmath>
 #include <utility>
 #include <vector>
 
-namespace varnock::audio {
+namespace varnock::audio::keying {
 
 /// Scores runs on a grid of steps laid over the mixed-down signal: step i ends at chunk
 /// origin + i · chunksPerStep (rounded). A run's score is the log-likelihood ratio of
@@ -45,10 +46,9 @@ class KeyingScorer {
   /// perfect copy of it is worth, at the level at `atStep`.
   float expectedKeyDown(const track::MixedSignal &signal, long long atStep, int steps) const;
 
-  /// The tone's squared amplitude along the way, as (chunk, value) in the order of the
-  /// chunks, instead of the tracker's (TrackPoint::nearAmplitudeSquared): measured on a
-  /// frame already read. Between the points it is interpolated, beyond them held.
-  void setAmplitudeProfile(std::vector<std::pair<double, double>> profile) {
+  /// The tone's squared amplitude along the way, instead of the tracker's
+  /// (TrackPoint::nearAmplitudeSquared): measured on a frame already read. Between the points it is interpolated, beyond them held.
+  void setAmplitudeProfile(LevelProfile profile) {
     m_profile = std::move(profile);
   }
   /// Stretches of chunks, in order, where nothing is heard either way, as where a retune
@@ -56,13 +56,13 @@ class KeyingScorer {
   void setUnheard(std::vector<std::pair<long long, long long>> spans) {
     m_unheard = std::move(spans);
   }
-  /// The lowest the tone's squared amplitude may have been along the way, as (chunk,
-  /// value) in order (LowestNearby). Where a fade took the tone, an element keyed in it
+  /// The lowest the tone's squared amplitude may have been along the way
+  /// (LowestNearby). Where a fade took the tone, an element keyed in it
   /// is weak or gone: where this lies below half the level and the tone at its level
   /// stands clear of the noise, a key-down is scored as equally likely at the level, at
   /// this lowest one, and, below a tenth of the level, not heard at all, so that a weak
   /// or missing element says little against it.
-  void setLowestProfile(std::vector<std::pair<double, double>> profile) {
+  void setLowestProfile(LevelProfile profile) {
     m_lowest = std::move(profile);
   }
   double originChunk() const { return m_origin; }
@@ -76,9 +76,9 @@ class KeyingScorer {
   double m_chunksPerStep;
   int m_stepsPerUnit;
   std::vector<int> m_keyDownLengths;
-  std::vector<std::pair<double, double>> m_profile;
-  std::vector<std::pair<double, double>> m_lowest;
+  LevelProfile m_profile;
+  LevelProfile m_lowest;
   std::vector<std::pair<long long, long long>> m_unheard;
 };
 
-}  // namespace varnock::audio
+}  // namespace varnock::audio::keying

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The plain key-down and key-up decisions: runs as long as they were keyed.
-#include "audio/runlengths.h"
+#include "audio/keying/runlengths.h"
 #include "keyedsignal.h"
 #include "rownames.h"
 
@@ -17,8 +17,8 @@ using varnock::testing::KeyedText;
 namespace {
 
 /// The runs as keyed, from the first element's start to the last's end.
-std::vector<audio::KeyingRun> keyedRuns(const std::vector<synth::Element> &elements) {
-  std::vector<audio::KeyingRun> runs;
+std::vector<audio::keying::KeyingRun> keyedRuns(const std::vector<synth::Element> &elements) {
+  std::vector<audio::keying::KeyingRun> runs;
   for (std::size_t e = 0; e < elements.size(); ++e) {
     const synth::Element &element = elements[e];
     runs.push_back({true, element.endSeconds - element.startSeconds, element.endSeconds});
@@ -57,12 +57,12 @@ TEST_P(Runs, AreAsLongAsKeyed) {
   KeyedSignalSettings settings;
   if (c.snrDb < 90) settings.noiseVariance = 3.2 * 0.125 * 0.125 / std::pow(10, c.snrDb / 10);
   const audio::track::MixedSignal signal = KeyedSignal(pass.elements, settings);
-  audio::RunLengths runs;
-  std::vector<audio::KeyingRun> heard = runs.advance(signal);
+  audio::keying::RunLengths runs;
+  std::vector<audio::keying::KeyingRun> heard = runs.advance(signal);
   ASSERT_FALSE(heard.empty());
   ASSERT_FALSE(heard.front().keyDown);  // the silence before the first element
   heard.erase(heard.begin());
-  const std::vector<audio::KeyingRun> keyed = keyedRuns(pass.elements);
+  const std::vector<audio::keying::KeyingRun> keyed = keyedRuns(pass.elements);
   ASSERT_EQ(heard.size(), keyed.size());
   for (std::size_t r = 0; r < keyed.size(); ++r) {
     EXPECT_EQ(heard[r].keyDown, keyed[r].keyDown) << r;
@@ -70,7 +70,7 @@ TEST_P(Runs, AreAsLongAsKeyed) {
     EXPECT_NEAR(heard[r].endSeconds, keyed[r].endSeconds, 0.020) << r;
   }
   // The silence after the last element goes on.
-  const audio::KeyingRun open = runs.openRun();
+  const audio::keying::KeyingRun open = runs.openRun();
   EXPECT_FALSE(open.keyDown);
   EXPECT_NEAR(open.endSeconds - open.seconds, keyed.back().endSeconds, 0.020);
 }
@@ -82,7 +82,7 @@ TEST(RunLengths, HearsNothingWithoutATone) {
   KeyedSignalSettings settings;
   settings.toldAmplitudeSquared = 0;  // the tracker found no level
   const audio::track::MixedSignal signal = KeyedSignal(pass.elements, settings);
-  audio::RunLengths runs;
+  audio::keying::RunLengths runs;
   EXPECT_TRUE(runs.advance(signal).empty());
   EXPECT_FALSE(runs.openRun().keyDown);
 }

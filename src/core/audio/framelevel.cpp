@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "audio/levelprofile.h"
+#include "audio/framelevel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,18 +25,18 @@ struct Element {
 
 /// Each unit of each key-down element, measured on its own.
 std::vector<Element> unitsOfElements(const track::MixedSignal &signal,
-                                     std::span<const MorsePattern> patterns,
+                                     std::span<const keying::MorsePattern> patterns,
                                      std::span<const double> startChunks, double unitChunks) {
   // Sized once: a frame is measured twice each time it is read, and vectors grown step
   // by step scattered the heap over hours of sound.
   std::size_t units = 0;
-  for (const MorsePattern pattern : patterns) {
+  for (const keying::MorsePattern pattern : patterns) {
     for (int e = 0; e < pattern.length; ++e) units += pattern.isDah(e) ? 3 : 1;
   }
   std::vector<Element> elements;
   elements.reserve(units);
   for (std::size_t c = 0; c < patterns.size(); ++c) {
-    const MorsePattern pattern = patterns[c];
+    const keying::MorsePattern pattern = patterns[c];
     double offset = 0;
     for (int e = 0; e < pattern.length; ++e) {
       const double length = pattern.isDah(e) ? 3 : 1;
@@ -60,9 +60,9 @@ std::vector<Element> unitsOfElements(const track::MixedSignal &signal,
 
 /// The elements' level averaged with a Gaussian weight `levelSeconds` wide, at every
 /// `every`-th element.
-std::vector<std::pair<double, double>> smoothed(const std::vector<Element> &elements,
+keying::LevelProfile smoothed(const std::vector<Element> &elements,
                                                 double levelSeconds, std::size_t every) {
-  std::vector<std::pair<double, double>> profile;
+  keying::LevelProfile profile;
   profile.reserve((elements.size() + every - 1) / every);
   const double spread = ChunksOfSeconds(levelSeconds);
   for (std::size_t e = 0; e < elements.size(); e += every) {
@@ -74,53 +74,43 @@ std::vector<std::pair<double, double>> smoothed(const std::vector<Element> &elem
       weight += w;
       sum += w * other.amplitudeSquared;
     }
-    if (weight > 0) profile.emplace_back(elements[e].chunk, std::max(sum / weight, 0.0));
+    if (weight > 0) profile.push_back({elements[e].chunk, std::max(sum / weight, 0.0)});
   }
   return profile;
 }
 
 }  // namespace
 
-std::vector<std::pair<double, double>> LevelAlongFrame(const track::MixedSignal &signal,
-                                                       std::span<const MorsePattern> patterns,
+keying::LevelProfile LevelAlongFrame(const track::MixedSignal &signal,
+                                                       std::span<const keying::MorsePattern> patterns,
                                                        std::span<const double> startChunks,
                                                        double unitChunks) {
   return smoothed(unitsOfElements(signal, patterns, startChunks, unitChunks), LevelSeconds,
                   ElementsPerPoint);
 }
 
-std::vector<std::pair<double, double>> NearLevel(const track::MixedSignal &signal,
-                                                 std::span<const MorsePattern> patterns,
+keying::LevelProfile NearLevel(const track::MixedSignal &signal,
+                                                 std::span<const keying::MorsePattern> patterns,
                                                  std::span<const double> startChunks,
                                                  double unitChunks) {
   return smoothed(unitsOfElements(signal, patterns, startChunks, unitChunks), NearSeconds, 1);
 }
 
-std::vector<std::pair<double, double>> LowestNearby(
-    const std::vector<std::pair<double, double>> &near) {
+keying::LevelProfile LowestNearby(
+    const keying::LevelProfile &near) {
   const double reach = ChunksOfSeconds(LowestWithinSeconds);
-  std::vector<std::pair<double, double>> lowest;
+  keying::LevelProfile lowest;
   lowest.reserve(near.size());
   std::size_t first = 0;
   for (const auto &[chunk, level] : near) {
-    while (near[first].first < chunk - reach) ++first;
+    while (near[first].chunk < chunk - reach) ++first;
     double low = level;
-    for (std::size_t j = first; j < near.size() && near[j].first <= chunk + reach; ++j) {
-      low = std::min(low, near[j].second);
+    for (std::size_t j = first; j < near.size() && near[j].chunk <= chunk + reach; ++j) {
+      low = std::min(low, near[j].level);
     }
-    lowest.emplace_back(chunk, low);
+    lowest.push_back({chunk, low});
   }
   return lowest;
-}
-
-double LevelAt(const std::vector<std::pair<double, double>> &profile, double chunk) {
-  const auto after = std::lower_bound(profile.begin(), profile.end(), chunk,
-                                      [](const auto &point, double c) { return point.first < c; });
-  if (after == profile.begin()) return after->second;
-  if (after == profile.end()) return profile.back().second;
-  const auto before = after - 1;
-  const double t = (chunk - before->first) / (after->first - before->first);
-  return before->second + t * (after->second - before->second);
 }
 
 }  // namespace varnock::audio

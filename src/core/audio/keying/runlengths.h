@@ -7,7 +7,7 @@
 
 #include <vector>
 
-namespace varnock::audio {
+namespace varnock::audio::keying {
 
 /// A stretch of unchanging keying.
 struct KeyingRun {
@@ -40,4 +40,4 @@ class RunLengths {
   double m_lastDecision = 0;
 };
 
-}  // namespace varnock::audio
+}  // namespace varnock::audio::keying

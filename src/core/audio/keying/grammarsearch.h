@@ -4,7 +4,7 @@
 // The search over the keying for the way it best fits a grammar: the dynamic programme
 // of a hidden semi-Markov model, advanced one grid step at a time.
 
-#include "audio/keyinggrammar.h"
+#include "audio/keying/keyinggrammar.h"
 
 #include <cstdint>
 #include <limits>
@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-namespace varnock::audio {
+namespace varnock::audio::keying {
 
 /// The best fit of the keying to a grammar, advanced one grid step at a time: at each
 /// step, for every slot, how well the best path that ends the slot there scores, and
@@ -131,4 +131,4 @@ class GrammarSearch {
   float m_best = Impossible;      // of all, at the last step
 };
 
-}  // namespace varnock::audio
+}  // namespace varnock::audio::keying
