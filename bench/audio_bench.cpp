@@ -14,7 +14,7 @@
 // heard; it compares the two and nothing else.
 #include "audio/input/audiofile.h"
 #include "audio/cwdecoder.h"
-#include "audio/groupfit.h"
+#include "audio/frame/groupfit.h"
 #include "audio/input/resampler.h"
 #include "beaconsynth.h"
 #include "idealreceiver.h"
@@ -53,7 +53,7 @@
 namespace {
 
 using varnock::audio::CwDecoder;
-using varnock::audio::HeardFrame;
+using varnock::audio::frame::HeardFrame;
 namespace synth = varnock::synth;
 using synth::SweepSeed;
 using synth::SweepVariant;
@@ -370,7 +370,7 @@ std::vector<FrameOutcome> score(const synth::Pass &pass, const std::vector<Heard
         outcome.readableGroups += group.readable;
         const QChar letter =
             !group.readable
-                ? (group.fitShortfall > varnock::audio::BrokenKeyingShortfall ? u'b' : u'u')
+                ? (group.fitShortfall > varnock::audio::frame::BrokenKeyingShortfall ? u'b' : u'u')
                 : (group.text == sent[i].codes[qsizetype(g)] ? u'r' : u'w');
         outcome.groups += letter;
         if (g > 0) outcome.groupConfidence += u' ';

@@ -43,7 +43,7 @@ int main(int argc, char *argv[]) {
   }
   QStringList records;
   varnock::audio::CwDecoder::Sink sink;
-  sink.frame = [&records](const varnock::audio::HeardFrame &frame) {
+  sink.frame = [&records](const varnock::audio::frame::HeardFrame &frame) {
     if (frame.complete()) records << frame.line();
   };
   varnock::audio::CwDecoder decoder(file->info().sampleRateHz, sink);

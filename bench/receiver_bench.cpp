@@ -161,7 +161,7 @@ void streamLatency() {
     LiveDecoder *live = windows.receiver->listenWithoutDevice(RateHz);
     std::vector<double> latencies;
     QObject::connect(live, &LiveDecoder::updated, live, [&](const LiveUpdate &update) {
-      for (const audio::HeardFrame &frame : update.frames) {
+      for (const audio::frame::HeardFrame &frame : update.frames) {
         for (const synth::SentFrame &sent : sound.frames) {
           if (std::abs(sent.startSeconds - frame.startSeconds) < 0.5) {
             latencies.push_back(update.seconds - sent.endSeconds);

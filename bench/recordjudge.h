@@ -17,7 +17,7 @@ constexpr double MatchSeconds = 1;
 
 /// Whether the decoder's frame becomes a record, as it does by default: whole, or with a
 /// few unreadable groups written "???".
-inline bool BecomesRecord(const audio::HeardFrame &frame) { return frame.becomesRecord(false); }
+inline bool BecomesRecord(const audio::frame::HeardFrame &frame) { return frame.becomesRecord(false); }
 
 /// The sent frame starting nearest `startSeconds`, within MatchSeconds; -1 if none.
 inline int SentFrameAt(const std::vector<synth::SentFrame> &sent, double startSeconds) {
@@ -44,12 +44,12 @@ struct RecordJudgement {
 };
 
 inline RecordJudgement JudgeRecord(const std::vector<synth::SentFrame> &sent,
-                                   const audio::HeardFrame &frame) {
+                                   const audio::frame::HeardFrame &frame) {
   RecordJudgement judgement;
   judgement.sentIndex = SentFrameAt(sent, frame.startSeconds);
   const QStringList *codes = judgement.sentIndex < 0 ? nullptr : &sent[judgement.sentIndex].codes;
   for (std::size_t g = 0; g < frame.groups.size(); ++g) {
-    const audio::GroupReading &group = frame.groups[g];
+    const audio::frame::GroupReading &group = frame.groups[g];
     if (!group.readable) {
       ++judgement.unreadable;
     } else if (codes && qsizetype(g) < codes->size() && group.text == (*codes)[qsizetype(g)]) {

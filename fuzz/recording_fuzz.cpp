@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   sink.record = [](const QString &line, const FromSound &sound) {
     fuzz::Require(IsTelemetryLine(line) && sound.seconds >= 0);
   };
-  sink.nearMiss = [](const audio::HeardFrame &, const QString &why) {
+  sink.nearMiss = [](const audio::frame::HeardFrame &, const QString &why) {
     fuzz::Require(!why.isEmpty());
   };
   sink.progress = [&](double seconds, double) { soundSeconds = seconds; };

@@ -131,7 +131,7 @@ class Run {
     audio::RecordingSink sink;
     sink.record = [this](const QString &line, const FromSound &sound) { emitRecord(line, sound); };
     sink.stopRequested = stopWasRequested;
-    sink.nearMiss = [this, &name](const audio::HeardFrame &frame, const QString &why) {
+    sink.nearMiss = [this, &name](const audio::frame::HeardFrame &frame, const QString &why) {
       if (m_options.quiet) return;
       diagnose(QStringLiteral("%1 at %2 s: %3 (frame confidence %4)")
                    .arg(name, QString::number(frame.startSeconds, 'f', 1), why,

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // varnock-decode: the XW-1 beacon decoder for logs, recordings, scripts and live passes.
-#include "audio/heardframe.h"
+#include "audio/frame/heardframe.h"
 #include "cli/decoderun.h"
 #include "cli/instants.h"
 #include "cli/orbitoptions.h"
@@ -72,7 +72,7 @@ struct CommandLineOptions {
       QStringLiteral("whole-frames"),
       QStringLiteral("Records only from frames heard whole. Without it, a frame with up to %1 "
                      "groups unreadable becomes a record with ??? for each.")
-          .arg(varnock::audio::MostGapsInRecord)};
+          .arg(varnock::audio::frame::MostGapsInRecord)};
   const QCommandLineOption heard{
       QStringLiteral("heard"),
       QStringLiteral("Write the characters heard in a recording to standard error, with their "

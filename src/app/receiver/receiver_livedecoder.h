@@ -25,7 +25,7 @@ struct LiveUpdate {
   std::vector<std::vector<float>> rows;
   std::optional<audio::DecoderStatus> status;  ///< the latest
   QString heard;                               ///< characters as heard, blanks for word gaps
-  std::vector<audio::HeardFrame> frames;
+  std::vector<audio::frame::HeardFrame> frames;
   double seconds = 0;  ///< of sound decoded so far
   SampleQueue::Counts counts;
 };

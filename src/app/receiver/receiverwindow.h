@@ -99,10 +99,10 @@ class ReceiverWindow : public QWidget {
   void endListening(const QString &message);
   void captureFailed(const QString &message);
   void take(const LiveUpdate &update);
-  void showFrame(const audio::HeardFrame &frame);
+  void showFrame(const audio::frame::HeardFrame &frame);
   /// A frame that becomes a record: listed, handed to the main window and announced.
   /// `when` for what is said, `heardAt` (with the pitch) for the list.
-  void keepFrame(const audio::HeardFrame &frame, const QString &when, const QString &heardAt,
+  void keepFrame(const audio::frame::HeardFrame &frame, const QString &when, const QString &heardAt,
                  QListWidgetItem *item);
   void showStatus(const audio::DecoderStatus &status);
 

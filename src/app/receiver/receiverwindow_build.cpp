@@ -4,7 +4,7 @@
 #include "app/receiver/receiverwindow.h"
 #include "app/shared/accessibleinterfaces.h"
 #include "app/shared/screenreadernotice.h"
-#include "audio/heardframe.h"
+#include "audio/frame/heardframe.h"
 #include "widgets/meterbar.h"
 #include "widgets/waterfall.h"
 
@@ -136,7 +136,7 @@ void ReceiverWindow::createHeardControls() {
   m_wholeFramesBox->setToolTip(
       QStringLiteral("Add only frames with every group readable; otherwise a frame with up to "
                      "%1 unreadable groups is added with ??? for each.")
-          .arg(audio::MostGapsInRecord));
+          .arg(audio::frame::MostGapsInRecord));
   connect(m_wholeFramesBox, &QCheckBox::toggled, this, [this](bool on) { m_wholeFramesOnly = on; });
 }
 

@@ -172,7 +172,7 @@ void ReceiverWindow::take(const LiveUpdate &update) {
       m_heardLine->end(false);
     }
   }
-  for (const audio::HeardFrame &frame : update.frames) showFrame(frame);
+  for (const audio::frame::HeardFrame &frame : update.frames) showFrame(frame);
   const QString lost = update.counts.dropped == 0
                            ? QString()
                            : QStringLiteral("%1 blocks of sound lost").arg(update.counts.dropped);
@@ -201,7 +201,7 @@ void ReceiverWindow::showStatus(const audio::DecoderStatus &status) {
                                    : QStringLiteral("–"));
 }
 
-void ReceiverWindow::showFrame(const audio::HeardFrame &frame) {
+void ReceiverWindow::showFrame(const audio::frame::HeardFrame &frame) {
   const QString when = secondsText(frame.startSeconds);
   // The list says at which pitch too: two beacons in the band are told apart by it.
   QString heardAt = when;
@@ -224,7 +224,7 @@ void ReceiverWindow::showFrame(const audio::HeardFrame &frame) {
   m_frameList->scrollToBottom();
 }
 
-void ReceiverWindow::keepFrame(const audio::HeardFrame &frame, const QString &when,
+void ReceiverWindow::keepFrame(const audio::frame::HeardFrame &frame, const QString &when,
                                const QString &heardAt, QListWidgetItem *item) {
   ++m_records;
   FromSound sound{frame.startSeconds,

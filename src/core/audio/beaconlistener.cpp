@@ -65,14 +65,14 @@ void BeaconListener::readKeying(bool endOfStream) {
     }
     tell(m_reader.look(m_runs.openRun(), *timing.unitSeconds, timing.wordGapUnits));
   }
-  for (const HeaderDetection &header : m_headers.advance(m_signal, timing.unitSeconds)) {
+  for (const frame::HeaderDetection &header : m_headers.advance(m_signal, timing.unitSeconds)) {
     m_frames.takeHeader(header);
   }
-  for (const HeardFrame &frame : m_frames.advance(m_signal, endOfStream)) takeFrame(frame);
+  for (const frame::HeardFrame &frame : m_frames.advance(m_signal, endOfStream)) takeFrame(frame);
   keepSound();
 }
 
-void BeaconListener::takeFrame(HeardFrame frame) {
+void BeaconListener::takeFrame(frame::HeardFrame frame) {
   // The speed a frame measured beats the estimate from the keying's timing.
   m_units.useFrameTiming(frame.unitSeconds, frame.wordGapUnits, frame.confidence);
   // The pitch at the frame's middle.

@@ -4,9 +4,9 @@
 // One ear on the band: follows one tone and reads its keying, characters and frames.
 
 #include "audio/track/baseband.h"
-#include "audio/framereader.h"
-#include "audio/headerfinder.h"
-#include "audio/heardframe.h"
+#include "audio/frame/framereader.h"
+#include "audio/frame/headerfinder.h"
+#include "audio/frame/heardframe.h"
 #include "audio/track/mixedsignal.h"
 #include "audio/keying/plainreader.h"
 #include "audio/keying/runlengths.h"
@@ -41,7 +41,7 @@ class BeaconListener {
  public:
   struct Sink {
     std::function<void(QChar character, double seconds)> heard;
-    std::function<void(const HeardFrame &frame)> frame;
+    std::function<void(const frame::HeardFrame &frame)> frame;
     /// A point of the tone's track, its centre in seconds from the start of the stream.
     std::function<void(const track::TrackPoint &point, double seconds)> track;
   };
@@ -65,7 +65,7 @@ class BeaconListener {
  private:
   void followTone(const track::TrackPoint &point);
   void readKeying(bool endOfStream);
-  void takeFrame(HeardFrame frame);
+  void takeFrame(frame::HeardFrame frame);
   void keepSound();
   void tell(const std::vector<keying::PlainReader::Heard> &heard);
   double originSeconds() const;
@@ -80,8 +80,8 @@ class BeaconListener {
   track::UnitEstimator m_units;
   keying::RunLengths m_runs;
   keying::PlainReader m_reader;
-  HeaderFinder m_headers;
-  FrameReader m_frames;
+  frame::HeaderFinder m_headers;
+  frame::FrameReader m_frames;
 };
 
 }  // namespace varnock::audio

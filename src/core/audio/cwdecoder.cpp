@@ -50,9 +50,9 @@ struct CwDecoder::Chain {
         sink.heard(character, seconds - DelaySeconds);
       };
     }
-    out.frame = [this](const HeardFrame &frame) {
+    out.frame = [this](const frame::HeardFrame &frame) {
       if (!sink.frame) return;
-      HeardFrame told = frame;
+      frame::HeardFrame told = frame;
       told.startSeconds -= DelaySeconds;
       told.endSeconds -= DelaySeconds;
       sink.frame(told);

@@ -4,7 +4,7 @@
 // The beacon decoder: sound in, block by block; characters, frames and measurements out
 // as they are heard. The same object serves a recording and the sound card.
 
-#include "audio/heardframe.h"
+#include "audio/frame/heardframe.h"
 
 #include <QChar>
 
@@ -38,7 +38,7 @@ class CwDecoder {
     /// A character as a plain reader hears it; a blank between words.
     std::function<void(QChar character, double seconds)> heard;
     /// A frame read with the frame's grammar, readable or not.
-    std::function<void(const HeardFrame &frame)> frame;
+    std::function<void(const frame::HeardFrame &frame)> frame;
     std::function<void(const DecoderStatus &status)> status;
     /// The power spectrum every 10 ms: dB against a full-scale sine, 10 Hz a bin from
     /// 0 to 4,000 Hz, and the time of the window's centre.

@@ -44,7 +44,7 @@ constexpr double ToldSeconds = 300;
 constexpr double HoldSeconds = 3;
 
 /// Whether `a` is a better reading than `b`: fewer groups unreadable, then surer.
-bool Better(const HeardFrame &a, const HeardFrame &b) {
+bool Better(const frame::HeardFrame &a, const frame::HeardFrame &b) {
   if (a.unreadableGroups() != b.unreadableGroups()) {
     return a.unreadableGroups() < b.unreadableGroups();
   }
@@ -64,7 +64,7 @@ ListenerPool::~ListenerPool() = default;
 
 std::unique_ptr<BeaconListener> ListenerPool::makeListener(long long originSample, int id) {
   BeaconListener::Sink sink;
-  sink.frame = [this, id](const HeardFrame &frame) { takeFrame(frame, id); };
+  sink.frame = [this, id](const frame::HeardFrame &frame) { takeFrame(frame, id); };
   // Characters and the track come from the listener reading the beacon, and from no other:
   // not from a carrier the first listener follows, nor from a new one catching up.
   sink.heard = [this, id](QChar character, double seconds) {
@@ -223,7 +223,7 @@ bool ListenerPool::firstHears(double frequencyHz, double withinHz) const {
          std::abs(m_firstToneHz - frequencyHz) <= withinHz;
 }
 
-bool ListenerPool::sameFrame(const HeardFrame &a, double startSeconds, double endSeconds,
+bool ListenerPool::sameFrame(const frame::HeardFrame &a, double startSeconds, double endSeconds,
                              double pitchHz) {
   const double overlap =
       std::min(a.endSeconds, endSeconds) - std::max(a.startSeconds, startSeconds);
@@ -231,7 +231,7 @@ bool ListenerPool::sameFrame(const HeardFrame &a, double startSeconds, double en
   return overlap > SameOverlap * shorter && std::abs(a.pitchHz - pitchHz) <= SamePitchHz;
 }
 
-void ListenerPool::takeFrame(const HeardFrame &frame, int listener) {
+void ListenerPool::takeFrame(const frame::HeardFrame &frame, int listener) {
   // Told already: a record stands, a near miss gives way to a record.
   const bool told = std::any_of(m_told.begin(), m_told.end(), [&](const Told &t) {
     return t.record && sameFrame(frame, t.startSeconds, t.endSeconds, t.pitchHz);
@@ -259,7 +259,7 @@ void ListenerPool::tellHeld(double untilSeconds) {
       ++held;
       continue;
     }
-    const HeardFrame frame = held->frame;
+    const frame::HeardFrame frame = held->frame;
     m_readingId = held->listener;
     held = m_held.erase(held);
     while (!m_told.empty() && m_told.front().endSeconds < frame.startSeconds - ToldSeconds) {

@@ -38,7 +38,7 @@ class ListenerPool {
   struct Sink {
     /// Characters as the listener reading the beacon hears them.
     std::function<void(QChar character, double seconds)> heard;
-    std::function<void(const HeardFrame &frame)> frame;
+    std::function<void(const frame::HeardFrame &frame)> frame;
     /// The track of the listener reading the beacon.
     std::function<void(const track::TrackPoint &point, double seconds)> track;
   };
@@ -93,10 +93,10 @@ class ListenerPool {
   bool firstHears(double frequencyHz, double withinHz) const;
   /// Whether a listener other than `listener` may read a frame at this pitch too.
   bool othersHear(double pitchHz, int listener) const;
-  static bool sameFrame(const HeardFrame &a, double startSeconds, double endSeconds,
+  static bool sameFrame(const frame::HeardFrame &a, double startSeconds, double endSeconds,
                         double pitchHz);
   /// A frame from any listener: told, held for a better reading, or dropped as read.
-  void takeFrame(const HeardFrame &frame, int listener);
+  void takeFrame(const frame::HeardFrame &frame, int listener);
   /// Tells the frames held until `untilSeconds` (of the stream).
   void tellHeld(double untilSeconds);
 
@@ -120,7 +120,7 @@ class ListenerPool {
   double m_firstToneSeconds = -1e9;
 
   struct Held {
-    HeardFrame frame;
+    frame::HeardFrame frame;
     int listener;   // which read it
     double tellAt;  // seconds of the stream
   };

@@ -18,7 +18,7 @@ namespace {
 constexpr qsizetype BlockFrames = 8192;
 
 /// Why a frame cannot be trusted for the sound lost inside it; empty when none was.
-QString LossInside(const HeardFrame &frame, const std::vector<input::LostSound> &lost) {
+QString LossInside(const frame::HeardFrame &frame, const std::vector<input::LostSound> &lost) {
   for (const input::LostSound &place : lost) {
     const double end = place.atSeconds + place.seconds;
     if (end < frame.startSeconds || place.atSeconds > frame.endSeconds) continue;
@@ -49,7 +49,7 @@ std::optional<QString> DecodeRecording(input::AudioFile &recording, const Record
   const double totalSeconds = info.frames >= 0 ? double(info.frames) / info.sampleRateHz : -1;
 
   CwDecoder::Sink decoderSink;
-  decoderSink.frame = [&](const HeardFrame &frame) {
+  decoderSink.frame = [&](const frame::HeardFrame &frame) {
     // A frame heard across lost sound was pieced together from what surrounds the loss;
     // its groups may read well and still be wrong, and a wrong value is worse than none.
     if (const QString loss = LossInside(frame, recording.lostSound()); !loss.isEmpty()) {
@@ -95,7 +95,7 @@ std::optional<QString> DecodeRecording(input::AudioFile &recording, const Record
   return problems;
 }
 
-QString UnreadableGroups(const HeardFrame &frame) {
+QString UnreadableGroups(const frame::HeardFrame &frame) {
   // With what each sounded like: a group heard clearly as a pattern that is no character
   // ("6?E") is as unreadable as a doubtful one, and the user may still make it out.
   QStringList numbers, texts;

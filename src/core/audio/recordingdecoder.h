@@ -5,7 +5,7 @@
 // by block, so a recording of any length takes the same memory. For the command line
 // and for the window, which runs it off its own thread.
 
-#include "audio/heardframe.h"
+#include "audio/frame/heardframe.h"
 #include "records/fromsound.h"
 
 #include <QChar>
@@ -39,7 +39,7 @@ struct RecordingSink {
   /// A frame not read whole, and why: groups that could not be read well enough, or
   /// sound lost inside it. When it became a record all the same, with gaps, `why` ends by
   /// saying so, after `record` had it.
-  std::function<void(const HeardFrame &frame, const QString &why)> nearMiss;
+  std::function<void(const frame::HeardFrame &frame, const QString &why)> nearMiss;
   /// Each character as a plain reader hears it; a blank for a word gap.
   std::function<void(QChar character, double seconds)> heard;
   /// After each block: how far the decoder has got, and the recording's length (below
@@ -62,6 +62,6 @@ std::optional<QString> DecodeRecording(input::AudioFile &recording, const Record
 
 /// Why a frame is no record, for a message: "groups 4 and 9 unreadable, heard as ?6E and
 /// V?N".
-QString UnreadableGroups(const HeardFrame &frame);
+QString UnreadableGroups(const frame::HeardFrame &frame);
 
 }  // namespace varnock::audio

@@ -32,7 +32,7 @@ using varnock::testing::ByCaseName;
 namespace {
 
 struct Decoded {
-  std::vector<audio::HeardFrame> frames;
+  std::vector<audio::frame::HeardFrame> frames;
   QString heard;
   std::vector<audio::DecoderStatus> status;
 };
@@ -42,7 +42,7 @@ Decoded decode(std::span<const float> samples, double rateHz, std::size_t block 
                unsigned seed = 1) {
   Decoded out;
   audio::CwDecoder::Sink sink;
-  sink.frame = [&](const audio::HeardFrame &frame) { out.frames.push_back(frame); };
+  sink.frame = [&](const audio::frame::HeardFrame &frame) { out.frames.push_back(frame); };
   sink.heard = [&](QChar c, double) { out.heard += c; };
   sink.status = [&](const audio::DecoderStatus &status) { out.status.push_back(status); };
   audio::CwDecoder decoder(rateHz, sink);
@@ -181,7 +181,7 @@ TEST_P(Recordings, DecodeFromTheFile) {
   ASSERT_TRUE(file) << error.toStdString();
   Decoded decoded;
   audio::CwDecoder::Sink sink;
-  sink.frame = [&](const audio::HeardFrame &frame) { decoded.frames.push_back(frame); };
+  sink.frame = [&](const audio::frame::HeardFrame &frame) { decoded.frames.push_back(frame); };
   audio::CwDecoder decoder(file->info().sampleRateHz, sink);
   std::vector<float> block(8192);
   for (qint64 n; (n = file->read(block)) > 0;) decoder.feed(std::span(block).first(std::size_t(n)));
@@ -326,7 +326,7 @@ TEST(CwDecoder, FramesInSlowNullsAreHeard) {
   const synth::Pass pass = synth::RenderPass(randomFrames(3, 7), settings);
   const Decoded decoded = decode(pass.samples, settings.sampleRateHz);
   EXPECT_GE(decoded.frames.size(), 2u);
-  for (const audio::HeardFrame &frame : decoded.frames) {
+  for (const audio::frame::HeardFrame &frame : decoded.frames) {
     const auto sent = std::min_element(pass.frames.begin(), pass.frames.end(),
                                        [&frame](const auto &a, const auto &b) {
                                          return std::abs(a.startSeconds - frame.startSeconds) <
@@ -334,7 +334,7 @@ TEST(CwDecoder, FramesInSlowNullsAreHeard) {
                                        });
     ASSERT_NEAR(sent->startSeconds, frame.startSeconds, 0.5);
     for (int g = 0; g < beacon::GroupCount; ++g) {
-      const audio::GroupReading &group = frame.groups[std::size_t(g)];
+      const audio::frame::GroupReading &group = frame.groups[std::size_t(g)];
       if (group.readable) {
         EXPECT_EQ(group.text, sent->codes[g]) << frame.startSeconds << " " << g;
       }
@@ -352,7 +352,7 @@ TEST(CwDecoder, FramesInSlowNullsBecomeRecordsWithGaps) {
     const synth::Pass pass = synth::RenderPass(made.codes, made.settings);
     const Decoded decoded = decode(pass.samples, made.settings.sampleRateHz);
     int records = 0;
-    for (const audio::HeardFrame &frame : decoded.frames) {
+    for (const audio::frame::HeardFrame &frame : decoded.frames) {
       if (!frame.becomesRecord(false)) continue;
       ++records;
       EXPECT_FALSE(frame.complete()) << snrDb;
@@ -363,7 +363,7 @@ TEST(CwDecoder, FramesInSlowNullsBecomeRecordsWithGaps) {
                                          });
       ASSERT_NEAR(sent->startSeconds, frame.startSeconds, 0.5) << snrDb;
       for (int g = 0; g < beacon::GroupCount; ++g) {
-        const audio::GroupReading &group = frame.groups[std::size_t(g)];
+        const audio::frame::GroupReading &group = frame.groups[std::size_t(g)];
         if (group.readable) {
           EXPECT_EQ(group.text, sent->codes[g]) << snrDb << " " << g;
         }

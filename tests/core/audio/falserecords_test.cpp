@@ -41,11 +41,11 @@ struct FalseRecordCase {
   bool throughFile = false;
 };
 
-std::vector<audio::HeardFrame> decode(std::span<const float> samples,
+std::vector<audio::frame::HeardFrame> decode(std::span<const float> samples,
                                       std::optional<double> pitchHz) {
-  std::vector<audio::HeardFrame> heard;
+  std::vector<audio::frame::HeardFrame> heard;
   audio::CwDecoder::Sink sink;
-  sink.frame = [&heard](const audio::HeardFrame &frame) { heard.push_back(frame); };
+  sink.frame = [&heard](const audio::frame::HeardFrame &frame) { heard.push_back(frame); };
   audio::CwDecoder decoder(synth::SweepRateHz, sink);
   if (pitchHz) decoder.setListenFrequency(pitchHz);
   // The bench's blocks, as a sound card or a file reader would hand them over.
@@ -80,7 +80,7 @@ std::vector<float> throughFile(const synth::Pass &pass) {
   return samples;
 }
 
-QString shown(const audio::HeardFrame &frame) {
+QString shown(const audio::frame::HeardFrame &frame) {
   QStringList groups;
   for (const auto &group : frame.groups) {
     groups << (group.readable ? group.text : QStringLiteral("???"));
@@ -100,7 +100,7 @@ TEST_P(FalseRecords, NoRecordIsUnlikeTheFrameSent) {
 
   QStringList falseRecords;
   const std::vector<float> samples = row.throughFile ? throughFile(pass) : pass.samples;
-  for (const audio::HeardFrame &frame : decode(samples, made.listenPitchHz)) {
+  for (const audio::frame::HeardFrame &frame : decode(samples, made.listenPitchHz)) {
     if (!bench::BecomesRecord(frame)) continue;
     const bench::RecordJudgement judgement = bench::JudgeRecord(pass.frames, frame);
     if (!judgement.isFalse()) continue;

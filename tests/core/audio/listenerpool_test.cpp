@@ -20,7 +20,7 @@ using varnock::testing::ByCaseName;
 namespace {
 
 struct Heard {
-  std::vector<audio::HeardFrame> frames;
+  std::vector<audio::frame::HeardFrame> frames;
   std::size_t mostOtherListeners = 0;
 };
 
@@ -29,7 +29,7 @@ Heard listen(const std::vector<float> &samples, std::optional<double> listenHz) 
   audio::band::Spectrogram spectrogram;
   Heard heard;
   audio::ListenerPool::Sink sink;
-  sink.frame = [&heard](const audio::HeardFrame &frame) { heard.frames.push_back(frame); };
+  sink.frame = [&heard](const audio::frame::HeardFrame &frame) { heard.frames.push_back(frame); };
   audio::ListenerPool pool(spectrogram.windowSum(), spectrogram.windowEnergy(), 0.995, sink);
   pool.setListenFrequency(listenHz);
   constexpr std::size_t Block = 3000;

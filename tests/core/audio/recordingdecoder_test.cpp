@@ -52,7 +52,7 @@ Heard Decode(const QString &path) {
   sink.record = [&](const QString &line, const FromSound &sound) {
     heard.records.emplace_back(line, sound.seconds);
   };
-  sink.nearMiss = [&](const audio::HeardFrame &, const QString &why) { heard.nearMisses << why; };
+  sink.nearMiss = [&](const audio::frame::HeardFrame &, const QString &why) { heard.nearMisses << why; };
   heard.failure = audio::DecodeRecording(path, {}, sink);
   return heard;
 }
@@ -170,7 +170,7 @@ TEST(RecordingDecoder, GivesNoUtcPastTheYear9999) {
   std::vector<std::optional<QDateTime>> times;
   audio::RecordingSink sink;
   sink.record = [&](const QString &, const FromSound &sound) { times.push_back(sound.utc); };
-  sink.nearMiss = [](const audio::HeardFrame &, const QString &) {};
+  sink.nearMiss = [](const audio::frame::HeardFrame &, const QString &) {};
   audio::DecodeRecording(file, settings, sink);
   ASSERT_EQ(times.size(), 2u);
   ASSERT_TRUE(times[0].has_value());
@@ -239,7 +239,7 @@ TEST(RecordingDecoder, DecodesAPipeAsItsSoundArrivesAndStopsWhenAsked) {
     heard.records.emplace_back(line, sound.seconds);
     stop = true;  // as Ctrl+C would, once the first record is out
   };
-  sink.nearMiss = [](const audio::HeardFrame &, const QString &) {};
+  sink.nearMiss = [](const audio::frame::HeardFrame &, const QString &) {};
   sink.stopRequested = [&] { return stop.load(); };
   QString error;
   auto source = audio::input::ByteSourceFromDescriptor(ends[0], QStringLiteral("standard input"),
@@ -270,7 +270,7 @@ TEST(RecordingDecoder, AFifoWithoutAWriterCanBeStopped) {
   });
   audio::RecordingSink sink;
   sink.record = [](const QString &, const FromSound &) {};
-  sink.nearMiss = [](const audio::HeardFrame &, const QString &) {};
+  sink.nearMiss = [](const audio::frame::HeardFrame &, const QString &) {};
   sink.stopRequested = [&] { return stop.load(); };
   const std::optional<QString> failure = audio::DecodeRecording(fifo, {}, sink);
   canceller.join();
@@ -291,7 +291,7 @@ TEST(RecordingDecoder, SaysStandardInputIsClosed) {
 // Why a frame is no record names its unreadable groups and what each sounded like, all
 // thirteen included: the user may still make them out.
 TEST(RecordingDecoder, SaysWhichGroupsAreUnreadableAndHowTheySounded) {
-  audio::HeardFrame frame;
+  audio::frame::HeardFrame frame;
   for (std::size_t g = 0; g < frame.groups.size(); ++g) {
     frame.groups[g] = {QStringLiteral("T%1T").arg(char('A' + g)), 0.5, true};
   }
@@ -300,7 +300,7 @@ TEST(RecordingDecoder, SaysWhichGroupsAreUnreadableAndHowTheySounded) {
   frame.groups[8].readable = false;
   EXPECT_EQ(audio::UnreadableGroups(frame),
             QStringLiteral("groups 4 and 9 unreadable, heard as TDT and TIT"));
-  for (audio::GroupReading &group : frame.groups) group.readable = false;
+  for (audio::frame::GroupReading &group : frame.groups) group.readable = false;
   EXPECT_EQ(audio::UnreadableGroups(frame),
             QStringLiteral("all 13 groups unreadable, heard as TAT, TBT, TCT, TDT, TET, TFT, "
                            "TGT, THT, TIT, TJT, TKT, TLT and TMT"));

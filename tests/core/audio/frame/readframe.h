@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// A frame of known keying read whole, as a frame decoder reads it the second time: for
+// the tests of what is judged of each group.
+
+#include "audio/keying/beaconslots.h"
+#include "audio/keying/grammarsearch.h"
+#include "audio/frame/groupconfidence.h"
+#include "audio/keying/keyingscorer.h"
+#include "keyedsignal.h"
+
+#include <QStringList>
+
+#include <cmath>
+#include <vector>
+
+namespace varnock::testing {
+
+/// Thirteen groups that use every character of the alphabet.
+inline const QStringList PlainGroups{
+    QStringLiteral("AUV"), QStringLiteral("EBD"), QStringLiteral("NT4"), QStringLiteral("6AU"),
+    QStringLiteral("VEB"), QStringLiteral("DNT"), QStringLiteral("46A"), QStringLiteral("UVE"),
+    QStringLiteral("BDN"), QStringLiteral("T46"), QStringLiteral("AUV"), QStringLiteral("EBD"),
+    QStringLiteral("NT4")};
+
+inline QString FrameText(const QStringList &groups) {
+  return QStringLiteral("BJ1SA XW XW ") + groups.join(u' ') + QStringLiteral(" XW XW");
+}
+
+/// A frame read on the grid it was keyed on (15 WPM, six steps a unit, from 1 s): the
+/// characters traced, and every step's key-down scores.
+struct ReadFrame {
+  std::vector<audio::keying::CharSlot> slots = audio::keying::BeaconSlots(false);
+  audio::keying::RunTiming timing;
+  std::vector<audio::keying::GrammarSearch::TracedChar> chars;
+  std::vector<std::vector<float>> scores;
+
+  ReadFrame(const std::vector<synth::Element> &elements, double snrDb) {
+    KeyedSignalSettings settings;
+    settings.noiseVariance = 3.2 * 0.125 * 0.125 / std::pow(10, snrDb / 10);
+    settings.seed = 12;
+    const audio::track::MixedSignal signal = KeyedSignal(elements, settings);
+    const audio::keying::KeyingGrammar grammar(slots, timing);
+    const audio::keying::KeyingScorer scorer(500 - 2 * 40.0 / 6, 40.0 / 6, 6);
+    audio::keying::GrammarSearch search(grammar, {.lastStart = 4, .keepHistory = true});
+    std::vector<float> keyDown(std::size_t(grammar.longestKeyDown() + 1));
+    int bestEnd = -1;
+    float best = audio::keying::GrammarSearch::Impossible;
+    for (int step = 0; scorer.available(signal, step); ++step) {
+      scorer.scoreRunsEndingAt(signal, step, keyDown);
+      search.advance(keyDown);
+      scores.push_back(keyDown);
+      if (search.slotEnd(audio::keying::FrameSlots - 1, step).score > best) {
+        best = search.slotEnd(audio::keying::FrameSlots - 1, step).score;
+        bestEnd = step;
+      }
+    }
+    if (bestEnd >= 0) chars = search.trace(bestEnd);
+  }
+
+  audio::frame::GroupReading group(int g) const {
+    return audio::frame::ReadGroup(g, slots, chars, timing, scores, 0.995);
+  }
+};
+
+}  // namespace varnock::testing
