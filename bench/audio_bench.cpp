@@ -12,9 +12,9 @@
 //
 // The bench knows only what the synthesiser says it sent and what the decoder says it
 // heard; it compares the two and nothing else.
-#include "audio/input/audiofile.h"
 #include "audio/cwdecoder.h"
 #include "audio/frame/groupfit.h"
+#include "audio/input/audiofile.h"
 #include "audio/input/resampler.h"
 #include "beaconsynth.h"
 #include "idealreceiver.h"

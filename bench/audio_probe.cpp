@@ -7,8 +7,8 @@
 //
 // The records are kept, as a program that shows or stores them would keep them, so that
 // the peak holds what a long recording rightly needs beyond a short one.
-#include "audio/input/audiofile.h"
 #include "audio/cwdecoder.h"
+#include "audio/input/audiofile.h"
 
 #include <QFile>
 #include <QStringList>

@@ -17,7 +17,9 @@ constexpr double MatchSeconds = 1;
 
 /// Whether the decoder's frame becomes a record, as it does by default: whole, or with a
 /// few unreadable groups written "???".
-inline bool BecomesRecord(const audio::frame::HeardFrame &frame) { return frame.becomesRecord(false); }
+inline bool BecomesRecord(const audio::frame::HeardFrame &frame) {
+  return frame.becomesRecord(false);
+}
 
 /// The sent frame starting nearest `startSeconds`, within MatchSeconds; -1 if none.
 inline int SentFrameAt(const std::vector<synth::SentFrame> &sent, double startSeconds) {

@@ -18,9 +18,9 @@ constexpr double MaxSoundSeconds = 60;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   QString error;
   const auto recording =
-      audio::input::AudioFile::open(audio::input::ByteSourceFromMemory(
-                                 QByteArray(reinterpret_cast<const char *>(data), qsizetype(size))),
-                             QStringLiteral("input"), error);
+      audio::input::AudioFile::open(audio::input::ByteSourceFromMemory(QByteArray(
+                                        reinterpret_cast<const char *>(data), qsizetype(size))),
+                                    QStringLiteral("input"), error);
   if (!recording) {
     fuzz::Require(!error.isEmpty());
     return 0;

@@ -44,7 +44,7 @@ struct KeyedSignalSettings {
 /// key is down (the part of the chunk it is down for), plus complex Gaussian noise; one
 /// track point a block says there is a tone at the level given.
 inline audio::track::MixedSignal KeyedSignal(const std::vector<synth::Element> &elements,
-                                      const KeyedSignalSettings &settings) {
+                                             const KeyedSignalSettings &settings) {
   using namespace varnock::audio;
   using track::MixedSignal;
   using track::TrackPoint;

@@ -29,7 +29,9 @@ void RecordingJob::run() {
   sink.record = [&result](const QString &line, const FromSound &sound) {
     result.records.append({line, sound});
   };
-  sink.nearMiss = [&result](const audio::frame::HeardFrame &, const QString &) { ++result.nearMisses; };
+  sink.nearMiss = [&result](const audio::frame::HeardFrame &, const QString &) {
+    ++result.nearMisses;
+  };
   sink.progress = [this, &shownPermille](double seconds, double totalSeconds) {
     const int permille =
         totalSeconds > 0 ? int(std::min(1000.0, 1000 * seconds / totalSeconds)) : 0;

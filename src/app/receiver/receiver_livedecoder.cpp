@@ -49,7 +49,9 @@ void LiveDecoder::run() {
   audio::band::WaterfallRows rows(SpectraPerRow, int(WaterfallTopHz / WaterfallBinHz) + 1);
   audio::CwDecoder::Sink sink;
   sink.heard = [&pending](QChar character, double) { pending.heard += character; };
-  sink.frame = [&pending](const audio::frame::HeardFrame &frame) { pending.frames.push_back(frame); };
+  sink.frame = [&pending](const audio::frame::HeardFrame &frame) {
+    pending.frames.push_back(frame);
+  };
   sink.status = [&pending](const audio::DecoderStatus &status) { pending.status = status; };
   sink.spectrum = [&pending, &rows](std::span<const float> powerDb, double) {
     if (rows.add(powerDb)) pending.rows.push_back(rows.row());

@@ -99,7 +99,8 @@ void BeaconListener::keepSound() {
 
 void BeaconListener::tell(const std::vector<keying::PlainReader::Heard> &heard) {
   if (!m_sink.heard) return;
-  for (const keying::PlainReader::Heard &h : heard) m_sink.heard(h.character, h.seconds + originSeconds());
+  for (const keying::PlainReader::Heard &h : heard)
+    m_sink.heard(h.character, h.seconds + originSeconds());
 }
 
 }  // namespace varnock::audio

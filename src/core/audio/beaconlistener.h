@@ -3,13 +3,13 @@
 
 // One ear on the band: follows one tone and reads its keying, characters and frames.
 
-#include "audio/track/baseband.h"
 #include "audio/frame/framereader.h"
 #include "audio/frame/headerfinder.h"
 #include "audio/frame/heardframe.h"
-#include "audio/track/mixedsignal.h"
 #include "audio/keying/plainreader.h"
 #include "audio/keying/runlengths.h"
+#include "audio/track/baseband.h"
+#include "audio/track/mixedsignal.h"
 #include "audio/track/tonetracker.h"
 #include "audio/track/unitestimator.h"
 

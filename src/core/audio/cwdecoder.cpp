@@ -2,11 +2,11 @@
 #include "audio/cwdecoder.h"
 
 #include "audio/band/clickblanker.h"
+#include "audio/band/spectrogram.h"
 #include "audio/common/decoderlog.h"
 #include "audio/common/decodertime.h"
-#include "audio/listenerpool.h"
 #include "audio/input/resampler.h"
-#include "audio/band/spectrogram.h"
+#include "audio/listenerpool.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio/listenerpool.h"
 
+#include "audio/band/spectrogram.h"
 #include "audio/common/decoderlog.h"
 #include "audio/common/decodertime.h"
-#include "audio/band/spectrogram.h"
 
 #include <algorithm>
 #include <cmath>

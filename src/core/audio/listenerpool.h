@@ -4,9 +4,9 @@
 // Listening to every keyed signal in the band at once, so that a carrier or a stronger
 // station cannot take the decoder's only ear, and two beacons are both read.
 
+#include "audio/band/keyedsignals.h"
 #include "audio/beaconlistener.h"
 #include "audio/common/decodertime.h"
-#include "audio/band/keyedsignals.h"
 
 #include <deque>
 #include <memory>
@@ -87,7 +87,8 @@ class ListenerPool {
   void startListeners(const std::vector<band::KeyedSignal> &found);
   void startListener(double frequencyHz);
   /// The signal found nearest `centreHz`, within FollowHz.
-  static std::optional<double> signalNear(const std::vector<band::KeyedSignal> &found, double centreHz);
+  static std::optional<double> signalNear(const std::vector<band::KeyedSignal> &found,
+                                          double centreHz);
   /// Holds the first listener to the band around `frequencyHz`.
   void pinFirst(double frequencyHz);
   bool firstHears(double frequencyHz, double withinHz) const;

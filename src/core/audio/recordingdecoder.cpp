@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio/recordingdecoder.h"
 
-#include "audio/input/audiofile.h"
 #include "audio/cwdecoder.h"
+#include "audio/input/audiofile.h"
 
 #include <QStringList>
 
@@ -37,12 +37,14 @@ QString LossInside(const frame::HeardFrame &frame, const std::vector<input::Lost
 std::optional<QString> DecodeRecording(const QString &path, const RecordingSettings &settings,
                                        const RecordingSink &sink) {
   QString error;
-  const std::unique_ptr<input::AudioFile> recording = input::AudioFile::open(path, error, sink.stopRequested);
+  const std::unique_ptr<input::AudioFile> recording =
+      input::AudioFile::open(path, error, sink.stopRequested);
   if (!recording) return error;
   return DecodeRecording(*recording, settings, sink);
 }
 
-std::optional<QString> DecodeRecording(input::AudioFile &recording, const RecordingSettings &settings,
+std::optional<QString> DecodeRecording(input::AudioFile &recording,
+                                       const RecordingSettings &settings,
                                        const RecordingSink &sink) {
   const input::AudioFileInfo &info = recording.info();
   const std::optional<QDateTime> start = settings.startUtc ? settings.startUtc : info.startUtc;

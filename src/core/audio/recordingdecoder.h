@@ -57,7 +57,8 @@ std::optional<QString> DecodeRecording(const QString &path, const RecordingSetti
                                        const RecordingSink &sink);
 
 /// Decodes an opened recording (standard input, memory) to its end, as above.
-std::optional<QString> DecodeRecording(input::AudioFile &recording, const RecordingSettings &settings,
+std::optional<QString> DecodeRecording(input::AudioFile &recording,
+                                       const RecordingSettings &settings,
                                        const RecordingSink &sink);
 
 /// Why a frame is no record, for a message: "groups 4 and 9 unreadable, heard as ?6E and

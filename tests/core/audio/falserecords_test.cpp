@@ -8,8 +8,8 @@
 // not fail. When the decoder reads it right, the row says so; then set `known` to false,
 // and the row keeps it right. New rows come from the bench's audio-false-records.txt, which
 // names the variant, SNR, pass and frames a pass of each.
-#include "audio/input/audiofile.h"
 #include "audio/cwdecoder.h"
+#include "audio/input/audiofile.h"
 #include "beaconsynth.h"
 #include "recordingwriter.h"
 #include "recordjudge.h"
@@ -42,7 +42,7 @@ struct FalseRecordCase {
 };
 
 std::vector<audio::frame::HeardFrame> decode(std::span<const float> samples,
-                                      std::optional<double> pitchHz) {
+                                             std::optional<double> pitchHz) {
   std::vector<audio::frame::HeardFrame> heard;
   audio::CwDecoder::Sink sink;
   sink.frame = [&heard](const audio::frame::HeardFrame &frame) { heard.push_back(frame); };

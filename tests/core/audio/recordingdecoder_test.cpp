@@ -52,7 +52,9 @@ Heard Decode(const QString &path) {
   sink.record = [&](const QString &line, const FromSound &sound) {
     heard.records.emplace_back(line, sound.seconds);
   };
-  sink.nearMiss = [&](const audio::frame::HeardFrame &, const QString &why) { heard.nearMisses << why; };
+  sink.nearMiss = [&](const audio::frame::HeardFrame &, const QString &why) {
+    heard.nearMisses << why;
+  };
   heard.failure = audio::DecodeRecording(path, {}, sink);
   return heard;
 }
@@ -243,7 +245,7 @@ TEST(RecordingDecoder, DecodesAPipeAsItsSoundArrivesAndStopsWhenAsked) {
   sink.stopRequested = [&] { return stop.load(); };
   QString error;
   auto source = audio::input::ByteSourceFromDescriptor(ends[0], QStringLiteral("standard input"),
-                                                sink.stopRequested, error);
+                                                       sink.stopRequested, error);
   ASSERT_TRUE(source) << error.toStdString();
   auto recording = AudioFile::open(std::move(source), QStringLiteral("standard input"), error);
   ASSERT_TRUE(recording) << error.toStdString();

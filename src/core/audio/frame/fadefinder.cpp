@@ -79,9 +79,8 @@ struct Envelope {
   std::vector<ChunkSpan> full;
 };
 
-Envelope envelopeOf(const track::MixedSignal &signal,
-                    const keying::LevelProfile &levelProfile, long long fromChunk,
-                    long long toChunk) {
+Envelope envelopeOf(const track::MixedSignal &signal, const keying::LevelProfile &levelProfile,
+                    long long fromChunk, long long toChunk) {
   enum class State { Unknown, High, Low };
   Envelope envelope;
   std::vector<Edge> &edges = envelope.edges;
@@ -288,8 +287,8 @@ std::vector<ChunkSpan> outside(const ChunkSpan &span, const std::vector<ChunkSpa
 }  // namespace
 
 std::vector<ChunkSpan> FindFades(const track::MixedSignal &signal,
-                                 const keying::LevelProfile &levelProfile,
-                                 long long fromChunk, long long toChunk) {
+                                 const keying::LevelProfile &levelProfile, long long fromChunk,
+                                 long long toChunk) {
   if (levelProfile.empty()) return {};
   Envelope envelope = envelopeOf(signal, levelProfile, fromChunk, toChunk);
   std::vector<Edge> &edges = envelope.edges;

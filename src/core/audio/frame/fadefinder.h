@@ -39,8 +39,8 @@ using ChunkSpan = std::pair<long long, long long>;
 /// Where the tone stands too little over the noise for its envelope to show the edges'
 /// shape, nothing is found.
 std::vector<ChunkSpan> FindFades(const track::MixedSignal &signal,
-                                 const keying::LevelProfile &levelProfile,
-                                 long long fromChunk, long long toChunk);
+                                 const keying::LevelProfile &levelProfile, long long fromChunk,
+                                 long long toChunk);
 
 /// The longest a fade found from one of its edges is taken to last.
 inline constexpr double MaxFadeSeconds = 0.3;

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio/frame/framedecoder.h"
 
-#include "audio/keying/beaconslots.h"
 #include "audio/frame/fadefinder.h"
+#include "audio/frame/framelevel.h"
 #include "audio/frame/groupconfidence.h"
 #include "audio/frame/groupfit.h"
-#include "audio/frame/framelevel.h"
+#include "audio/keying/beaconslots.h"
 
 #include <algorithm>
 #include <array>
@@ -42,7 +42,9 @@ keying::RunTiming frameTiming(double charGapUnits, double wordGapUnits) {
 }  // namespace
 
 FrameDecoder::FrameDecoder(const HeaderDetection &header, double readableConfidence)
-    : m_header(header), m_readableConfidence(readableConfidence), m_slots(keying::BeaconSlots(false)) {
+    : m_header(header),
+      m_readableConfidence(readableConfidence),
+      m_slots(keying::BeaconSlots(false)) {
   const double chunksPerStep = header.unitChunks / StepsPerUnit;
   m_origin = header.startChunk - 2 * chunksPerStep;
   m_grammar = std::make_unique<keying::KeyingGrammar>(
@@ -128,8 +130,7 @@ void FrameDecoder::finalize(const track::MixedSignal &signal, int endStep) {
   }
   const FrameTiming timing = MeasureFrameTiming(patterns, startChunks, m_slots,
                                                 m_header.charGapUnits, m_header.wordGapUnits);
-  keying::LevelProfile profile =
-      LevelAlongFrame(signal, patterns, startChunks, timing.unitChunks);
+  keying::LevelProfile profile = LevelAlongFrame(signal, patterns, startChunks, timing.unitChunks);
   const double endChunk = m_origin + endStep * chunksPerStep;
   std::vector<ChunkSpan> fades =
       FindFades(signal, profile, (long long)m_origin,
@@ -160,10 +161,8 @@ void FrameDecoder::judgeEdges(const keying::GrammarSearch &search,
 }
 
 std::optional<HeardFrame> FrameDecoder::readAgain(
-    const track::MixedSignal &signal, const FrameTiming &timing,
-    keying::LevelProfile levelProfile,
-    keying::LevelProfile lowestProfile, std::vector<ChunkSpan> fades,
-    double endChunk) const {
+    const track::MixedSignal &signal, const FrameTiming &timing, keying::LevelProfile levelProfile,
+    keying::LevelProfile lowestProfile, std::vector<ChunkSpan> fades, double endChunk) const {
   const double stepChunks = timing.unitChunks / StepsPerUnit;
   const double origin = timing.originChunk - 2 * stepChunks;
   const keying::RunTiming runTiming = frameTiming(timing.charGapUnits, timing.wordGapUnits);

@@ -4,11 +4,11 @@
 // Reading one beacon frame from its header on, with what is known about it: the header,
 // the thirteen groups of three from a small alphabet, the trailer.
 
-#include "audio/keying/anymorsefit.h"
 #include "audio/frame/frametiming.h"
-#include "audio/keying/grammarsearch.h"
 #include "audio/frame/headersearch.h"
 #include "audio/frame/heardframe.h"
+#include "audio/keying/anymorsefit.h"
+#include "audio/keying/grammarsearch.h"
 #include "audio/keying/keyinggrammar.h"
 #include "audio/keying/keyingscorer.h"
 #include "audio/track/mixedsignal.h"

@@ -60,8 +60,8 @@ std::vector<Element> unitsOfElements(const track::MixedSignal &signal,
 
 /// The elements' level averaged with a Gaussian weight `levelSeconds` wide, at every
 /// `every`-th element.
-keying::LevelProfile smoothed(const std::vector<Element> &elements,
-                                                double levelSeconds, std::size_t every) {
+keying::LevelProfile smoothed(const std::vector<Element> &elements, double levelSeconds,
+                              std::size_t every) {
   keying::LevelProfile profile;
   profile.reserve((elements.size() + every - 1) / every);
   const double spread = ChunksOfSeconds(levelSeconds);
@@ -82,22 +82,19 @@ keying::LevelProfile smoothed(const std::vector<Element> &elements,
 }  // namespace
 
 keying::LevelProfile LevelAlongFrame(const track::MixedSignal &signal,
-                                                       std::span<const keying::MorsePattern> patterns,
-                                                       std::span<const double> startChunks,
-                                                       double unitChunks) {
+                                     std::span<const keying::MorsePattern> patterns,
+                                     std::span<const double> startChunks, double unitChunks) {
   return smoothed(unitsOfElements(signal, patterns, startChunks, unitChunks), LevelSeconds,
                   ElementsPerPoint);
 }
 
 keying::LevelProfile NearLevel(const track::MixedSignal &signal,
-                                                 std::span<const keying::MorsePattern> patterns,
-                                                 std::span<const double> startChunks,
-                                                 double unitChunks) {
+                               std::span<const keying::MorsePattern> patterns,
+                               std::span<const double> startChunks, double unitChunks) {
   return smoothed(unitsOfElements(signal, patterns, startChunks, unitChunks), NearSeconds, 1);
 }
 
-keying::LevelProfile LowestNearby(
-    const keying::LevelProfile &near) {
+keying::LevelProfile LowestNearby(const keying::LevelProfile &near) {
   const double reach = ChunksOfSeconds(LowestWithinSeconds);
   keying::LevelProfile lowest;
   lowest.reserve(near.size());

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio/frame/frametiming.h"
 
-#include "audio/keying/beaconslots.h"
 #include "audio/common/estimation.h"
+#include "audio/keying/beaconslots.h"
 
 #include <algorithm>
 #include <vector>
@@ -29,8 +29,9 @@ std::vector<double> placesInUnits(std::span<const keying::MorsePattern> patterns
 }  // namespace
 
 FrameTiming MeasureFrameTiming(std::span<const keying::MorsePattern> patterns,
-                               std::span<const double> startChunks, std::span<const keying::CharSlot> slots,
-                               double charGapUnits, double wordGapUnits) {
+                               std::span<const double> startChunks,
+                               std::span<const keying::CharSlot> slots, double charGapUnits,
+                               double wordGapUnits) {
   FrameTiming timing;
   timing.charGapUnits = charGapUnits;
   timing.wordGapUnits = wordGapUnits;
@@ -44,8 +45,8 @@ FrameTiming MeasureFrameTiming(std::span<const keying::MorsePattern> patterns,
     double charSum = 0, wordSum = 0;
     int charCount = 0, wordCount = 0;
     for (std::size_t c = 0; c + 1 < patterns.size(); ++c) {
-      const double gap =
-          (startChunks[c + 1] - startChunks[c]) / timing.unitChunks - keying::PatternUnits(patterns[c]);
+      const double gap = (startChunks[c + 1] - startChunks[c]) / timing.unitChunks -
+                         keying::PatternUnits(patterns[c]);
       if (slots[c].gapAfter == keying::CharSlot::GapAfter::Word) {
         wordSum += gap;
         ++wordCount;

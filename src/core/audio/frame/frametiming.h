@@ -24,7 +24,8 @@ struct FrameTiming {
 /// (`charGapUnits`, `wordGapUnits`). `patterns`, `startChunks` and `slots` are the
 /// frame's characters, one each.
 FrameTiming MeasureFrameTiming(std::span<const keying::MorsePattern> patterns,
-                               std::span<const double> startChunks, std::span<const keying::CharSlot> slots,
-                               double charGapUnits, double wordGapUnits);
+                               std::span<const double> startChunks,
+                               std::span<const keying::CharSlot> slots, double charGapUnits,
+                               double wordGapUnits);
 
 }  // namespace varnock::audio::frame

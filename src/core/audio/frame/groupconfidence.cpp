@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio/frame/groupconfidence.h"
 
-#include "audio/keying/beaconslots.h"
 #include "audio/frame/groupfit.h"
+#include "audio/keying/beaconslots.h"
 
 #include <algorithm>
 #include <array>
@@ -20,8 +20,8 @@ constexpr int WildcardElements = 6;
 /// The best score of the characters between two fixed boundaries of the grid, each
 /// limited as `slots` say. The search starts at `fromStep`, so no run reaches back
 /// before it.
-float segmentScore(const keying::RunTiming &timing, const std::vector<keying::CharSlot> &slots, int fromStep,
-                   int toStep, const std::vector<std::vector<float>> &scores) {
+float segmentScore(const keying::RunTiming &timing, const std::vector<keying::CharSlot> &slots,
+                   int fromStep, int toStep, const std::vector<std::vector<float>> &scores) {
   const keying::KeyingGrammar grammar(slots, timing);
   keying::GrammarSearch search(grammar, {.beam = SegmentBeam});
   for (int step = fromStep; step <= toStep; ++step) search.advance(scores[std::size_t(step)]);
@@ -34,9 +34,11 @@ bool contains(const std::vector<keying::MorsePattern> &patterns, keying::MorsePa
 
 /// The slot limited to one pattern: one of the alphabet, or an odd one through the
 /// wildcard with everything else excluded.
-void limitTo(keying::CharSlot &slot, keying::MorsePattern pattern, const std::vector<keying::MorsePattern> &alphabet) {
+void limitTo(keying::CharSlot &slot, keying::MorsePattern pattern,
+             const std::vector<keying::MorsePattern> &alphabet) {
   const bool known = contains(alphabet, pattern);
-  slot.candidates = known ? std::vector<keying::MorsePattern>{pattern} : std::vector<keying::MorsePattern>{};
+  slot.candidates =
+      known ? std::vector<keying::MorsePattern>{pattern} : std::vector<keying::MorsePattern>{};
   slot.wildcard = !known;
   if (slot.wildcard) {
     std::vector<keying::MorsePattern> others = alphabet;
@@ -51,7 +53,8 @@ void limitTo(keying::CharSlot &slot, keying::MorsePattern pattern, const std::ve
 }
 
 /// The slot open to anything but one pattern.
-void exclude(keying::CharSlot &slot, keying::MorsePattern pattern, const std::vector<keying::MorsePattern> &alphabet) {
+void exclude(keying::CharSlot &slot, keying::MorsePattern pattern,
+             const std::vector<keying::MorsePattern> &alphabet) {
   slot.candidates.erase(std::remove(slot.candidates.begin(), slot.candidates.end(), pattern),
                         slot.candidates.end());
   slot.wildcard = true;
@@ -63,7 +66,8 @@ void exclude(keying::CharSlot &slot, keying::MorsePattern pattern, const std::ve
 }  // namespace
 
 GroupReading ReadGroup(int group, std::span<const keying::CharSlot> frameSlots,
-                       std::span<const keying::GrammarSearch::TracedChar> chars, const keying::RunTiming &timing,
+                       std::span<const keying::GrammarSearch::TracedChar> chars,
+                       const keying::RunTiming &timing,
                        const std::vector<std::vector<float>> &keyDownScores,
                        double readableConfidence) {
   constexpr int Length = beacon::GroupLength;
@@ -73,7 +77,7 @@ GroupReading ReadGroup(int group, std::span<const keying::CharSlot> frameSlots,
   const int from = chars[std::size_t(firstSlot)].startStep;
   const int to = chars[std::size_t(lastSlot)].endStep;
   const std::vector<keying::CharSlot> slots(frameSlots.begin() + firstSlot,
-                                    frameSlots.begin() + lastSlot + 1);
+                                            frameSlots.begin() + lastSlot + 1);
   const int first = groupSlot - firstSlot;  // the group's first slot within the segment
 
   const std::vector<keying::MorsePattern> &alphabet = slots[std::size_t(first)].candidates;
@@ -105,7 +109,7 @@ GroupReading ReadGroup(int group, std::span<const keying::CharSlot> frameSlots,
   const int groupFrom = chars[std::size_t(groupSlot)].startStep;
   const int groupTo = chars[std::size_t(groupSlot + Length - 1)].endStep;
   const std::vector<keying::CharSlot> groupOnly(constrained.begin() + first,
-                                        constrained.begin() + first + Length);
+                                                constrained.begin() + first + Length);
   const float read = segmentScore(timing, groupOnly, groupFrom, groupTo, keyDownScores);
   reading.fitShortfall =
       GroupFitShortfall(timing.stepsPerUnit, groupFrom, groupTo, read, keyDownScores);

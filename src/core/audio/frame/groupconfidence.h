@@ -3,8 +3,8 @@
 
 // How sure the reading of one group of a frame is.
 
-#include "audio/keying/grammarsearch.h"
 #include "audio/frame/heardframe.h"
+#include "audio/keying/grammarsearch.h"
 #include "audio/keying/keyinggrammar.h"
 
 #include <span>
@@ -23,7 +23,8 @@ namespace varnock::audio::frame {
 /// that reading from step 0 (as GrammarSearch::advance took them), and
 /// `readableConfidence` (0..1) how sure a group must be to be readable.
 GroupReading ReadGroup(int group, std::span<const keying::CharSlot> frameSlots,
-                       std::span<const keying::GrammarSearch::TracedChar> chars, const keying::RunTiming &timing,
+                       std::span<const keying::GrammarSearch::TracedChar> chars,
+                       const keying::RunTiming &timing,
                        const std::vector<std::vector<float>> &keyDownScores,
                        double readableConfidence);
 

@@ -50,7 +50,8 @@ class HeaderSearch {
 
  private:
   /// Whether the header ending at `step` is the best so far, and a header at all.
-  void consider(const track::MixedSignal &signal, int step, const keying::GrammarSearch::SlotEnd &end);
+  void consider(const track::MixedSignal &signal, int step,
+                const keying::GrammarSearch::SlotEnd &end);
   /// What a perfect header would score at `step`: its key-down runs, each at the level.
   float perfectScore(const track::MixedSignal &signal, int step) const;
 

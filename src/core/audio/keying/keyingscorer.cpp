@@ -62,7 +62,8 @@ double KeyingScorer::amplitudeSquaredAt(double chunk, const track::TrackPoint &t
   return m_profile.empty() ? track.nearAmplitudeSquared : LevelAt(m_profile, chunk);
 }
 
-float KeyingScorer::keyDown(const track::MixedSignal &signal, long long fromStep, long long toStep) const {
+float KeyingScorer::keyDown(const track::MixedSignal &signal, long long fromStep,
+                            long long toStep) const {
   const long long first = chunkOfStep(fromStep);
   const long long last = chunkOfStep(toStep);
   // Before the stream began, or beyond what is kept, there is nothing to say either way.
@@ -118,7 +119,8 @@ void KeyingScorer::scoreRunsEndingAt(const track::MixedSignal &signal, long long
   }
 }
 
-float KeyingScorer::expectedKeyDown(const track::MixedSignal &signal, long long atStep, int steps) const {
+float KeyingScorer::expectedKeyDown(const track::MixedSignal &signal, long long atStep,
+                                    int steps) const {
   const long long chunk = chunkOfStep(atStep);
   const track::TrackPoint &track = signal.trackAt(std::min(chunk, signal.available()));
   if (!track.tone || track.noiseVariance <= 0) return 0;

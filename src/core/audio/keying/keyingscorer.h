@@ -48,9 +48,7 @@ class KeyingScorer {
 
   /// The tone's squared amplitude along the way, instead of the tracker's
   /// (TrackPoint::nearAmplitudeSquared): measured on a frame already read. Between the points it is interpolated, beyond them held.
-  void setAmplitudeProfile(LevelProfile profile) {
-    m_profile = std::move(profile);
-  }
+  void setAmplitudeProfile(LevelProfile profile) { m_profile = std::move(profile); }
   /// Stretches of chunks, in order, where nothing is heard either way, as where a retune
   /// moved the tone: the fades a frame's sound shows (FindFades).
   void setUnheard(std::vector<std::pair<long long, long long>> spans) {
@@ -62,9 +60,7 @@ class KeyingScorer {
   /// stands clear of the noise, a key-down is scored as equally likely at the level, at
   /// this lowest one, and, below a tenth of the level, not heard at all, so that a weak
   /// or missing element says little against it.
-  void setLowestProfile(LevelProfile profile) {
-    m_lowest = std::move(profile);
-  }
+  void setLowestProfile(LevelProfile profile) { m_lowest = std::move(profile); }
   double originChunk() const { return m_origin; }
   double chunksPerStep() const { return m_chunksPerStep; }
   int stepsPerUnit() const { return m_stepsPerUnit; }

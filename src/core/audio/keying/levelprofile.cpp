@@ -6,8 +6,9 @@
 namespace varnock::audio::keying {
 
 double LevelAt(const LevelProfile &profile, double chunk) {
-  const auto after = std::lower_bound(profile.begin(), profile.end(), chunk,
-                                      [](const LevelPoint &point, double c) { return point.chunk < c; });
+  const auto after =
+      std::lower_bound(profile.begin(), profile.end(), chunk,
+                       [](const LevelPoint &point, double c) { return point.chunk < c; });
   if (after == profile.begin()) return after->level;
   if (after == profile.end()) return profile.back().level;
   const auto before = after - 1;

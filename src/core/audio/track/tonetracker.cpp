@@ -88,7 +88,8 @@ void ToneTracker::closeBlock() {
   block.index = m_nextBlock++;
   block.mean.assign(band::Spectrogram::Bins, 0.0f);
   for (const auto &hop : m_currentHops) {
-    for (int k = 0; k < band::Spectrogram::Bins; ++k) block.mean[std::size_t(k)] += hop[std::size_t(k)];
+    for (int k = 0; k < band::Spectrogram::Bins; ++k)
+      block.mean[std::size_t(k)] += hop[std::size_t(k)];
   }
   for (float &value : block.mean) value /= float(m_currentHops.size());
   std::vector<float> band(block.mean.begin() + LowestBin, block.mean.begin() + HighestBin + 1);

@@ -3,9 +3,9 @@
 
 // Finding the beacon's tone in the spectrum and following it as it drifts.
 
-#include "audio/common/ring.h"
 #include "audio/band/spectrogram.h"
 #include "audio/band/toneband.h"
+#include "audio/common/ring.h"
 
 #include <deque>
 #include <optional>

@@ -18,7 +18,7 @@ const QString Groups = QStringLiteral("AUV EBD NT4 6AU VEB DNT 46A UVE BDN T46 A
 const QString Line = QStringLiteral("BJ1SAXWXWAUVEBDNT46AUVEBDNT46AUVEBDNT46AUVEBDNT4XWXW");
 
 audio::frame::HeaderDetection headerAt(double startChunk, double unitChunks, double charGap,
-                                double wordGap) {
+                                       double wordGap) {
   audio::frame::HeaderDetection header;
   header.startChunk = startChunk;
   header.unitChunks = unitChunks;
@@ -58,9 +58,10 @@ TEST_P(Frames, AreReadAsKeyed) {
   const audio::track::MixedSignal signal = KeyedSignal(pass.elements, settings);
   const double unitChunks = audio::ChunksOfSeconds(1.2 / c.wpm);
   const bool wide = c.spacing == synth::Spacing::Wide;
-  audio::frame::FrameDecoder decoder(headerAt(750 + c.headerOffUnits * unitChunks,
-                                       unitChunks * (1 + c.unitOff), wide ? 5 : 3, wide ? 9 : 7),
-                              0.995);
+  audio::frame::FrameDecoder decoder(
+      headerAt(750 + c.headerOffUnits * unitChunks, unitChunks * (1 + c.unitOff), wide ? 5 : 3,
+               wide ? 9 : 7),
+      0.995);
   EXPECT_DOUBLE_EQ(decoder.firstChunkNeeded(),
                    750 + c.headerOffUnits * unitChunks - 2 * unitChunks * (1 + c.unitOff) / 6);
   ASSERT_TRUE(decoder.advance(signal, false));

@@ -56,8 +56,8 @@ TEST_P(Level, IsTheKeyedAmplitude) {
   }
   settings.toldNoiseVariance = settings.noiseVariance;
   const Read read = readOf(pass);
-  const auto profile =
-      audio::frame::LevelAlongFrame(KeyedSignal(pass.elements, settings), read.patterns, read.starts, 40);
+  const auto profile = audio::frame::LevelAlongFrame(KeyedSignal(pass.elements, settings),
+                                                     read.patterns, read.starts, 40);
   ASSERT_GT(profile.size(), 20u);
   for (std::size_t p = 0; p < profile.size(); ++p) {
     if (p > 0) {

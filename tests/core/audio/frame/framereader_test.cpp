@@ -16,7 +16,7 @@ const QString Frame =
     QStringLiteral("BJ1SA XW XW AUV EBD NT4 6AU VEB DNT 46A UVE BDN T46 AUV EBD NT4 XW XW");
 
 audio::frame::HeaderDetection headerAt(double startChunk, float score, double charGap = 5,
-                                double wordGap = 9) {
+                                       double wordGap = 9) {
   audio::frame::HeaderDetection header;
   header.startChunk = startChunk;
   header.unitChunks = 40;

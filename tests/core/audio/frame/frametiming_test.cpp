@@ -31,16 +31,17 @@ Keyed keyFrame(double originChunk, double unitChunks, double charGap, double wor
   for (int c = 0; c < audio::keying::FrameSlots; ++c) {
     keyed.patterns.push_back(*audio::keying::PatternOf(Line[c]));
     keyed.starts.push_back(originChunk + units * unitChunks + jitter(random));
-    units +=
-        audio::keying::PatternUnits(keyed.patterns.back()) +
-        (slots[std::size_t(c)].gapAfter == audio::keying::CharSlot::GapAfter::Word ? wordGap : charGap);
+    units += audio::keying::PatternUnits(keyed.patterns.back()) +
+             (slots[std::size_t(c)].gapAfter == audio::keying::CharSlot::GapAfter::Word ? wordGap
+                                                                                        : charGap);
   }
   return keyed;
 }
 
 audio::frame::FrameTiming measure(const Keyed &keyed, double charGuess, double wordGuess) {
   const std::vector<audio::keying::CharSlot> slots = audio::keying::BeaconSlots(false);
-  return audio::frame::MeasureFrameTiming(keyed.patterns, keyed.starts, slots, charGuess, wordGuess);
+  return audio::frame::MeasureFrameTiming(keyed.patterns, keyed.starts, slots, charGuess,
+                                          wordGuess);
 }
 
 TEST(FrameTiming, MeasuresTheKeyedTiming) {

@@ -25,7 +25,8 @@ const QStringList &Groups = varnock::testing::PlainGroups;
 /// Groups.
 std::size_t elementOf(int g, int c) {
   std::size_t index = 0;
-  for (QChar header : QStringLiteral("BJ1SAXWXW")) index += audio::keying::PatternOf(header)->length;
+  for (QChar header : QStringLiteral("BJ1SAXWXW"))
+    index += audio::keying::PatternOf(header)->length;
   for (int group = 0; group < g; ++group) {
     for (QChar character : Groups[group]) index += audio::keying::PatternOf(character)->length;
   }
@@ -65,7 +66,8 @@ std::array<audio::frame::GroupReading, 13> readAll(const ReadFrame &frame) {
   std::array<bool, 13> broken{};
   for (int g = 0; g < 13; ++g) {
     groups[std::size_t(g)] = frame.group(g);
-    broken[std::size_t(g)] = groups[std::size_t(g)].fitShortfall > audio::frame::BrokenKeyingShortfall;
+    broken[std::size_t(g)] =
+        groups[std::size_t(g)].fitShortfall > audio::frame::BrokenKeyingShortfall;
   }
   audio::frame::DoubtNeighboursOfBrokenGroups(groups, broken);
   return groups;

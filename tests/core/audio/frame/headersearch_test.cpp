@@ -15,8 +15,8 @@ namespace {
 
 const QString Frame = QStringLiteral("BJ1SA XW XW AUV EBD NT4 6AU VEB DNT XW XW");
 
-std::vector<audio::frame::HeaderDetection> searchAll(const audio::track::MixedSignal &signal, double wpm,
-                                              double charGap, double wordGap) {
+std::vector<audio::frame::HeaderDetection> searchAll(const audio::track::MixedSignal &signal,
+                                                     double wpm, double charGap, double wordGap) {
   audio::frame::HeaderSearch search(0, audio::ChunksOfSeconds(1.2 / wpm), charGap, wordGap);
   return search.advance(signal);
 }

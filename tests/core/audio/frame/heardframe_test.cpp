@@ -81,7 +81,8 @@ TEST(HeardFrame, BecomesARecordWithFewGapsAndSureEdges) {
     for (int g = 0; g < c.unreadable; ++g) {
       const bool broken = g < c.brokenInARow;
       frame.groups[std::size_t(broken ? 3 + g : (7 + 2 * g) % 13)] = {
-          QStringLiteral("T?T"), 0.2, false, broken ? 2 * audio::frame::BrokenKeyingShortfall : 0.0};
+          QStringLiteral("T?T"), 0.2, false,
+          broken ? 2 * audio::frame::BrokenKeyingShortfall : 0.0};
     }
     EXPECT_EQ(frame.unreadableGroups(), c.unreadable) << c.name;
     EXPECT_EQ(frame.becomesRecord(c.wholeFramesOnly), c.record) << c.name;

@@ -4,9 +4,9 @@
 // A frame of known keying read whole, as a frame decoder reads it the second time: for
 // the tests of what is judged of each group.
 
+#include "audio/frame/groupconfidence.h"
 #include "audio/keying/beaconslots.h"
 #include "audio/keying/grammarsearch.h"
-#include "audio/frame/groupconfidence.h"
 #include "audio/keying/keyingscorer.h"
 #include "keyedsignal.h"
 

@@ -9,11 +9,13 @@ using Gap = varnock::audio::keying::CharSlot::GapAfter;
 
 namespace {
 
-QString textOf(const std::vector<audio::keying::CharSlot> &slots, std::size_t from, std::size_t to) {
+QString textOf(const std::vector<audio::keying::CharSlot> &slots, std::size_t from,
+               std::size_t to) {
   QString text;
   for (std::size_t s = from; s < to; ++s) {
-    text += slots[s].candidates.size() == 1 ? *audio::keying::CharacterOf(slots[s].candidates.front())
-                                            : QChar(u'#');
+    text += slots[s].candidates.size() == 1
+                ? *audio::keying::CharacterOf(slots[s].candidates.front())
+                : QChar(u'#');
     if (slots[s].gapAfter == Gap::Word) text += u' ';
     if (slots[s].gapAfter == Gap::None) text += u'.';
   }

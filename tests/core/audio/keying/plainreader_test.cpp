@@ -14,7 +14,7 @@ namespace {
 /// The runs of `text` as keyed at 15 WPM, the silence before it left out, with every
 /// run `stretch` times as long as keyed.
 std::vector<audio::keying::KeyingRun> runsOf(const QString &text, synth::Spacing spacing,
-                                     double stretch = 1) {
+                                             double stretch = 1) {
   const synth::Pass pass = varnock::testing::KeyedText(text, 15, spacing);
   std::vector<audio::keying::KeyingRun> runs;
   for (std::size_t e = 0; e < pass.elements.size(); ++e) {

@@ -78,8 +78,8 @@ TEST_P(Place, HoldsTheGlide) {
   std::deque<float> samples = keyedAcrossAGlide(c.keyDowns, c.glideFrom, c.glideTo);
   samples.erase(samples.begin(), samples.begin() + std::ptrdiff_t(c.firstSeconds * Rate));
   const std::optional<audio::track::RetunePlace> place =
-      audio::track::PlaceRetune(samples, c.firstSeconds * Rate, c.lastHeardSeconds * Rate, OldHz, NewHz,
-                         c.untilSeconds * Rate, NoiseVariance);
+      audio::track::PlaceRetune(samples, c.firstSeconds * Rate, c.lastHeardSeconds * Rate, OldHz,
+                                NewHz, c.untilSeconds * Rate, NoiseVariance);
   ASSERT_EQ(place.has_value(), c.switchWithin.has_value());
   if (!place) return;
   const double switchSeconds = place->switchSample / Rate;

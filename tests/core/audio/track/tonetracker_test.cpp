@@ -19,7 +19,7 @@ using varnock::testing::ByCaseName;
 namespace {
 
 std::vector<audio::track::TrackPoint> track(const std::vector<float> &samples,
-                                     std::optional<double> listenHz = std::nullopt) {
+                                            std::optional<double> listenHz = std::nullopt) {
   audio::band::Spectrogram spectrogram;
   audio::track::ToneTracker tracker(spectrogram.windowSum(), spectrogram.windowEnergy());
   tracker.setListenFrequency(listenHz);
@@ -34,7 +34,8 @@ std::vector<audio::track::TrackPoint> track(const std::vector<float> &samples,
 double secondsOf(const audio::track::TrackPoint &point) { return point.centreSample / 8000; }
 
 /// How long the key was down in the 100 ms around a block's centre, in seconds.
-double keyDownAround(const audio::track::TrackPoint &point, const std::vector<synth::Element> &elements) {
+double keyDownAround(const audio::track::TrackPoint &point,
+                     const std::vector<synth::Element> &elements) {
   const double from = secondsOf(point) - 0.05, to = secondsOf(point) + 0.05;
   double down = 0;
   for (const synth::Element &element : elements) {
