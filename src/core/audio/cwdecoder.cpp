@@ -5,8 +5,8 @@
 #include "audio/band/spectrogram.h"
 #include "audio/common/decoderlog.h"
 #include "audio/common/decodertime.h"
+#include "audio/earpool.h"
 #include "audio/input/resampler.h"
-#include "audio/listenerpool.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,24 +27,24 @@ constexpr double SnrBandwidthHz = 2500;
 //
 //   input ─ Resampler ─ ClickBlanker ─┬─ Spectrogram ─┬─ KeyedSignals ─┐ where to listen
 //                                     │     spectra    │                 │
-//                                     └──── sound ─────┴─ ListenerPool ◄─┘
-//                                                        BeaconListener × 1..4
+//                                     └──── sound ─────┴─ EarPool ◄──────┘
+//                                                        Ear × 1..4
 //                                                          │ characters, frames
 //
-// Each BeaconListener follows one tone and reads it (beaconlistener.h has its stages).
+// Each Ear follows one tone and reads it (ear.h has its stages).
 struct CwDecoder::Chain {
   Chain(double inputRateHz, Sink sink, Settings settings)
       : sink(std::move(sink)),
         inputRateHz(inputRateHz),
-        listeners(spectrogram.windowSum(), spectrogram.windowEnergy(), settings.readableConfidence,
-                  poolSink()) {
+        ears(spectrogram.windowSum(), spectrogram.windowEnergy(), settings.readableConfidence,
+             poolSink()) {
     if (std::abs(inputRateHz - DecoderRateHz) > 1e-6) {
       resampler = std::make_unique<input::Resampler>(inputRateHz, DecoderRateHz);
     }
   }
 
-  ListenerPool::Sink poolSink() {
-    ListenerPool::Sink out;
+  EarPool::Sink poolSink() {
+    EarPool::Sink out;
     if (sink.heard) {
       out.heard = [this](QChar character, double seconds) {
         sink.heard(character, seconds - DelaySeconds);
@@ -78,20 +78,20 @@ struct CwDecoder::Chain {
     sound.clear();
     if (resampler) resampler->finish(sound);
     hear();
-    listeners.finish();
+    ears.finish();
   }
 
-  /// The sound at 8 kHz: blanked, then to the listeners and into the spectrogram, whose
-  /// spectra follow it to the listeners.
+  /// The sound at 8 kHz: blanked, then to the ears and into the spectrogram, whose
+  /// spectra follow it to the ears.
   void hear() {
     if (sound.empty()) return;
     blanker.process(sound);
-    listeners.addSamples(sound);
+    ears.addSamples(sound);
     spectrogram.feed(sound, [this](std::span<const float> power, long long hop) {
       if (sink.spectrum) showSpectrum(power, hop);
-      listeners.addHop(power);
+      ears.addHop(power);
     });
-    listeners.settle();
+    ears.settle();
   }
 
   void showSpectrum(std::span<const float> power, long long hop) {
@@ -100,7 +100,7 @@ struct CwDecoder::Chain {
   }
 
   DecoderStatus statusAt(const track::TrackPoint &point, double seconds) const {
-    const BeaconListener &reading = listeners.reading();
+    const Ear &reading = ears.reading();
     DecoderStatus status;
     status.seconds = seconds - DelaySeconds;
     status.tone = point.tone;
@@ -115,7 +115,7 @@ struct CwDecoder::Chain {
       }
     }
     if (const auto unit = reading.unitSeconds()) status.wpm = WpmOfUnit(*unit);
-    status.otherPitchesHz = listeners.otherPitchesHz();
+    status.otherPitchesHz = ears.otherPitchesHz();
     return status;
   }
 
@@ -129,7 +129,7 @@ struct CwDecoder::Chain {
   std::unique_ptr<input::Resampler> resampler;  // none when the input is at 8 kHz already
   band::ClickBlanker blanker;
   band::Spectrogram spectrogram;
-  ListenerPool listeners;
+  EarPool ears;
 };
 
 CwDecoder::CwDecoder(double inputRateHz, Sink sink)
@@ -145,7 +145,7 @@ void CwDecoder::feed(std::span<const float> samples) { m_chain->feed(samples); }
 void CwDecoder::finish() { m_chain->finish(); }
 
 void CwDecoder::setListenFrequency(std::optional<double> frequencyHz) {
-  m_chain->listeners.setListenFrequency(frequencyHz);
+  m_chain->ears.setListenFrequency(frequencyHz);
 }
 
 double CwDecoder::secondsFed() const { return double(m_chain->fed) / m_chain->inputRateHz; }

@@ -5,8 +5,8 @@
 // station cannot take the decoder's only ear, and two beacons are both read.
 
 #include "audio/band/keyedsignals.h"
-#include "audio/beaconlistener.h"
 #include "audio/common/decodertime.h"
+#include "audio/ear.h"
 
 #include <deque>
 #include <memory>
@@ -16,97 +16,97 @@
 
 namespace varnock::audio {
 
-/// One listener follows the strongest tone anywhere in the band, as it always has. Beside
-/// it, KeyedSignals looks for keyed signals, and each one it finds that no listener
-/// follows gets a listener of its own, held within ToneTracker::ListenHalfWidthHz of it.
-/// While there are others, the first listener is held in the same way to the signal it
-/// was following.
-/// A new listener starts on the last ReplaySeconds of sound, so that it reads the frame
-/// whose keying drew it from its start. A listener leaves when its signal has been gone
-/// for a while, or when the first listener has taken it over.
+/// The first ear follows the strongest tone anywhere in the band. Beside it,
+/// KeyedSignals looks for keyed signals, and each one it finds that no ear follows gets
+/// an ear of its own, held within ToneTracker::ListenHalfWidthHz of it. While there are
+/// others, the first ear is held in the same way to the signal it was following. A new
+/// ear starts on the last ReplaySeconds of sound, so that it reads the frame whose keying
+/// drew it from its start. An ear leaves when its signal has been gone for a while, or
+/// when the first ear has taken it over.
 ///
-/// Frames from every listener come out; one read twice (two listeners on one beacon, for
-/// a while) comes out once, the better reading of the two. Told where to listen, the
-/// first listener stays there and no other is started.
-class ListenerPool {
+/// Frames from every ear come out; one read twice (two ears on one beacon, for a while)
+/// comes out once, the better reading of the two. Told where to listen, the first ear
+/// stays there and no other is started.
+class EarPool {
  public:
-  /// At most this many listeners beside the first: each costs about as much again.
-  static constexpr int MostExtraListeners = 3;
-  /// The sound a new listener starts on: a frame's header and its first groups.
+  /// At most this many ears beside the first: each costs about as much again.
+  static constexpr int MostExtraEars = 3;
+  /// The sound a new ear starts on: a frame's header and its first groups.
   static constexpr double ReplaySeconds = 20;
 
   struct Sink {
-    /// Characters as the listener reading the beacon hears them.
+    /// Characters as the ear reading the beacon hears them.
     std::function<void(QChar character, double seconds)> heard;
     std::function<void(const frame::HeardFrame &frame)> frame;
-    /// The track of the listener reading the beacon.
+    /// The track of the ear reading the beacon.
     std::function<void(const track::TrackPoint &point, double seconds)> track;
   };
 
-  ListenerPool(double windowSum, double windowEnergy, double readableConfidence, Sink sink);
-  ~ListenerPool();
+  EarPool(double windowSum, double windowEnergy, double readableConfidence, Sink sink);
+  ~EarPool();
 
   /// The next samples of the stream (8 kHz), before their hops.
   void addSamples(std::span<const float> samples);
   /// The next hop's power spectrum.
   void addHop(std::span<const float> power);
-  /// After the hops of a block of samples: starts and ends listeners as the keyed
-  /// signals found say. (Not while hops are going out, so that a new listener starts on
+  /// After the hops of a block of samples: starts and ends ears as the keyed
+  /// signals found say. (Not while hops are going out, so that a new ear starts on
   /// exactly the sound and the hops the others have had.)
   void settle();
   void finish();
 
   void setListenFrequency(std::optional<double> frequencyHz);
 
-  /// The listener reading the beacon: the one whose frame was told last, at first the
-  /// first listener.
-  const BeaconListener &reading() const;
-  /// Where the other listeners hear their tones now, Hz.
+  /// The ear reading the beacon: the one whose frame was told last, at first the
+  /// first ear.
+  const Ear &reading() const;
+  /// Where the other ears hear their tones now, Hz.
   std::vector<double> otherPitchesHz() const;
 
  private:
   static constexpr int FirstId = 0;
-  struct Ear {
+  /// An ear beside the first, on a keyed signal of its own.
+  struct Extra {
     int id = 0;
-    std::unique_ptr<BeaconListener> listener;
+    std::unique_ptr<Ear> ear;
     double centreHz = 0;
     int reportsUnseen = 0;   // reports in a row without its signal
-    int reportsCovered = 0;  // reports in a row with the first listener on it
+    int reportsCovered = 0;  // reports in a row with the first ear on it
   };
   struct Pending {
     double frequencyHz = 0;
-    int reports = 0;  // in a row that found it, with no listener on it
+    int reports = 0;  // in a row that found it, with no ear on it
   };
   struct Told {
     double startSeconds, endSeconds, pitchHz;
     bool record;
   };
 
-  std::unique_ptr<BeaconListener> makeListener(long long originSample, int id);
+  std::unique_ptr<Ear> makeEar(long long originSample, int id);
   void followSignals(const std::vector<band::KeyedSignal> &found);
-  void startListeners(const std::vector<band::KeyedSignal> &found);
-  void startListener(double frequencyHz);
+  void startEars(const std::vector<band::KeyedSignal> &found);
+  void startEar(double frequencyHz);
   /// The signal found nearest `centreHz`, within FollowHz.
   static std::optional<double> signalNear(const std::vector<band::KeyedSignal> &found,
                                           double centreHz);
-  /// Holds the first listener to the band around `frequencyHz`.
+  /// Holds the first ear to the band around `frequencyHz`.
   void pinFirst(double frequencyHz);
   bool firstHears(double frequencyHz, double withinHz) const;
-  /// Whether a listener other than `listener` may read a frame at this pitch too.
-  bool othersHear(double pitchHz, int listener) const;
+  /// Whether an ear other than `ear` may read a frame at this pitch too.
+  bool othersHear(double pitchHz, int ear) const;
   static bool sameFrame(const frame::HeardFrame &a, double startSeconds, double endSeconds,
                         double pitchHz);
-  /// A frame from any listener: told, held for a better reading, or dropped as read.
-  void takeFrame(const frame::HeardFrame &frame, int listener);
+  /// A frame from any ear: told, held for a better reading, or dropped as read.
+  void takeFrame(const frame::HeardFrame &frame, int ear);
   /// Tells the frames held until `untilSeconds` (of the stream).
   void tellHeld(double untilSeconds);
 
   double m_windowSum, m_windowEnergy, m_readableConfidence;
   Sink m_sink;
   std::optional<double> m_listen;
-  std::unique_ptr<BeaconListener> m_first;
+  std::unique_ptr<Ear> m_first;
   std::optional<double> m_firstCentreHz;  // where it is held while others listen too
-  std::vector<Ear> m_ears;
+  std::vector<Extra> m_extras;
   int m_nextId = FirstId + 1;
   int m_readingId = FirstId;
   band::KeyedSignals m_keyed;
@@ -117,15 +117,15 @@ class ListenerPool {
   std::vector<float> m_recent;  // the last ReplaySeconds or more of sound
   long long m_recentFirst = 0;  // its first sample's index: always a whole block
   long long m_samples = 0;
-  double m_firstToneHz = 0;  // where the first listener last had a tone
+  double m_firstToneHz = 0;  // where the first ear last had a tone
   double m_firstToneSeconds = -1e9;
 
   struct Held {
     frame::HeardFrame frame;
-    int listener;   // which read it
+    int ear;        // which read it
     double tellAt;  // seconds of the stream
   };
-  std::vector<Held> m_held;  // waiting for the same frame from another listener
+  std::vector<Held> m_held;  // waiting for the same frame from another ear
   std::deque<Told> m_told;   // frames told in the last few minutes
 };
 

@@ -35,9 +35,9 @@ namespace varnock::audio {
 /// A frame read steers the speed (UnitEstimator::useFrameTiming), and what MixedSignal
 /// keeps is decided here (keepSound), from what each stage still needs.
 ///
-/// A listener may start later than the stream: it then counts its own samples from its
+/// An ear may start later than the stream: it then counts its own samples from its
 /// start, `originSample`, and tells every time from the start of the stream.
-class BeaconListener {
+class Ear {
  public:
   struct Sink {
     std::function<void(QChar character, double seconds)> heard;
@@ -46,8 +46,8 @@ class BeaconListener {
     std::function<void(const track::TrackPoint &point, double seconds)> track;
   };
 
-  BeaconListener(double windowSum, double windowEnergy, double readableConfidence,
-                 long long originSample, Sink sink);
+  Ear(double windowSum, double windowEnergy, double readableConfidence, long long originSample,
+      Sink sink);
 
   /// The next samples of the stream (8 kHz); they wait in the baseband for the track.
   void addSamples(std::span<const float> samples);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Listening to every keyed signal at once: the beacon is read beside a stronger carrier
 // or station, two beacons are both read, and a beacon alone is read once.
-#include "audio/listenerpool.h"
+#include "audio/earpool.h"
 #include "audio/band/spectrogram.h"
 #include "beaconsynth.h"
 #include "rownames.h"
@@ -21,16 +21,16 @@ namespace {
 
 struct Heard {
   std::vector<audio::frame::HeardFrame> frames;
-  std::size_t mostOtherListeners = 0;
+  std::size_t mostOtherEars = 0;
 };
 
 /// The sound through a spectrogram into the pool, in blocks as a sound card gives them.
 Heard listen(const std::vector<float> &samples, std::optional<double> listenHz) {
   audio::band::Spectrogram spectrogram;
   Heard heard;
-  audio::ListenerPool::Sink sink;
+  audio::EarPool::Sink sink;
   sink.frame = [&heard](const audio::frame::HeardFrame &frame) { heard.frames.push_back(frame); };
-  audio::ListenerPool pool(spectrogram.windowSum(), spectrogram.windowEnergy(), 0.995, sink);
+  audio::EarPool pool(spectrogram.windowSum(), spectrogram.windowEnergy(), 0.995, sink);
   pool.setListenFrequency(listenHz);
   constexpr std::size_t Block = 3000;
   for (std::size_t at = 0; at < samples.size(); at += Block) {
@@ -40,7 +40,7 @@ Heard listen(const std::vector<float> &samples, std::optional<double> listenHz) 
     spectrogram.feed(block,
                      [&pool](std::span<const float> power, long long) { pool.addHop(power); });
     pool.settle();
-    heard.mostOtherListeners = std::max(heard.mostOtherListeners, pool.otherPitchesHz().size());
+    heard.mostOtherEars = std::max(heard.mostOtherEars, pool.otherPitchesHz().size());
   }
   pool.finish();
   return heard;
@@ -60,7 +60,7 @@ struct BandCase {
   /// A second beacon, keyed with other frames, this far up or down and this much weaker.
   std::optional<double> secondBeaconHz = std::nullopt;
   std::optional<double> listenHz = std::nullopt;
-  std::size_t mostOtherListeners = 1;
+  std::size_t mostOtherEars = 1;
 };
 
 const BandCase BandCases[] = {
@@ -77,12 +77,12 @@ const BandCase BandCases[] = {
 
 void PrintTo(const BandCase &c, std::ostream *out) { *out << c.name; }
 
-class Listeners : public ::testing::TestWithParam<BandCase> {};
+class Ears : public ::testing::TestWithParam<BandCase> {};
 
 // Every frame sent is read whole exactly once, at its time and with its own pitch, and
-// nothing else is read; a listener starts only beside the first one, for a signal it
+// nothing else is read; an ear starts only beside the first one, for a signal it
 // does not follow.
-TEST_P(Listeners, ReadEveryBeaconOnce) {
+TEST_P(Ears, ReadEveryBeaconOnce) {
   const BandCase &c = GetParam();
   synth::PassSettings settings;
   settings.pitchHz = c.beaconHz;
@@ -108,7 +108,7 @@ TEST_P(Listeners, ReadEveryBeaconOnce) {
   }
   const Heard heard = listen(pass.samples, c.listenHz);
 
-  EXPECT_LE(heard.mostOtherListeners, c.mostOtherListeners);
+  EXPECT_LE(heard.mostOtherEars, c.mostOtherEars);
   for (const auto &[frame, pitchHz] : sent) {
     const auto read = std::count_if(heard.frames.begin(), heard.frames.end(), [&](const auto &f) {
       return f.complete() && f.line() == frame.line &&
@@ -122,6 +122,6 @@ TEST_P(Listeners, ReadEveryBeaconOnce) {
   EXPECT_EQ(std::size_t(records), sent.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(ListenerPool, Listeners, ::testing::ValuesIn(BandCases), ByCaseName());
+INSTANTIATE_TEST_SUITE_P(EarPool, Ears, ::testing::ValuesIn(BandCases), ByCaseName());
 
 }  // namespace

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "audio/beaconlistener.h"
+#include "audio/ear.h"
 
 #include "audio/common/decodertime.h"
 
@@ -13,21 +13,21 @@ namespace {
 constexpr double KeptSeconds = 150;
 }  // namespace
 
-BeaconListener::BeaconListener(double windowSum, double windowEnergy, double readableConfidence,
-                               long long originSample, Sink sink)
+Ear::Ear(double windowSum, double windowEnergy, double readableConfidence, long long originSample,
+         Sink sink)
     : m_sink(std::move(sink)),
       m_origin(originSample),
       m_tracker(windowSum, windowEnergy),
       m_signal(KeptSeconds),
       m_frames(readableConfidence) {}
 
-void BeaconListener::addSamples(std::span<const float> samples) { m_baseband.addSamples(samples); }
+void Ear::addSamples(std::span<const float> samples) { m_baseband.addSamples(samples); }
 
-void BeaconListener::addHop(std::span<const float> power) {
+void Ear::addHop(std::span<const float> power) {
   if (auto point = m_tracker.addHop(power)) followTone(*point);
 }
 
-void BeaconListener::finish() {
+void Ear::finish() {
   for (const track::TrackPoint &point : m_tracker.finish()) followTone(point);
   m_mixed.clear();
   m_baseband.finish(m_mixed);
@@ -35,14 +35,14 @@ void BeaconListener::finish() {
   readKeying(true);
 }
 
-void BeaconListener::setListenFrequency(std::optional<double> frequencyHz) {
+void Ear::setListenFrequency(std::optional<double> frequencyHz) {
   m_tracker.setListenFrequency(frequencyHz);
   m_baseband.setListenFrequency(frequencyHz);
 }
 
-double BeaconListener::originSeconds() const { return SecondsOfSamples(double(m_origin)); }
+double Ear::originSeconds() const { return SecondsOfSamples(double(m_origin)); }
 
-void BeaconListener::followTone(const track::TrackPoint &point) {
+void Ear::followTone(const track::TrackPoint &point) {
   m_signal.addTrackPoint(point);
   m_mixed.clear();
   m_baseband.addTrackPoint(point, m_mixed);
@@ -54,7 +54,7 @@ void BeaconListener::followTone(const track::TrackPoint &point) {
   readKeying(false);
 }
 
-void BeaconListener::readKeying(bool endOfStream) {
+void Ear::readKeying(bool endOfStream) {
   m_units.advance(m_signal);
   if (endOfStream) m_units.finish();
   const track::KeyingTiming timing = m_units.timing();
@@ -72,7 +72,7 @@ void BeaconListener::readKeying(bool endOfStream) {
   keepSound();
 }
 
-void BeaconListener::takeFrame(frame::HeardFrame frame) {
+void Ear::takeFrame(frame::HeardFrame frame) {
   // The speed a frame measured beats the estimate from the keying's timing.
   m_units.useFrameTiming(frame.unitSeconds, frame.wordGapUnits, frame.confidence);
   // The pitch at the frame's middle.
@@ -86,7 +86,7 @@ void BeaconListener::takeFrame(frame::HeardFrame frame) {
 
 /// The one place that decides how much of the mixed-down signal is kept: the last
 /// KeptSeconds, and anything a stage may still read.
-void BeaconListener::keepSound() {
+void Ear::keepSound() {
   double keepFrom = double(m_signal.available()) - ChunksOfSeconds(KeptSeconds);
   keepFrom = std::min({keepFrom, m_frames.firstChunkNeeded(), double(m_runs.firstChunkNeeded()),
                        double(m_units.firstChunkNeeded())});
@@ -97,7 +97,7 @@ void BeaconListener::keepSound() {
   m_frames.forgetBefore(m_signal.firstKept());
 }
 
-void BeaconListener::tell(const std::vector<keying::PlainReader::Heard> &heard) {
+void Ear::tell(const std::vector<keying::PlainReader::Heard> &heard) {
   if (!m_sink.heard) return;
   for (const keying::PlainReader::Heard &h : heard)
     m_sink.heard(h.character, h.seconds + originSeconds());
