@@ -14,7 +14,7 @@
 // heard; it compares the two and nothing else.
 #include "audio/cwdecoder.h"
 #include "audio/frame/groupfit.h"
-#include "audio/input/audiofile.h"
+#include "audio/input/recordingreader.h"
 #include "audio/input/resampler.h"
 #include "beaconsynth.h"
 #include "idealreceiver.h"
@@ -739,8 +739,8 @@ Timing timeRecording(const QString &path, bool decodeIt, int repeats) {
     QElapsedTimer timer;
     timer.start();
     const double cpuStart = threadCpuSeconds();
-    const std::unique_ptr<varnock::audio::input::AudioFile> file =
-        varnock::audio::input::AudioFile::open(path, error);
+    const std::unique_ptr<varnock::audio::input::RecordingReader> file =
+        varnock::audio::input::RecordingReader::open(path, error);
     if (!file) return {};
     std::vector<float> block(8192);
     int records = 0;

@@ -8,7 +8,7 @@
 // The records are kept, as a program that shows or stores them would keep them, so that
 // the peak holds what a long recording rightly needs beyond a short one.
 #include "audio/cwdecoder.h"
-#include "audio/input/audiofile.h"
+#include "audio/input/recordingreader.h"
 
 #include <QFile>
 #include <QStringList>
@@ -35,8 +35,8 @@ int main(int argc, char *argv[]) {
     return 2;
   }
   QString error;
-  const std::unique_ptr<varnock::audio::input::AudioFile> file =
-      varnock::audio::input::AudioFile::open(QString::fromLocal8Bit(argv[1]), error);
+  const std::unique_ptr<varnock::audio::input::RecordingReader> file =
+      varnock::audio::input::RecordingReader::open(QString::fromLocal8Bit(argv[1]), error);
   if (!file) {
     std::fprintf(stderr, "varnock_audio_probe: %s\n", qPrintable(error));
     return 1;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The recording reader and the beacon decoder on any bytes, read from memory as a pipe
 // or file would be, each input stopped after a minute of sound.
-#include "audio/input/audiofile.h"
+#include "audio/input/recordingreader.h"
 #include "audio/recordingdecoder.h"
 #include "fuzzinput.h"
 #include "records/telemetryline.h"
@@ -17,15 +17,15 @@ constexpr double MaxSoundSeconds = 60;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   QString error;
-  const auto recording =
-      audio::input::AudioFile::open(audio::input::ByteSourceFromMemory(QByteArray(
-                                        reinterpret_cast<const char *>(data), qsizetype(size))),
-                                    QStringLiteral("input"), error);
+  const auto recording = audio::input::RecordingReader::open(
+      audio::input::ByteSourceFromMemory(
+          QByteArray(reinterpret_cast<const char *>(data), qsizetype(size))),
+      QStringLiteral("input"), error);
   if (!recording) {
     fuzz::Require(!error.isEmpty());
     return 0;
   }
-  const audio::input::AudioFileInfo &info = recording->info();
+  const audio::input::RecordingInfo &info = recording->info();
   fuzz::Require(info.sampleRateHz >= 8000 && info.sampleRateHz <= 192000);
   fuzz::Require(info.channels == 1 || info.channels == 2);
 

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/decoderun.h"
 
-#include "audio/input/audiofile.h"
 #include "audio/input/bytesource.h"
+#include "audio/input/containerprobe.h"
+#include "audio/input/recordingreader.h"
 #include "audio/recordingdecoder.h"
 #include "beaconframe.h"
 #include "cli/followedfile.h"
@@ -113,15 +114,15 @@ class Run {
     // Sound from a pipe is read as it arrives, never kept whole first: records come out as
     // they are heard, and Ctrl+C keeps what was heard.
     QString error;
-    std::unique_ptr<audio::input::AudioFile> recording;
+    std::unique_ptr<audio::input::RecordingReader> recording;
     if (standardInput && !standardInputOpen()) {
       error = QStringLiteral("standard input is closed; a recording was expected");
     } else if (standardInput) {
       if (auto source =
               audio::input::ByteSourceFromDescriptor(STDIN_FILENO, name, stopWasRequested, error))
-        recording = audio::input::AudioFile::open(std::move(source), name, error);
+        recording = audio::input::RecordingReader::open(std::move(source), name, error);
     } else {
-      recording = audio::input::AudioFile::open(input, error, stopWasRequested);
+      recording = audio::input::RecordingReader::open(input, error, stopWasRequested);
     }
     if (!recording) {
       inputFailed(error);

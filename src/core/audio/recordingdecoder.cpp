@@ -2,7 +2,7 @@
 #include "audio/recordingdecoder.h"
 
 #include "audio/cwdecoder.h"
-#include "audio/input/audiofile.h"
+#include "audio/input/recordingreader.h"
 
 #include <QStringList>
 
@@ -37,16 +37,16 @@ QString LossInside(const frame::HeardFrame &frame, const std::vector<input::Lost
 std::optional<QString> DecodeRecording(const QString &path, const RecordingSettings &settings,
                                        const RecordingSink &sink) {
   QString error;
-  const std::unique_ptr<input::AudioFile> recording =
-      input::AudioFile::open(path, error, sink.stopRequested);
+  const std::unique_ptr<input::RecordingReader> recording =
+      input::RecordingReader::open(path, error, sink.stopRequested);
   if (!recording) return error;
   return DecodeRecording(*recording, settings, sink);
 }
 
-std::optional<QString> DecodeRecording(input::AudioFile &recording,
+std::optional<QString> DecodeRecording(input::RecordingReader &recording,
                                        const RecordingSettings &settings,
                                        const RecordingSink &sink) {
-  const input::AudioFileInfo &info = recording.info();
+  const input::RecordingInfo &info = recording.info();
   const std::optional<QDateTime> start = settings.startUtc ? settings.startUtc : info.startUtc;
   const double totalSeconds = info.frames >= 0 ? double(info.frames) / info.sampleRateHz : -1;
 

@@ -18,7 +18,7 @@
 namespace varnock::audio {
 
 namespace input {
-class AudioFile;
+class RecordingReader;
 }
 
 struct RecordingSettings {
@@ -57,7 +57,7 @@ std::optional<QString> DecodeRecording(const QString &path, const RecordingSetti
                                        const RecordingSink &sink);
 
 /// Decodes an opened recording (standard input, memory) to its end, as above.
-std::optional<QString> DecodeRecording(input::AudioFile &recording,
+std::optional<QString> DecodeRecording(input::RecordingReader &recording,
                                        const RecordingSettings &settings,
                                        const RecordingSink &sink);
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The beacon decoder against synthesised passes whose truth is known.
 #include "audio/cwdecoder.h"
-#include "audio/input/audiofile.h"
+#include "audio/input/recordingreader.h"
 #include "beaconsynth.h"
 #include "recordingwriter.h"
 #include "rownames.h"
@@ -177,7 +177,7 @@ TEST_P(Recordings, DecodeFromTheFile) {
   ASSERT_TRUE(synth::WriteRecording(path, pass.samples, c.rateHz, c.format, c.channels, error))
       << error.toStdString();
 
-  const auto file = audio::input::AudioFile::open(path, error);
+  const auto file = audio::input::RecordingReader::open(path, error);
   ASSERT_TRUE(file) << error.toStdString();
   Decoded decoded;
   audio::CwDecoder::Sink sink;

@@ -9,7 +9,7 @@
 // and the row keeps it right. New rows come from the bench's audio-false-records.txt, which
 // names the variant, SNR, pass and frames a pass of each.
 #include "audio/cwdecoder.h"
-#include "audio/input/audiofile.h"
+#include "audio/input/recordingreader.h"
 #include "beaconsynth.h"
 #include "recordingwriter.h"
 #include "recordjudge.h"
@@ -68,7 +68,8 @@ std::vector<float> throughFile(const synth::Pass &pass) {
     ADD_FAILURE() << error.toStdString();
     return {};
   }
-  const std::unique_ptr<audio::input::AudioFile> file = audio::input::AudioFile::open(path, error);
+  const std::unique_ptr<audio::input::RecordingReader> file =
+      audio::input::RecordingReader::open(path, error);
   if (!file) {
     ADD_FAILURE() << error.toStdString();
     return {};

@@ -3,8 +3,9 @@
 // frames at their true times and never give a false record; pipes are decoded as their
 // sound arrives, and a stop ends the wait for it.
 #include "audio/recordingdecoder.h"
-#include "audio/input/audiofile.h"
+#include "audio/input/recordingreader.h"
 #include "beaconsynth.h"
+#include "filebytes.h"
 #include "recordingwriter.h"
 #include "rownames.h"
 
@@ -23,8 +24,10 @@
 #include <thread>
 
 using namespace varnock;
-using varnock::audio::input::AudioFile;
+using varnock::audio::input::RecordingReader;
 using varnock::synth::RecordingFormat;
+using varnock::testing::ReadBytes;
+using varnock::testing::WriteBytes;
 
 namespace {
 
@@ -57,17 +60,6 @@ Heard Decode(const QString &path) {
   };
   heard.failure = audio::DecodeRecording(path, {}, sink);
   return heard;
-}
-
-QByteArray ReadBytes(const QString &path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteBytes(const QString &path, const QByteArray &bytes) {
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
 /// Turns one byte over at `seconds` into the recording, by its share of the bytes.
@@ -247,7 +239,8 @@ TEST(RecordingDecoder, DecodesAPipeAsItsSoundArrivesAndStopsWhenAsked) {
   auto source = audio::input::ByteSourceFromDescriptor(ends[0], QStringLiteral("standard input"),
                                                        sink.stopRequested, error);
   ASSERT_TRUE(source) << error.toStdString();
-  auto recording = AudioFile::open(std::move(source), QStringLiteral("standard input"), error);
+  auto recording =
+      RecordingReader::open(std::move(source), QStringLiteral("standard input"), error);
   ASSERT_TRUE(recording) << error.toStdString();
   EXPECT_LT(recording->info().frames, 0) << "a pipe's placeholder is no length";
   heard.failure = audio::DecodeRecording(*recording, {}, sink);

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "audio/input/audiofile.h"
+#include "audio/input/recordingreader.h"
+#include "audio/input/containerprobe.h"
+#include "filebytes.h"
 #include "recordingwriter.h"
 #include "rownames.h"
 
@@ -23,12 +25,14 @@
 #include <random>
 #include <vector>
 
-using varnock::audio::input::AudioFile;
 using varnock::audio::input::LooksLikeRecording;
+using varnock::audio::input::RecordingReader;
 using varnock::synth::FileSuffix;
 using varnock::synth::RecordingFormat;
 using varnock::synth::WriteIqRecording;
 using varnock::synth::WriteRecording;
+using varnock::testing::ReadBytes;
+using varnock::testing::WriteBytes;
 
 namespace {
 
@@ -57,7 +61,7 @@ struct ReadResult {
   qint64 last = 0;  ///< what the final read() returned: 0 at the end, -1 on failure
 };
 
-ReadResult ReadAll(AudioFile &file, std::size_t blockSize = 1000) {
+ReadResult ReadAll(RecordingReader &file, std::size_t blockSize = 1000) {
   ReadResult result;
   std::vector<float> block(blockSize);
   // Far more than any file here holds: a reader that never ends fails instead of hanging.
@@ -91,17 +95,6 @@ ToneMeasure MeasureTone(const std::vector<float> &samples, double rateHz, double
   return {20 * std::log10(measured / amplitude), (measured * measured / 2) / (power / count)};
 }
 
-QByteArray ReadBytes(const QString &path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteBytes(const QString &path, const QByteArray &bytes) {
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
 /// Writes interleaved float frames with libsndfile directly, for layouts the recording
 /// writer does not make.
 void WriteFrames(const QString &path, int format, int rateHz, int channels,
@@ -128,7 +121,7 @@ std::vector<float> Interleave(const std::vector<float> &left, const std::vector<
   return frames;
 }
 
-class AudioFileTest : public ::testing::Test {
+class RecordingReaderTest : public ::testing::Test {
  protected:
   QString path(const QString &name) const { return m_dir.filePath(name); }
 
@@ -141,10 +134,11 @@ class AudioFileTest : public ::testing::Test {
   }
 
   /// `sound` written as a mono 8 kHz float WAV named `name`, opened; none if it fails.
-  std::unique_ptr<AudioFile> floatRecording(const QString &name, const std::vector<float> &sound) {
+  std::unique_ptr<RecordingReader> floatRecording(const QString &name,
+                                                  const std::vector<float> &sound) {
     WriteFrames(path(name), SF_FORMAT_WAV | SF_FORMAT_FLOAT, 8000, 1, sound);
     QString error;
-    auto recording = AudioFile::open(path(name), error);
+    auto recording = RecordingReader::open(path(name), error);
     EXPECT_TRUE(recording) << error.toStdString();
     return recording;
   }
@@ -164,9 +158,10 @@ struct RoundTrip {
   bool lossless;
 };
 
-class AudioFileRoundTrip : public AudioFileTest, public ::testing::WithParamInterface<RoundTrip> {};
+class RecordingReaderRoundTrip : public RecordingReaderTest,
+                                 public ::testing::WithParamInterface<RoundTrip> {};
 
-TEST_P(AudioFileRoundTrip, ReadsBackTheRateTheLengthAndTheTone) {
+TEST_P(RecordingReaderRoundTrip, ReadsBackTheRateTheLengthAndTheTone) {
   const RoundTrip c = GetParam();
   const std::vector<float> tone = Tone(c.rateHz, 1);
   const QString file = path(QStringLiteral("pass.") + FileSuffix(c.format));
@@ -175,7 +170,7 @@ TEST_P(AudioFileRoundTrip, ReadsBackTheRateTheLengthAndTheTone) {
       << error.toStdString();
   EXPECT_TRUE(LooksLikeRecording(file));
 
-  const auto recording = AudioFile::open(file, error);
+  const auto recording = RecordingReader::open(file, error);
   ASSERT_TRUE(recording) << error.toStdString();
   // Opus decodes at 48 kHz whatever rate it was made from.
   const double rateHz = c.format == RecordingFormat::OggOpus ? 48000 : c.rateHz;
@@ -210,7 +205,7 @@ TEST_P(AudioFileRoundTrip, ReadsBackTheRateTheLengthAndTheTone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Formats, AudioFileRoundTrip,
+    Formats, RecordingReaderRoundTrip,
     ::testing::Values(
         RoundTrip{"WAV 16 bit 8 kHz", RecordingFormat::Wav16, 8000, 1, "WAV, 16-bit integer", true},
         RoundTrip{"WAV 24 bit 44.1 kHz", RecordingFormat::Wav24, 44100, 1, "WAV, 24-bit integer",
@@ -242,7 +237,7 @@ struct UnwritableRate {
   const char *reason;
 };
 
-class RecordingWriterRate : public AudioFileTest,
+class RecordingWriterRate : public RecordingReaderTest,
                             public ::testing::WithParamInterface<UnwritableRate> {};
 
 TEST_P(RecordingWriterRate, RefusesARateItsFormatCannotHoldAndLeavesNoFile) {
@@ -272,14 +267,15 @@ struct StereoCase {
   float rightSign = 1;
 };
 
-class AudioFileStereo : public AudioFileTest, public ::testing::WithParamInterface<StereoCase> {};
+class RecordingReaderStereo : public RecordingReaderTest,
+                              public ::testing::WithParamInterface<StereoCase> {};
 
-TEST_P(AudioFileStereo, MixesOneReceiverToMonoAndRefusesIAndQ) {
+TEST_P(RecordingReaderStereo, MixesOneReceiverToMonoAndRefusesIAndQ) {
   const auto [left, right] = GetParam().channels();
   const QString file = path(QStringLiteral("pass.wav"));
   WriteFrames(file, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 8000, 2, Interleave(left, right));
   QString error;
-  const auto recording = AudioFile::open(file, error);
+  const auto recording = RecordingReader::open(file, error);
   if (GetParam().refused) {
     EXPECT_FALSE(recording);
     EXPECT_TRUE(error.startsWith(QStringLiteral("pass.wav looks like an I/Q recording (")))
@@ -314,7 +310,7 @@ std::vector<float> Scaled(std::vector<float> samples, float gain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Channels, AudioFileStereo,
+    Channels, RecordingReaderStereo,
     ::testing::Values(
         StereoCase{"the same sound on both", [] { return std::pair(Signal(1), Signal(1)); }, false},
         StereoCase{"right 6 dB weaker",
@@ -377,7 +373,7 @@ INSTANTIATE_TEST_SUITE_P(
                    true}),
     varnock::testing::ByCaseName());
 
-TEST_F(AudioFileTest, CountsSamplesThatAreNotNumbersAsDamage) {
+TEST_F(RecordingReaderTest, CountsSamplesThatAreNotNumbersAsDamage) {
   std::vector<float> sound = Tone(8000, 2);
   sound[4000] = std::numeric_limits<float>::quiet_NaN();
   sound[12000] = -std::numeric_limits<float>::infinity();
@@ -394,7 +390,7 @@ TEST_F(AudioFileTest, CountsSamplesThatAreNotNumbersAsDamage) {
 
 // A pass recorded hot in float keeps its peaks: clipped, the noise beside a weak beacon
 // would lose part of its energy and the level its shape.
-TEST_F(AudioFileTest, ReadsFloatSoundBeyondFullScaleAsRecorded) {
+TEST_F(RecordingReaderTest, ReadsFloatSoundBeyondFullScaleAsRecorded) {
   std::vector<float> sound = Noise(16000, 1.5, 4);  // peaks to five times full scale
   sound[100] = 2e30f;                               // no recording holds this
   const auto recording = floatRecording(QStringLiteral("hot.wav"), sound);
@@ -407,7 +403,7 @@ TEST_F(AudioFileTest, ReadsFloatSoundBeyondFullScaleAsRecorded) {
   EXPECT_TRUE(recording->error().isEmpty()) << recording->error().toStdString();
 }
 
-TEST_F(AudioFileTest, RefusesTheIqRecordingOfAnSdr) {
+TEST_F(RecordingReaderTest, RefusesTheIqRecordingOfAnSdr) {
   std::vector<float> sound = Noise(4 * 48000, 0.05, 3);
   const std::vector<float> tone = Tone(48000, 4, kToneHz, 0.3);
   for (std::size_t n = 0; n < sound.size(); ++n) sound[n] += tone[n];
@@ -415,12 +411,12 @@ TEST_F(AudioFileTest, RefusesTheIqRecordingOfAnSdr) {
   QString error;
   ASSERT_TRUE(WriteIqRecording(file, sound, 48000, 1000, error)) << error.toStdString();
   EXPECT_TRUE(LooksLikeRecording(file));
-  EXPECT_FALSE(AudioFile::open(file, error));
+  EXPECT_FALSE(RecordingReader::open(file, error));
   EXPECT_TRUE(error.startsWith(QStringLiteral("sdr.wav looks like an I/Q recording (")))
       << error.toStdString();
 }
 
-TEST_F(AudioFileTest, RefusesAWavWithTheAuxiChunkOfSdrPrograms) {
+TEST_F(RecordingReaderTest, RefusesAWavWithTheAuxiChunkOfSdrPrograms) {
   // SDR# and HDSDR put an 'auxi' chunk, with the tuning and the start time, before the
   // samples; their recordings are otherwise ordinary WAV files.
   QByteArray bytes = goodRecording(RecordingFormat::Wav16);
@@ -432,7 +428,7 @@ TEST_F(AudioFileTest, RefusesAWavWithTheAuxiChunkOfSdrPrograms) {
   const QString file = path(QStringLiteral("hdsdr.wav"));
   WriteBytes(file, bytes);
   QString error;
-  EXPECT_FALSE(AudioFile::open(file, error));
+  EXPECT_FALSE(RecordingReader::open(file, error));
   EXPECT_TRUE(
       error.startsWith(QStringLiteral("hdsdr.wav looks like an I/Q recording (it has the "
                                       "'auxi' chunk")))
@@ -446,16 +442,17 @@ struct RateCase {
   const char *refusal;  ///< the start of the message; none: accepted
 };
 
-class AudioFileRate : public AudioFileTest, public ::testing::WithParamInterface<RateCase> {};
+class RecordingReaderRate : public RecordingReaderTest,
+                            public ::testing::WithParamInterface<RateCase> {};
 
-TEST_P(AudioFileRate, TakesSoundCardRatesAndRefusesOthers) {
+TEST_P(RecordingReaderRate, TakesSoundCardRatesAndRefusesOthers) {
   const RateCase c = GetParam();
   std::vector<float> frames = Tone(c.rateHz, 0.5);
   if (c.channels == 2) frames = Interleave(frames, frames);
   const QString file = path(QStringLiteral("pass.wav"));
   WriteFrames(file, SF_FORMAT_WAV | SF_FORMAT_PCM_16, c.rateHz, c.channels, frames);
   QString error;
-  const auto recording = AudioFile::open(file, error);
+  const auto recording = RecordingReader::open(file, error);
   if (!c.refusal) {
     ASSERT_TRUE(recording) << error.toStdString();
     EXPECT_EQ(recording->info().sampleRateHz, c.rateHz);
@@ -466,7 +463,7 @@ TEST_P(AudioFileRate, TakesSoundCardRatesAndRefusesOthers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Rates, AudioFileRate,
+    Rates, RecordingReaderRate,
     ::testing::Values(
         RateCase{"8 kHz", 8000, 1, nullptr}, RateCase{"192 kHz", 192000, 1, nullptr},
         RateCase{"192 kHz stereo", 192000, 2, nullptr},
@@ -478,11 +475,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "pass.wav has a sample rate of 6 kHz; recordings need at least 8 kHz"}),
     varnock::testing::ByCaseName());
 
-TEST_F(AudioFileTest, RefusesMoreThanTwoChannels) {
+TEST_F(RecordingReaderTest, RefusesMoreThanTwoChannels) {
   const QString file = path(QStringLiteral("four.wav"));
   WriteFrames(file, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 4, std::vector<float>(4 * 8000, 0.1f));
   QString error;
-  EXPECT_FALSE(AudioFile::open(file, error));
+  EXPECT_FALSE(RecordingReader::open(file, error));
   EXPECT_EQ(error, QStringLiteral("four.wav has 4 channels; a receiver's audio has one or two"));
 }
 
@@ -502,16 +499,17 @@ struct DamagedCase {
   qint64 samples = -1;  ///< what read() hands out to the end; -1: any
 };
 
-class AudioFileDamaged : public AudioFileTest, public ::testing::WithParamInterface<DamagedCase> {};
+class RecordingReaderDamaged : public RecordingReaderTest,
+                               public ::testing::WithParamInterface<DamagedCase> {};
 
-TEST_P(AudioFileDamaged, SaysWhatIsWrongAndNeverPassesForWhole) {
+TEST_P(RecordingReaderDamaged, SaysWhatIsWrongAndNeverPassesForWhole) {
   const DamagedCase &c = GetParam();
   const QString file = path(QString::fromUtf8(c.fileName));
   if (const auto bytes = c.make(goodRecording(c.source))) WriteBytes(file, *bytes);
   const QString expected = QString::fromUtf8(c.message);
 
   QString error;
-  const auto recording = AudioFile::open(file, error);
+  const auto recording = RecordingReader::open(file, error);
   if (c.outcome == Outcome::OpenFails) {
     EXPECT_FALSE(recording);
     EXPECT_TRUE(error.startsWith(expected)) << error.toStdString();
@@ -633,13 +631,13 @@ std::vector<DamagedCase> DamagedCases() {
        R::Mp3, Outcome::ReadsAll, "", 8000},
   };
 }
-INSTANTIATE_TEST_SUITE_P(Files, AudioFileDamaged, ::testing::ValuesIn(DamagedCases()),
+INSTANTIATE_TEST_SUITE_P(Files, RecordingReaderDamaged, ::testing::ValuesIn(DamagedCases()),
                          varnock::testing::ByCaseName());
 
-TEST_F(AudioFileTest, SaysAFolderIsAFolder) {
+TEST_F(RecordingReaderTest, SaysAFolderIsAFolder) {
   ASSERT_TRUE(QDir(path(QString())).mkdir(QStringLiteral("pass.wav")));
   QString error;
-  EXPECT_FALSE(AudioFile::open(path(QStringLiteral("pass.wav")), error));
+  EXPECT_FALSE(RecordingReader::open(path(QStringLiteral("pass.wav")), error));
   EXPECT_TRUE(error.endsWith(QStringLiteral("/pass.wav is a folder, not a recording")))
       << error.toStdString();
   EXPECT_FALSE(LooksLikeRecording(path(QStringLiteral("pass.wav"))));
@@ -653,7 +651,7 @@ struct SniffCase {
   bool recording;
 };
 
-class LooksLikeRecordingCase : public AudioFileTest,
+class LooksLikeRecordingCase : public RecordingReaderTest,
                                public ::testing::WithParamInterface<SniffCase> {};
 
 TEST_P(LooksLikeRecordingCase, KnowsRecordingsFromTheirFirstBytes) {
@@ -687,11 +685,11 @@ INSTANTIATE_TEST_SUITE_P(
         SniffCase{"0xFF bytes", [] { return QByteArray(2000, '\xFF'); }, false}),
     varnock::testing::ByCaseName());
 
-TEST_F(AudioFileTest, MissingFileIsNoRecording) {
+TEST_F(RecordingReaderTest, MissingFileIsNoRecording) {
   EXPECT_FALSE(LooksLikeRecording(path(QStringLiteral("missing.wav"))));
 }
 
-TEST_F(AudioFileTest, ANameThatSaysRecordingIsReadAsOneSoItsRefusalIsHeard) {
+TEST_F(RecordingReaderTest, ANameThatSaysRecordingIsReadAsOneSoItsRefusalIsHeard) {
   for (const char *name : {"empty.wav", "EMPTY.FLAC", "x.opus", "x.mp3"}) {
     const QString file = path(QString::fromUtf8(name));
     WriteBytes(file, QByteArray());
@@ -699,17 +697,17 @@ TEST_F(AudioFileTest, ANameThatSaysRecordingIsReadAsOneSoItsRefusalIsHeard) {
   }
 }
 
-TEST_F(AudioFileTest, SaysWhyAPathCannotBeRead) {
+TEST_F(RecordingReaderTest, SaysWhyAPathCannotBeRead) {
   QString error;
   // Deep enough to pass the system's limit on a whole path, not on one name.
   QString deep = path(QString());
   while (QFile::encodeName(deep).size() <= 4096) deep += QStringLiteral("/folder");
-  EXPECT_FALSE(AudioFile::open(deep + QStringLiteral("/pass.wav"), error));
+  EXPECT_FALSE(RecordingReader::open(deep + QStringLiteral("/pass.wav"), error));
   EXPECT_TRUE(error.startsWith(QStringLiteral("cannot read pass.wav: its path, ")) &&
               error.endsWith(QStringLiteral("bytes, is longer than the system takes")))
       << error.toStdString();
   // A name that was not UTF-8 reaches the program with its bad bytes replaced.
-  EXPECT_FALSE(AudioFile::open(path(QStringLiteral("pass\uFFFD.wav")), error));
+  EXPECT_FALSE(RecordingReader::open(path(QStringLiteral("pass\uFFFD.wav")), error));
   EXPECT_TRUE(error.contains(QStringLiteral("its name is not UTF-8"))) << error.toStdString();
   // A path longer than a kilobyte that the system takes is read.
   QString longName = path(QString());
@@ -723,16 +721,16 @@ TEST_F(AudioFileTest, SaysWhyAPathCannotBeRead) {
   const QString shortName = path(QStringLiteral("short.wav"));
   WriteFrames(shortName, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1, Tone(8000, 0.5));
   ASSERT_TRUE(QFile::rename(shortName, longName));
-  EXPECT_TRUE(AudioFile::open(longName, error)) << error.toStdString();
+  EXPECT_TRUE(RecordingReader::open(longName, error)) << error.toStdString();
 }
 
-TEST_F(AudioFileTest, NeverLooksIntoAFifoOrADevice) {
+TEST_F(RecordingReaderTest, NeverLooksIntoAFifoOrADevice) {
   const QString fifo = path(QStringLiteral("pass.wav"));
   ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
   EXPECT_FALSE(LooksLikeRecording(fifo));  // would hang, waiting for a writer, if it looked
   EXPECT_FALSE(LooksLikeRecording(QStringLiteral("/dev/zero")));
   QString error;
-  EXPECT_FALSE(AudioFile::open(QStringLiteral("/dev/zero"), error));
+  EXPECT_FALSE(RecordingReader::open(QStringLiteral("/dev/zero"), error));
   EXPECT_EQ(error, QStringLiteral("/dev/zero is a device, not a recording"));
 }
 
@@ -768,9 +766,10 @@ class ScopedTimeZone {
   bool m_had;
 };
 
-class AudioFileStart : public AudioFileTest, public ::testing::WithParamInterface<StartCase> {};
+class RecordingReaderStart : public RecordingReaderTest,
+                             public ::testing::WithParamInterface<StartCase> {};
 
-TEST_P(AudioFileStart, TakesTheStartFromMetadataThatGivesATimeOfDay) {
+TEST_P(RecordingReaderStart, TakesTheStartFromMetadataThatGivesATimeOfDay) {
   const StartCase c = GetParam();
   const QString file = path(QStringLiteral("pass"));
   WriteFrames(file, c.format, 8000, 1, Tone(8000, 0.5), [&](SNDFILE *sf) {
@@ -787,7 +786,7 @@ TEST_P(AudioFileStart, TakesTheStartFromMetadataThatGivesATimeOfDay) {
   // Five and a half hours east of UTC, in POSIX terms.
   const ScopedTimeZone zone("XYZ-5:30");
   QString error;
-  const auto recording = AudioFile::open(file, error);
+  const auto recording = RecordingReader::open(file, error);
   ASSERT_TRUE(recording) << error.toStdString();
   const std::optional<QDateTime> start = recording->info().startUtc;
   if (!c.expectedUtc) {
@@ -802,7 +801,7 @@ TEST_P(AudioFileStart, TakesTheStartFromMetadataThatGivesATimeOfDay) {
 constexpr int kWav = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
 
 INSTANTIATE_TEST_SUITE_P(
-    Metadata, AudioFileStart,
+    Metadata, RecordingReaderStart,
     ::testing::Values(
         StartCase{"ISO in UTC", kWav, "2014-10-17T20:14:00Z", nullptr, nullptr,
                   "2014-10-17T20:14:00Z"},
