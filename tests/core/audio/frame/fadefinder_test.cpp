@@ -3,7 +3,7 @@
 // keying: what they take, what they leave heard, and what is not taken for one.
 #include "audio/frame/fadefinder.h"
 #include "audio/common/decodertime.h"
-#include "keyedsignal.h"
+#include "mixeddown.h"
 #include "rownames.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +12,8 @@
 #include <optional>
 
 using namespace varnock;
-using varnock::testing::KeyedSignal;
-using varnock::testing::KeyedSignalSettings;
+using varnock::testing::MixedDown;
+using varnock::testing::MixedDownSettings;
 
 namespace {
 
@@ -45,9 +45,9 @@ struct Keyed {
 Keyed keyed(std::function<double(double)> gain, double windowEnergy, unsigned seed = 1,
             bool station = false) {
   synth::Pass pass = varnock::testing::KeyedText(Text, 15);
-  KeyedSignalSettings settings;
+  MixedDownSettings settings;
   if (station) {
-    settings.station = KeyedSignalSettings::Station{
+    settings.station = MixedDownSettings::Station{
         200, 2 * Amplitude,
         varnock::testing::KeyedText(QStringLiteral("CQ CQ DE DL1ABC DL1ABC K TEST 73 ES GL"), 20,
                                     synth::Spacing::Standard, 1.3)
@@ -57,7 +57,7 @@ Keyed keyed(std::function<double(double)> gain, double windowEnergy, unsigned se
   settings.noiseVariance = windowEnergy > 0 ? noiseFor(windowEnergy) : 0;
   settings.gain = std::move(gain);
   settings.seed = seed;
-  audio::track::MixedSignal signal = KeyedSignal(pass.elements, settings);
+  audio::track::MixedSignal signal = MixedDown(pass.elements, settings);
   const audio::keying::LevelProfile level{{0, Amplitude * Amplitude}};
   auto fades = audio::frame::FindFades(signal, level, 0, signal.available());
   return {std::move(pass), std::move(signal), std::move(fades)};

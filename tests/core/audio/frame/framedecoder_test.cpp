@@ -2,15 +2,15 @@
 // The frame decoder: one frame read from its header on, its groups, its time and its
 // timing.
 #include "audio/frame/framedecoder.h"
-#include "keyedsignal.h"
+#include "mixeddown.h"
 #include "rownames.h"
 
 #include <gtest/gtest.h>
 
 using namespace varnock;
 using varnock::testing::ByCaseName;
-using varnock::testing::KeyedSignal;
-using varnock::testing::KeyedSignalSettings;
+using varnock::testing::MixedDown;
+using varnock::testing::MixedDownSettings;
 
 namespace {
 
@@ -53,9 +53,9 @@ TEST_P(Frames, AreReadAsKeyed) {
   const FrameCase &c = GetParam();
   const synth::Pass pass = varnock::testing::KeyedText(
       QStringLiteral("BJ1SA XW XW ") + Groups + QStringLiteral(" XW XW"), c.wpm, c.spacing, 1.5);
-  KeyedSignalSettings settings;
+  MixedDownSettings settings;
   if (c.snrDb < 90) settings.noiseVariance = 3.2 * 0.125 * 0.125 / std::pow(10, c.snrDb / 10);
-  const audio::track::MixedSignal signal = KeyedSignal(pass.elements, settings);
+  const audio::track::MixedSignal signal = MixedDown(pass.elements, settings);
   const double unitChunks = audio::ChunksOfSeconds(1.2 / c.wpm);
   const bool wide = c.spacing == synth::Spacing::Wide;
   audio::frame::FrameDecoder decoder(
@@ -111,7 +111,7 @@ TEST(FrameDecoder, ReadsNoGroupWhereARetuneMovedTheTone) {
   };
   const QStringList sent = Groups.split(u' ');
   for (const Case &c : cases) {
-    audio::track::MixedSignal signal = KeyedSignal(pass.elements, {});
+    audio::track::MixedSignal signal = MixedDown(pass.elements, {});
     signal.markRetune((long long)audio::ChunksOfSeconds(c.fromSeconds),
                       (long long)audio::ChunksOfSeconds(c.toSeconds));
     audio::frame::FrameDecoder decoder(headerAt(750, audio::ChunksOfSeconds(unit), 5, 9), 0.995);
@@ -139,26 +139,26 @@ class CutShort : public ::testing::Test {
 
 // Until the trailer has ended, and a while after, the frame is not done.
 TEST_F(CutShort, WaitsForTheEnd) {
-  KeyedSignalSettings settings;
+  MixedDownSettings settings;
   settings.seconds = pass.elements.back().endSeconds + 0.2;
-  EXPECT_FALSE(decoder.advance(KeyedSignal(pass.elements, settings), false));
+  EXPECT_FALSE(decoder.advance(MixedDown(pass.elements, settings), false));
   EXPECT_FALSE(decoder.result().has_value());
 }
 
 // A stream that ends in the middle of the frame gives no frame: it cannot be squeezed
 // into what there is.
 TEST_F(CutShort, GivesNothingWhenTheStreamEndsInside) {
-  KeyedSignalSettings settings;
+  MixedDownSettings settings;
   settings.seconds = pass.elements.back().endSeconds - 5;
-  EXPECT_TRUE(decoder.advance(KeyedSignal(pass.elements, settings), true));
+  EXPECT_TRUE(decoder.advance(MixedDown(pass.elements, settings), true));
   EXPECT_FALSE(decoder.result().has_value());
 }
 
 // A stream that ends soon after the trailer still gives the frame.
 TEST_F(CutShort, ReadsAFrameThatEndedJustBeforeTheStream) {
-  KeyedSignalSettings settings;
+  MixedDownSettings settings;
   settings.seconds = pass.elements.back().endSeconds + 0.3;
-  EXPECT_TRUE(decoder.advance(KeyedSignal(pass.elements, settings), true));
+  EXPECT_TRUE(decoder.advance(MixedDown(pass.elements, settings), true));
   ASSERT_TRUE(decoder.result().has_value());
   EXPECT_EQ(decoder.result()->line(), Line);
 }

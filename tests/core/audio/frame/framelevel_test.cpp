@@ -3,7 +3,7 @@
 // noise's share taken out.
 #include "audio/frame/framelevel.h"
 #include "audio/keying/beaconslots.h"
-#include "keyedsignal.h"
+#include "mixeddown.h"
 #include "rownames.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +11,8 @@
 #include <cmath>
 
 using namespace varnock;
-using varnock::testing::KeyedSignal;
-using varnock::testing::KeyedSignalSettings;
+using varnock::testing::MixedDown;
+using varnock::testing::MixedDownSettings;
 
 namespace {
 
@@ -49,14 +49,14 @@ class Level : public ::testing::TestWithParam<LevelCase> {};
 TEST_P(Level, IsTheKeyedAmplitude) {
   const LevelCase &c = GetParam();
   const synth::Pass pass = varnock::testing::KeyedText(Words, 15);
-  KeyedSignalSettings settings;
+  MixedDownSettings settings;
   settings.amplitude = c.amplitude;
   if (c.snrDb < 90) {
     settings.noiseVariance = 3.2 * c.amplitude * c.amplitude / std::pow(10, c.snrDb / 10);
   }
   settings.toldNoiseVariance = settings.noiseVariance;
   const Read read = readOf(pass);
-  const auto profile = audio::frame::LevelAlongFrame(KeyedSignal(pass.elements, settings),
+  const auto profile = audio::frame::LevelAlongFrame(MixedDown(pass.elements, settings),
                                                      read.patterns, read.starts, 40);
   ASSERT_GT(profile.size(), 20u);
   for (std::size_t p = 0; p < profile.size(); ++p) {
@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(LevelAlongFrame, Level, ::testing::ValuesIn(LevelCases)
 // from what is left.
 TEST(LevelAlongFrame, LeavesOutWhatIsNoLongerKept) {
   const synth::Pass pass = varnock::testing::KeyedText(Words, 15);
-  audio::track::MixedSignal signal = KeyedSignal(pass.elements, {});
+  audio::track::MixedSignal signal = MixedDown(pass.elements, {});
   const Read read = readOf(pass);
   const auto whole = audio::frame::LevelAlongFrame(signal, read.patterns, read.starts, 40);
   signal.discardBefore(5000);  // 10 s
@@ -97,12 +97,12 @@ TEST(LevelAlongFrame, LeavesOutWhatIsNoLongerKept) {
 // level follows it down, and the lowest nearby reaches it from 0.6 s away.
 TEST(NearLevel, FollowsANullTheFrameLevelHolds) {
   const synth::Pass pass = varnock::testing::KeyedText(Words, 15);
-  KeyedSignalSettings settings;
+  MixedDownSettings settings;
   settings.gain = [](double seconds) {
     const double from = std::abs(seconds - 12) / 0.8;
     return from >= 1 ? 1.0 : std::pow(10, -(0.5 + 0.5 * std::cos(M_PI * from)));
   };
-  const audio::track::MixedSignal signal = KeyedSignal(pass.elements, settings);
+  const audio::track::MixedSignal signal = MixedDown(pass.elements, settings);
   const Read read = readOf(pass);
   const auto held = audio::frame::LevelAlongFrame(signal, read.patterns, read.starts, 40);
   const auto near = audio::frame::NearLevel(signal, read.patterns, read.starts, 40);

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The frame reader: each frame read once, whichever headers were found for it.
 #include "audio/frame/framereader.h"
-#include "keyedsignal.h"
+#include "mixeddown.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 using namespace varnock;
-using varnock::testing::KeyedSignal;
+using varnock::testing::MixedDown;
 
 namespace {
 
@@ -29,7 +29,7 @@ audio::frame::HeaderDetection headerAt(double startChunk, float score, double ch
 class Reader : public ::testing::Test {
  protected:
   synth::Pass pass = varnock::testing::KeyedText(Frame + u' ' + Frame, 15, synth::Spacing::Wide, 1);
-  audio::track::MixedSignal signal = KeyedSignal(pass.elements, {});
+  audio::track::MixedSignal signal = MixedDown(pass.elements, {});
   audio::frame::FrameReader reader{0.995};
   /// Where the second frame's header starts, in chunks.
   double secondStart() const {

@@ -2,12 +2,12 @@
 // The header finder: searching once the speed is known, with both gap choices, and
 // again through the sound kept when the speed moves.
 #include "audio/frame/headerfinder.h"
-#include "keyedsignal.h"
+#include "mixeddown.h"
 
 #include <gtest/gtest.h>
 
 using namespace varnock;
-using varnock::testing::KeyedSignal;
+using varnock::testing::MixedDown;
 
 namespace {
 
@@ -17,7 +17,7 @@ class Finder : public ::testing::Test {
  protected:
   Finder()
       : pass(varnock::testing::KeyedText(Frame, 15, synth::Spacing::Wide, 4)),
-        signal(KeyedSignal(pass.elements, {})) {}
+        signal(MixedDown(pass.elements, {})) {}
   synth::Pass pass;
   audio::track::MixedSignal signal;
   audio::frame::HeaderFinder finder;

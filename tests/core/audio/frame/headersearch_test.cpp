@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The search for the header: where "BJ1SA XW XW" starts in known keying.
 #include "audio/frame/headersearch.h"
-#include "keyedsignal.h"
+#include "mixeddown.h"
 #include "rownames.h"
 
 #include <gtest/gtest.h>
 
 using namespace varnock;
 using varnock::testing::ByCaseName;
-using varnock::testing::KeyedSignal;
-using varnock::testing::KeyedSignalSettings;
+using varnock::testing::MixedDown;
+using varnock::testing::MixedDownSettings;
 
 namespace {
 
@@ -45,11 +45,11 @@ class HeaderStart : public ::testing::TestWithParam<HeaderCase> {};
 TEST_P(HeaderStart, IsWhereTheHeaderWasKeyed) {
   const HeaderCase &c = GetParam();
   const synth::Pass pass = varnock::testing::KeyedText(Frame, c.wpm, c.spacing, c.leadInSeconds);
-  KeyedSignalSettings settings;
+  MixedDownSettings settings;
   if (c.snrDb < 90) settings.noiseVariance = 3.2 * 0.125 * 0.125 / std::pow(10, c.snrDb / 10);
   const bool wide = c.spacing == synth::Spacing::Wide;
   const std::vector<audio::frame::HeaderDetection> found =
-      searchAll(KeyedSignal(pass.elements, settings), c.wpm, wide ? 5 : 3, wide ? 9 : 7);
+      searchAll(MixedDown(pass.elements, settings), c.wpm, wide ? 5 : 3, wide ? 9 : 7);
   ASSERT_EQ(found.size(), 1u);
   const double stepChunks = audio::ChunksOfSeconds(1.2 / c.wpm) / 4;
   EXPECT_NEAR(found[0].startChunk, audio::ChunksOfSeconds(c.leadInSeconds), stepChunks);
@@ -65,20 +65,20 @@ INSTANTIATE_TEST_SUITE_P(HeaderSearch, HeaderStart, ::testing::ValuesIn(HeaderCa
 TEST(HeaderSearch, FindsNoHeaderInOtherKeying) {
   const synth::Pass pass = varnock::testing::KeyedText(
       QStringLiteral("CQ CQ DE DL1ABC DL1ABC K BJ1SB XV XW AUV EBD XW XW"), 15);
-  EXPECT_TRUE(searchAll(KeyedSignal(pass.elements, {}), 15, 5, 9).empty());
+  EXPECT_TRUE(searchAll(MixedDown(pass.elements, {}), 15, 5, 9).empty());
 }
 
 TEST(HeaderSearch, FindsNoHeaderInNoise) {
-  KeyedSignalSettings settings;
+  MixedDownSettings settings;
   settings.seconds = 60;
   settings.noiseVariance = 3.2 * 0.125 * 0.125 / std::pow(10, -5.0 / 10);
-  EXPECT_TRUE(searchAll(KeyedSignal({}, settings), 15, 5, 9).empty());
+  EXPECT_TRUE(searchAll(MixedDown({}, settings), 15, 5, 9).empty());
 }
 
 // The signal may come in any pieces: the same header, at the same place.
 TEST(HeaderSearch, FindsTheSameHeaderWhateverThePieces) {
   const synth::Pass pass = varnock::testing::KeyedText(Frame, 18, synth::Spacing::Wide, 2);
-  const audio::track::MixedSignal whole = KeyedSignal(pass.elements, {});
+  const audio::track::MixedSignal whole = MixedDown(pass.elements, {});
   const std::vector<audio::frame::HeaderDetection> once = searchAll(whole, 18, 5, 9);
   ASSERT_EQ(once.size(), 1u);
 

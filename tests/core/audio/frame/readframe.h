@@ -8,7 +8,7 @@
 #include "audio/keying/beaconslots.h"
 #include "audio/keying/grammarsearch.h"
 #include "audio/keying/keyingscorer.h"
-#include "keyedsignal.h"
+#include "mixeddown.h"
 
 #include <QStringList>
 
@@ -37,10 +37,10 @@ struct ReadFrame {
   std::vector<std::vector<float>> scores;
 
   ReadFrame(const std::vector<synth::Element> &elements, double snrDb) {
-    KeyedSignalSettings settings;
+    MixedDownSettings settings;
     settings.noiseVariance = 3.2 * 0.125 * 0.125 / std::pow(10, snrDb / 10);
     settings.seed = 12;
-    const audio::track::MixedSignal signal = KeyedSignal(elements, settings);
+    const audio::track::MixedSignal signal = MixedDown(elements, settings);
     const audio::keying::KeyingGrammar grammar(slots, timing);
     const audio::keying::KeyingScorer scorer(500 - 2 * 40.0 / 6, 40.0 / 6, 6);
     audio::keying::GrammarSearch search(grammar, {.lastStart = 4, .keepHistory = true});

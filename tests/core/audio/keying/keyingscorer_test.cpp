@@ -3,7 +3,7 @@
 // dah and for silence.
 #include "audio/keying/keyingscorer.h"
 #include "audio/keying/grammarsearch.h"
-#include "keyedsignal.h"
+#include "mixeddown.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 #include <vector>
 
 using namespace varnock;
-using varnock::testing::KeyedSignal;
-using varnock::testing::KeyedSignalSettings;
+using varnock::testing::MixedDown;
+using varnock::testing::MixedDownSettings;
 
 namespace {
 
@@ -23,10 +23,10 @@ namespace {
 class Dah : public ::testing::Test {
  protected:
   Dah()
-      : signal(KeyedSignal(varnock::testing::KeyedText(QStringLiteral("T"), 15).elements,
-                           settings())) {}
-  static KeyedSignalSettings settings() {
-    KeyedSignalSettings settings;
+      : signal(
+            MixedDown(varnock::testing::KeyedText(QStringLiteral("T"), 15).elements, settings())) {}
+  static MixedDownSettings settings() {
+    MixedDownSettings settings;
     settings.toldNoiseVariance = 0.125 * 0.125 * 4;  // SNR 10·log(3.2 / 4): −1 dB
     return settings;
   }
@@ -174,10 +174,10 @@ TEST_F(Dah, SaysLittleAgainstAKeyDownWhereTheToneMayHaveFaded) {
   EXPECT_GT(gone, 3 * std::log(0.5) - 1e-3);
   // Deep in the noise (a unit's energy 16 times the noise density, about −11 dB SNR) the
   // lowest level is no measure of a fade, and the level stands.
-  KeyedSignalSettings noisy = settings();
+  MixedDownSettings noisy = settings();
   noisy.toldNoiseVariance = 40 * a2;
   const audio::track::MixedSignal deep =
-      KeyedSignal(varnock::testing::KeyedText(QStringLiteral("T"), 15).elements, noisy);
+      MixedDown(varnock::testing::KeyedText(QStringLiteral("T"), 15).elements, noisy);
   EXPECT_NEAR(scorer.keyDown(deep, -36, -18), 3 * (-640.0 / 40), 1e-3);
 }
 

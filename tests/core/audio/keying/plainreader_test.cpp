@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The plain reader: characters and word gaps from the keying's runs.
 #include "audio/keying/plainreader.h"
-#include "keyedsignal.h"
+#include "mixeddown.h"
 
 #include <gtest/gtest.h>
 

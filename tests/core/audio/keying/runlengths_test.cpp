@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The plain key-down and key-up decisions: runs as long as they were keyed.
 #include "audio/keying/runlengths.h"
-#include "keyedsignal.h"
+#include "mixeddown.h"
 #include "rownames.h"
 
 #include <gtest/gtest.h>
@@ -10,9 +10,9 @@
 
 using namespace varnock;
 using varnock::testing::ByCaseName;
-using varnock::testing::KeyedSignal;
-using varnock::testing::KeyedSignalSettings;
 using varnock::testing::KeyedText;
+using varnock::testing::MixedDown;
+using varnock::testing::MixedDownSettings;
 
 namespace {
 
@@ -54,9 +54,9 @@ class Runs : public ::testing::TestWithParam<RunCase> {};
 TEST_P(Runs, AreAsLongAsKeyed) {
   const RunCase &c = GetParam();
   const synth::Pass pass = KeyedText(QStringLiteral("PARIS BJ1SA XW"), c.wpm);
-  KeyedSignalSettings settings;
+  MixedDownSettings settings;
   if (c.snrDb < 90) settings.noiseVariance = 3.2 * 0.125 * 0.125 / std::pow(10, c.snrDb / 10);
-  const audio::track::MixedSignal signal = KeyedSignal(pass.elements, settings);
+  const audio::track::MixedSignal signal = MixedDown(pass.elements, settings);
   audio::keying::RunLengths runs;
   std::vector<audio::keying::KeyingRun> heard = runs.advance(signal);
   ASSERT_FALSE(heard.empty());
@@ -79,9 +79,9 @@ INSTANTIATE_TEST_SUITE_P(RunLengths, Runs, ::testing::ValuesIn(RunCases), ByCase
 
 TEST(RunLengths, HearsNothingWithoutATone) {
   const synth::Pass pass = KeyedText(QStringLiteral("TEST"), 15);
-  KeyedSignalSettings settings;
+  MixedDownSettings settings;
   settings.toldAmplitudeSquared = 0;  // the tracker found no level
-  const audio::track::MixedSignal signal = KeyedSignal(pass.elements, settings);
+  const audio::track::MixedSignal signal = MixedDown(pass.elements, settings);
   audio::keying::RunLengths runs;
   EXPECT_TRUE(runs.advance(signal).empty());
   EXPECT_FALSE(runs.openRun().keyDown);

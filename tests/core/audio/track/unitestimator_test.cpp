@@ -3,7 +3,7 @@
 // timing taking over.
 #include "audio/track/unitestimator.h"
 #include "beaconsynth.h"
-#include "keyedsignal.h"
+#include "mixeddown.h"
 #include "rownames.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +12,8 @@
 
 using namespace varnock;
 using varnock::testing::ByCaseName;
-using varnock::testing::KeyedSignal;
-using varnock::testing::KeyedSignalSettings;
+using varnock::testing::MixedDown;
+using varnock::testing::MixedDownSettings;
 
 namespace {
 
@@ -51,10 +51,10 @@ class Speed : public ::testing::TestWithParam<SpeedCase> {};
 TEST_P(Speed, IsTheKeyedOne) {
   const SpeedCase &c = GetParam();
   const synth::Pass pass = frames(c.wpm, c.spacing, c.wpm > 20 ? 2 : 1);
-  KeyedSignalSettings settings;
+  MixedDownSettings settings;
   if (c.snrDb < 90) settings.noiseVariance = 3.2 * 0.125 * 0.125 / std::pow(10, c.snrDb / 10);
   audio::track::UnitEstimator units;
-  units.advance(KeyedSignal(pass.elements, settings));
+  units.advance(MixedDown(pass.elements, settings));
   const std::optional<double> unit = units.timing().unitSeconds;
   ASSERT_TRUE(unit.has_value());
   EXPECT_EQ(units.estimatedUnitSeconds(), unit);
@@ -67,10 +67,10 @@ INSTANTIATE_TEST_SUITE_P(UnitEstimator, Speed, ::testing::ValuesIn(SpeedCases), 
 // five are enough.
 TEST(UnitEstimator, WaitsForEnoughKeyingUnlessTheStreamEnds) {
   const synth::Pass pass = frames(15, synth::Spacing::Wide);
-  KeyedSignalSettings settings;
+  MixedDownSettings settings;
   settings.seconds = 12;
   audio::track::UnitEstimator units;
-  units.advance(KeyedSignal(pass.elements, settings));
+  units.advance(MixedDown(pass.elements, settings));
   EXPECT_FALSE(units.timing().unitSeconds.has_value());
   units.finish();
   ASSERT_TRUE(units.timing().unitSeconds.has_value());
@@ -80,9 +80,9 @@ TEST(UnitEstimator, WaitsForEnoughKeyingUnlessTheStreamEnds) {
 // Digital silence has no timing at all: no speed, rather than the slowest one.
 TEST(UnitEstimator, FindsNoSpeedInSilence) {
   audio::track::UnitEstimator units;
-  KeyedSignalSettings settings;
+  MixedDownSettings settings;
   settings.seconds = 40;
-  units.advance(KeyedSignal({}, settings));
+  units.advance(MixedDown({}, settings));
   units.finish();
   EXPECT_FALSE(units.timing().unitSeconds.has_value());
 }
@@ -92,7 +92,7 @@ TEST(UnitEstimator, FindsNoSpeedInSilence) {
 TEST(UnitEstimator, TakesTheTimingAFrameMeasured) {
   const synth::Pass pass = frames(15, synth::Spacing::Wide);
   audio::track::UnitEstimator units;
-  units.advance(KeyedSignal(pass.elements, {}));
+  units.advance(MixedDown(pass.elements, {}));
   const std::optional<double> estimate = units.timing().unitSeconds;
   ASSERT_TRUE(estimate.has_value());
   EXPECT_EQ(units.timing().wordGapUnits, 9);

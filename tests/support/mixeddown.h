@@ -18,7 +18,7 @@
 
 namespace varnock::testing {
 
-struct KeyedSignalSettings {
+struct MixedDownSettings {
   /// The tone's amplitude in the mixed-down signal (half the real tone's).
   double amplitude = 0.125;
   /// Per-sample noise variance of the mixed-down signal; 0: no noise.
@@ -43,8 +43,8 @@ struct KeyedSignalSettings {
 /// Each 2 ms chunk is the sum of its 16 samples of a tone of constant phase while the
 /// key is down (the part of the chunk it is down for), plus complex Gaussian noise; one
 /// track point a block says there is a tone at the level given.
-inline audio::track::MixedSignal KeyedSignal(const std::vector<synth::Element> &elements,
-                                             const KeyedSignalSettings &settings) {
+inline audio::track::MixedSignal MixedDown(const std::vector<synth::Element> &elements,
+                                           const MixedDownSettings &settings) {
   using namespace varnock::audio;
   using track::MixedSignal;
   using track::TrackPoint;
