@@ -31,7 +31,6 @@ class Waterfall : public QWidget {
   std::optional<double> listenFrequency() const { return m_listenHz; }
   std::optional<double> tone() const { return m_toneHz; }
   const std::vector<double> &otherTones() const { return m_otherTonesHz; }
-  std::optional<double> frameTone() const { return m_frameToneHz; }
   /// Chooses a pitch as a click there would.
   void chooseFrequency(double frequencyHz);
   double topFrequency() const { return (m_bins - 1) * m_binHz; }

@@ -15,6 +15,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -50,6 +51,19 @@ synth::Pass passWithANearMiss() {
                                                            double(i) / RateHz));
   }
   return pass;
+}
+
+/// Whether the waterfall draws the green wedge on its top edge that marks the pitch whose
+/// frames are read.
+bool showsFrameWedge(Waterfall *waterfall) {
+  const QImage shown = waterfall->grab().toImage();
+  const QRgb wedge = qRgb(64, 255, 96);
+  for (int y = 0; y < std::min(shown.height(), 40); ++y) {
+    for (int x = 0; x < shown.width(); ++x) {
+      if (shown.pixel(x, y) == wedge) return true;
+    }
+  }
+  return false;
 }
 
 /// The samples in 10 ms blocks, as a sound card gives them, then the end of the sound.
@@ -231,7 +245,7 @@ class ReceiverWindowTest : public MainWindowFixture {
     QCOMPARE(list->count(), 2);
     QVERIFY2(list->item(0)->text().contains(QStringLiteral(" Hz  BJ1SA")),
              qPrintable(list->item(0)->text()));
-    QVERIFY(waterfall->frameTone().has_value());
+    QVERIFY(showsFrameWedge(waterfall));
   }
 
   void aClickOnTheWaterfallSteersTheDecoder() {

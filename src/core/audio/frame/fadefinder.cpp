@@ -77,10 +77,20 @@ struct Edge {
 struct Envelope {
   std::vector<Edge> edges;
   std::vector<ChunkSpan> full;
+  /// The envelope itself as a share of the level, chunk by chunk from `first`; NaN where
+  /// it is not clear.
+  long long first = 0;
+  std::vector<double> shares;
+
+  double shareAt(long long k) const {
+    return k >= first && k < first + (long long)shares.size() ? shares[std::size_t(k - first)]
+                                                              : std::nan("");
+  }
 };
 
-Envelope envelopeOf(const track::MixedSignal &signal, const keying::LevelProfile &levelProfile,
-                    long long fromChunk, long long toChunk) {
+/// The envelope over [fromChunk, toChunk), and the edges and the full level it shows.
+Envelope traceEnvelope(const track::MixedSignal &signal, const keying::LevelProfile &levelProfile,
+                       long long fromChunk, long long toChunk) {
   enum class State { Unknown, High, Low };
   Envelope envelope;
   std::vector<Edge> &edges = envelope.edges;
@@ -94,8 +104,9 @@ Envelope envelopeOf(const track::MixedSignal &signal, const keying::LevelProfile
   const double samples = SamplesOfChunks(WindowChunks);
   const long long first = std::max(fromChunk, signal.firstKept()) + half;
   const long long last = std::min(toChunk, signal.available()) - half;
-  // The envelope as a share of the level, NaN where it is not clear.
-  std::vector<double> shares(std::size_t(std::max(0LL, last - first)), std::nan(""));
+  envelope.first = first;
+  std::vector<double> &shares = envelope.shares;
+  shares.assign(std::size_t(std::max(0LL, last - first)), std::nan(""));
   for (long long k = first; k < last; ++k) {
     const double level = keying::LevelAt(levelProfile, double(k));
     const track::TrackPoint &track = signal.trackAt(k);
@@ -138,12 +149,14 @@ Envelope envelopeOf(const track::MixedSignal &signal, const keying::LevelProfile
       weakSure = energy >= LeastWeakWindowEnergy;
     }
   }
-  // A slow edge is timed again against the level of the element it falls from or rises
-  // to: one keyed a little weaker than the frame's level would reach HighShare only at
-  // its very top, and look slow.
-  const auto at = [&](long long k) {
-    return k >= first && k < last ? shares[std::size_t(k - first)] : std::nan("");
-  };
+  return envelope;
+}
+
+/// A slow edge is timed again against the level of the element it falls from or rises
+/// to: one keyed a little weaker than the frame's level would reach HighShare only at
+/// its very top, and look slow.
+void retimeSlowEdges(Envelope &envelope) {
+  const auto at = [&envelope](long long k) { return envelope.shareAt(k); };
   const auto plateau = [&](long long from, long long to) {
     std::vector<double> values;
     for (long long k = from; k < to; ++k) {
@@ -153,7 +166,7 @@ Envelope envelopeOf(const track::MixedSignal &signal, const keying::LevelProfile
     std::nth_element(values.begin(), values.begin() + long(values.size() / 2), values.end());
     return values[values.size() / 2];
   };
-  for (Edge &edge : edges) {
+  for (Edge &edge : envelope.edges) {
     if (!edge.slow || edge.kind == Kind::Weak) continue;
     if (edge.kind == Kind::Fall) {
       const double level = plateau(edge.from - PlateauChunks, edge.from + 1);
@@ -170,7 +183,6 @@ Envelope envelopeOf(const track::MixedSignal &signal, const keying::LevelProfile
       edge.slow = high - low >= SlowEdgeChunks;
     }
   }
-  return envelope;
 }
 
 /// The spans in order, those that overlap made one.
@@ -284,14 +296,9 @@ std::vector<ChunkSpan> outside(const ChunkSpan &span, const std::vector<ChunkSpa
   return parts;
 }
 
-}  // namespace
-
-std::vector<ChunkSpan> FindFades(const track::MixedSignal &signal,
-                                 const keying::LevelProfile &levelProfile, long long fromChunk,
-                                 long long toChunk) {
-  if (levelProfile.empty()) return {};
-  Envelope envelope = envelopeOf(signal, levelProfile, fromChunk, toChunk);
-  std::vector<Edge> &edges = envelope.edges;
+/// A transmitter that chirps rises slowly every time: where most rises are slowish, no
+/// rise says anything of a fade.
+void discountChirpedRises(std::vector<Edge> &edges) {
   const auto rises =
       std::count_if(edges.begin(), edges.end(), [](const Edge &e) { return e.rise(); });
   const auto slowish = std::count_if(edges.begin(), edges.end(), [](const Edge &e) {
@@ -302,15 +309,22 @@ std::vector<ChunkSpan> FindFades(const track::MixedSignal &signal,
       if (edge.rise()) edge.slow = false;
     }
   }
+}
 
+/// The fades found from their slow edges, and where each notch is deepest, about.
+struct EdgeFades {
+  std::vector<ChunkSpan> fades;
+  std::vector<double> middles;
+};
+
+EdgeFades fadesAtEdges(const std::vector<Edge> &edges) {
   const auto longest = (long long)std::ceil(ChunksOfSeconds(MaxFadeSeconds));
   const double half = ChunksOfSeconds(NotchHalfSeconds);
   const long long margin = WindowChunks / 2;
-  std::vector<ChunkSpan> fades;
-  std::vector<double> middles;  // where each notch found is deepest, about
-  const auto add = [&](long long from, long long to, double middle) {
-    fades.emplace_back(from, to);
-    middles.push_back(middle);
+  EdgeFades found;
+  const auto add = [&found](long long from, long long to, double middle) {
+    found.fades.emplace_back(from, to);
+    found.middles.push_back(middle);
   };
   // The next rise to the full level after edge i, if within `reach` chunks of `from`.
   const auto nextRise = [&edges](std::size_t i, long long from, long long reach) -> const Edge * {
@@ -348,19 +362,16 @@ std::vector<ChunkSpan> FindFades(const track::MixedSignal &signal,
       }
     }
   }
-  // A notch foretold is not where the tone was heard at its full level, and needs room
-  // for its core.
-  for (const ChunkSpan &predicted : periodicFades(middles, fromChunk, toChunk)) {
-    for (const ChunkSpan &fade :
-         outside(predicted, envelope.full, ChunksOfSeconds(2 * NotchCoreSeconds))) {
-      fades.push_back(fade);
-    }
-  }
-  // A notch takes tens of milliseconds to take the tone down, or to give it back: where
-  // the key went up or down at the full level, the key-up beside it is still heard.
+  return found;
+}
+
+/// The fades, merged, less what was heard. A notch takes tens of milliseconds to take the
+/// tone down, or to give it back: where the key went up or down at the full level, the
+/// key-up beside it is still heard, as is wherever the tone stood at its full level.
+std::vector<ChunkSpan> unheardParts(std::vector<ChunkSpan> fades, const Envelope &envelope) {
   std::vector<ChunkSpan> heard = envelope.full;
   const auto guard = (long long)std::lround(ChunksOfSeconds(FlankSeconds));
-  for (const Edge &edge : edges) {
+  for (const Edge &edge : envelope.edges) {
     if (edge.slow || edge.kind == Kind::Weak) continue;
     if (edge.kind == Kind::Fall) heard.emplace_back(edge.from, edge.from + guard);
     if (edge.kind == Kind::Rise) heard.emplace_back(edge.to - guard, edge.to);
@@ -371,6 +382,27 @@ std::vector<ChunkSpan> FindFades(const track::MixedSignal &signal,
     for (const ChunkSpan &part : outside(fade, heard, 1)) trimmed.push_back(part);
   }
   return trimmed;
+}
+
+}  // namespace
+
+std::vector<ChunkSpan> FindFades(const track::MixedSignal &signal,
+                                 const keying::LevelProfile &levelProfile, long long fromChunk,
+                                 long long toChunk) {
+  if (levelProfile.empty()) return {};
+  Envelope envelope = traceEnvelope(signal, levelProfile, fromChunk, toChunk);
+  retimeSlowEdges(envelope);
+  discountChirpedRises(envelope.edges);
+  EdgeFades found = fadesAtEdges(envelope.edges);
+  // A notch foretold is not where the tone was heard at its full level, and needs room
+  // for its core.
+  for (const ChunkSpan &predicted : periodicFades(found.middles, fromChunk, toChunk)) {
+    for (const ChunkSpan &fade :
+         outside(predicted, envelope.full, ChunksOfSeconds(2 * NotchCoreSeconds))) {
+      found.fades.push_back(fade);
+    }
+  }
+  return unheardParts(std::move(found.fades), envelope);
 }
 
 }  // namespace varnock::audio::frame

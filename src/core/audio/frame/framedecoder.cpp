@@ -200,6 +200,18 @@ std::optional<HeardFrame> FrameDecoder::readAgain(
   frame.unitSeconds = SecondsOfChunks(timing.unitChunks);
   frame.charGapUnits = timing.charGapUnits;
   frame.wordGapUnits = timing.wordGapUnits;
+  judgeGroups(signal, timing, scorer, chars, runTiming, scores, fades, frame);
+  judgeEdges(search, chars, scores, frame);
+  frame.keepReadableOnlyInRecords();
+  return frame;
+}
+
+void FrameDecoder::judgeGroups(const track::MixedSignal &signal, const FrameTiming &timing,
+                               const keying::KeyingScorer &scorer,
+                               std::span<const keying::GrammarSearch::TracedChar> chars,
+                               const keying::RunTiming &runTiming,
+                               const std::vector<std::vector<float>> &scores,
+                               const std::vector<ChunkSpan> &fades, HeardFrame &frame) const {
   frame.confidence = 1;
   std::array<bool, beacon::GroupCount> broken{};
   for (int g = 0; g < beacon::GroupCount; ++g) {
@@ -243,9 +255,6 @@ std::optional<HeardFrame> FrameDecoder::readAgain(
   }
   DoubtNeighboursOfBrokenGroups(frame.groups, broken);
   DemandMoreBesideGaps(frame.groups);
-  judgeEdges(search, chars, scores, frame);
-  frame.keepReadableOnlyInRecords();
-  return frame;
 }
 
 }  // namespace varnock::audio::frame

@@ -53,16 +53,26 @@ class FrameDecoder {
   void finalize(const track::MixedSignal &signal, int endStep);
   /// The frame read again on the measured grid, its groups judged; none if it no longer
   /// fits.
-  /// Whether the header and the trailer, as traced, explain their keying as well as
-  /// keying of any kind (`frame.edgesSure`, `frame.trailerShortfall`).
-  static void judgeEdges(const keying::GrammarSearch &search,
-                         std::span<const keying::GrammarSearch::TracedChar> chars,
-                         const std::vector<std::vector<float>> &scores, HeardFrame &frame);
   std::optional<HeardFrame> readAgain(const track::MixedSignal &signal, const FrameTiming &timing,
                                       keying::LevelProfile levelProfile,
                                       keying::LevelProfile lowestProfile,
                                       std::vector<std::pair<long long, long long>> fades,
                                       double endChunk) const;
+  /// Each group read from the characters traced and judged: how sure its reading is, and
+  /// whether a retune, a fade at either of its ends or a step in pitch leaves it
+  /// unreadable; a group whose keying is broken makes its neighbours doubtful too.
+  void judgeGroups(const track::MixedSignal &signal, const FrameTiming &timing,
+                   const keying::KeyingScorer &scorer,
+                   std::span<const keying::GrammarSearch::TracedChar> chars,
+                   const keying::RunTiming &runTiming,
+                   const std::vector<std::vector<float>> &scores,
+                   const std::vector<std::pair<long long, long long>> &fades,
+                   HeardFrame &frame) const;
+  /// Whether the header and the trailer, as traced, explain their keying as well as
+  /// keying of any kind (`frame.edgesSure`, `frame.trailerShortfall`).
+  static void judgeEdges(const keying::GrammarSearch &search,
+                         std::span<const keying::GrammarSearch::TracedChar> chars,
+                         const std::vector<std::vector<float>> &scores, HeardFrame &frame);
 
   HeaderDetection m_header;
   double m_readableConfidence;

@@ -49,8 +49,6 @@ class UnitEstimator {
 
   /// The timing to read the keying with: the frame's where one was read, else the estimate.
   KeyingTiming timing() const;
-  /// The estimate from the keying alone.
-  std::optional<double> estimatedUnitSeconds() const { return m_unitSeconds; }
   /// The first chunk it will read again.
   long long firstChunkNeeded() const { return m_next - ChangeHalfChunks; }
 

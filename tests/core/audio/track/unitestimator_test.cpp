@@ -57,7 +57,6 @@ TEST_P(Speed, IsTheKeyedOne) {
   units.advance(MixedDown(pass.elements, settings));
   const std::optional<double> unit = units.timing().unitSeconds;
   ASSERT_TRUE(unit.has_value());
-  EXPECT_EQ(units.estimatedUnitSeconds(), unit);
   EXPECT_NEAR(audio::WpmOfUnit(*unit), c.wpm, 0.2);
 }
 
@@ -103,7 +102,6 @@ TEST(UnitEstimator, TakesTheTimingAFrameMeasured) {
   units.useFrameTiming(0.0805, 8.9, 0.9);
   EXPECT_EQ(units.timing().unitSeconds, 0.0805);
   EXPECT_EQ(units.timing().wordGapUnits, 8.9);
-  EXPECT_EQ(units.estimatedUnitSeconds(), estimate);
 }
 
 }  // namespace
