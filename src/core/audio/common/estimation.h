@@ -7,8 +7,8 @@
 namespace varnock::audio {
 
 /// The sums of a weighted least-squares straight line y = a + b·x, added point by point.
-/// The solutions are written out where they are used, each in the one form its stage
-/// has always used (they differ in the last bits), from these sums.
+/// The solutions are written out where they are used, from these sums, each stage in its
+/// own form: the forms differ in the last bits, and each stage's figures rest on its own.
 struct LineSums {
   double weight = 0;  ///< Σw
   double x = 0;       ///< Σw·x

@@ -18,7 +18,7 @@ namespace {
 constexpr int StepsPerUnit = FrameStepsPerUnit;
 /// How long the end of a frame must stay the best end before it is taken. Its record
 /// waits this long, on top of what the filters and the tone's tracking look ahead; 0.4 s
-/// reads every frame of the accuracy sweep as 0.7 s did.
+/// reads every frame of the accuracy sweep as a longer wait does.
 constexpr double SettleSeconds = 0.4;
 constexpr int LongestFrameUnits = 1000;
 /// How much of what any Morse explains a frame may leave unexplained at its true end.

@@ -28,7 +28,7 @@ std::vector<Element> unitsOfElements(const track::MixedSignal &signal,
                                      std::span<const keying::MorsePattern> patterns,
                                      std::span<const double> startChunks, double unitChunks) {
   // Sized once: a frame is measured twice each time it is read, and vectors grown step
-  // by step scattered the heap over hours of sound.
+  // by step would scatter the heap over hours of sound.
   std::size_t units = 0;
   for (const keying::MorsePattern pattern : patterns) {
     for (int e = 0; e < pattern.length; ++e) units += pattern.isDah(e) ? 3 : 1;

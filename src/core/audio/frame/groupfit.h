@@ -46,9 +46,10 @@ inline constexpr float BrokenKeyingShortfall = 6;
 inline constexpr double LargestPitchStepHz = 30;
 
 /// Whether the tone followed stepped in pitch between chunks `fromChunk` and `toChunk`,
-/// or within a second either side: the blocks that show the tone clearly just after a place lie
-/// more than LargestPitchStepHz (and what a drift allows) from those just before it. Across a step the keying is read from two tones: what was
-/// keyed while the filters moved is lost, and the rest can fit another reading exactly.
+/// or within a second either side: the blocks that show the tone clearly just after a
+/// place lie more than LargestPitchStepHz (and what a drift allows) from those just before
+/// it. Across a step the keying is read from two tones: what was keyed while the filters
+/// moved is lost, and the rest can fit another reading exactly.
 bool PitchStepsWithin(const track::MixedSignal &signal, long long fromChunk, long long toChunk);
 
 /// Makes the groups beside a broken one (`broken`, one flag a group) unreadable too: an

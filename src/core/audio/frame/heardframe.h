@@ -29,8 +29,8 @@ struct GroupReading {
 inline constexpr int MostGapsInRecord = 6;
 /// Nor more than this many groups in a row whose keying is broken (BrokenKeyingShortfall):
 /// one break between two groups breaks both, but across a longer stretch of broken
-/// keying the frame's reading can slip a whole group (a deep fade at −9 dB once read four
-/// groups where three were sent), and every group after it would stand in the wrong
+/// keying the frame's reading can slip a whole group (in a deep fade at −9 dB, four groups
+/// read where three were sent), and every group after it would stand in the wrong
 /// channel.
 inline constexpr int MostBrokenInARow = 2;
 

@@ -49,9 +49,9 @@ class RecordingReader {
   const RecordingInfo &info() const;
 
   /// Reads the next mono samples into `out`, full scale at ±1 (a float recording's
-  /// louder sound as it was recorded); sample n of the recording is at n / rate seconds, lost sound and samples that are not numbers read as
-  /// silence. Returns how many were read; 0 at the end, -1 once the bytes cannot be read
-  /// at all (error() says why).
+  /// louder sound as it was recorded); sample n of the recording is at n / rate seconds,
+  /// lost sound and samples that are not numbers read as silence. Returns how many were
+  /// read; 0 at the end, -1 once the bytes cannot be read at all (error() says why).
   qint64 read(std::span<float> out);
 
   /// Where sound was lost so far.

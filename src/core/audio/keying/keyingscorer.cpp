@@ -23,8 +23,8 @@ constexpr double FadedShare = 0.5;
 constexpr double GoneShare = 0.1;
 /// Only where a unit of the tone at its level stands this far above the noise (energy
 /// over noise density, about −3 dB SNR in 2,500 Hz): below it the lowest level nearby is
-/// as much the noise's dips as a fade, and without this limit slow fading read at −6 and
-/// −7 dB lost 14 and 12 frames in 100, and a retune at −9 dB gave a false record.
+/// as much the noise's dips as a fade: without this limit slow fading read at −6 and
+/// −7 dB loses 14 and 12 frames in 100, and a retune at −9 dB gives a false record.
 constexpr double ClearUnitEnergy = 100;
 
 /// The score of a key-down equally likely at each of the levels scored.

@@ -47,7 +47,8 @@ class KeyingScorer {
   float expectedKeyDown(const track::MixedSignal &signal, long long atStep, int steps) const;
 
   /// The tone's squared amplitude along the way, instead of the tracker's
-  /// (TrackPoint::nearAmplitudeSquared): measured on a frame already read. Between the points it is interpolated, beyond them held.
+  /// (TrackPoint::nearAmplitudeSquared): measured on a frame already read. Between the
+  /// points it is interpolated, beyond them held.
   void setAmplitudeProfile(LevelProfile profile) { m_profile = std::move(profile); }
   /// Stretches of chunks, in order, where nothing is heard either way, as where a retune
   /// moved the tone: the fades a frame's sound shows (FindFades).

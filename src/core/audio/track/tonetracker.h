@@ -127,7 +127,7 @@ class ToneTracker {
   };
   // The last few seconds, for the level; with room for them all from the start, and the
   // powers picked from them each block in a buffer kept too: a queue that took and freed
-  // blocks as it went, and a new vector a block, scattered the heap over hours.
+  // blocks as it went, or a new vector a block, would scatter the heap over hours.
   Ring<HopPower> m_recentOnPowers{RecentHops + 1};
   mutable std::vector<float> m_powers;
   double m_slope = 0;             // Hz a block, of the last smoothing
