@@ -2,11 +2,11 @@
 #include "audio/frame/fadefinder.h"
 
 #include "audio/common/decodertime.h"
+#include "audio/frame/spinnotches.h"
 #include "audio/keying/levelprofile.h"
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 
 namespace varnock::audio::frame {
 
@@ -47,23 +47,10 @@ constexpr long long ShortestWeakChunks = 10;
 
 enum class Kind { Fall, Rise, Weak };
 
-/// A notch is deepest about this far past the slow fall that opens it, and before the
-/// slow rise that closes it; it takes twice that from the one to the other.
-constexpr double NotchHalfSeconds = 0.125;
 /// Within this much of its deepest point it holds the tone below HighShare.
 constexpr double NotchCoreSeconds = 0.1;
 /// It takes the tone from the full level to a tenth of it in no less than this.
 constexpr double FlankSeconds = 0.03;
-/// Spin fading comes round with a period of a second or more, each turn a little early
-/// or late: a jitter of up to this share of the period, growing as the square root of
-/// the turns counted.
-constexpr double ShortestPeriodSeconds = 1;
-constexpr double JitterShare = 0.06;
-/// It takes this many intervals between notches found, three in four a whole number of
-/// periods, to say the fading is periodic; an interval may span this many periods.
-constexpr int LeastIntervals = 3;
-constexpr int MostPeriodsInInterval = 4;
-
 struct Edge {
   Kind kind = Kind::Fall;
   long long from = 0;  // a fall or a rise: the last chunk at one share; a weak element: its start
@@ -199,83 +186,6 @@ std::vector<ChunkSpan> merged(std::vector<ChunkSpan> spans) {
   return out;
 }
 
-/// The period the notches found come round with: the longest that puts nearly every
-/// interval between them at a whole number of periods. None unless there are enough of
-/// them for that to be more than chance.
-std::optional<double> spinPeriod(const std::vector<double> &intervals) {
-  if (int(intervals.size()) < LeastIntervals) return std::nullopt;
-  const double shortest = ChunksOfSeconds(ShortestPeriodSeconds);
-  std::optional<double> best;
-  int bestFit = 0;
-  double bestCandidate = 0;
-  for (double interval : intervals) {
-    for (int k = 1; k <= MostPeriodsInInterval; ++k) {
-      const double period = interval / k;
-      if (period < shortest) continue;
-      int fit = 0;
-      double spanned = 0, periods = 0;
-      for (double d : intervals) {
-        const double n = std::round(d / period);
-        if (n >= 1 && std::abs(d - n * period) <= JitterShare * period * std::sqrt(n)) {
-          ++fit;
-          spanned += d;
-          periods += n;
-        }
-      }
-      // The period that fits the most intervals, the longest of those: a multiple of the
-      // true one fits fewer, a fraction of it as many.
-      if (fit * 4 < int(intervals.size()) * 3) continue;
-      if (fit > bestFit || (fit == bestFit && period > bestCandidate)) {
-        best = spanned / periods;
-        bestFit = fit;
-        bestCandidate = period;
-      }
-    }
-  }
-  return best;
-}
-
-/// Where notches that left no trace would be, if the ones found come round with a
-/// period: between them, and before and after them within the frame, each as wide as a
-/// notch and as far either way as the period's jitter may move it.
-std::vector<ChunkSpan> periodicFades(std::vector<double> middles, long long fromChunk,
-                                     long long toChunk) {
-  std::sort(middles.begin(), middles.end());
-  // A notch found from both its edges counts once.
-  std::vector<double> notches;
-  for (double middle : middles) {
-    if (notches.empty() || middle - notches.back() > ChunksOfSeconds(ShortestPeriodSeconds) / 2) {
-      notches.push_back(middle);
-    }
-  }
-  std::vector<double> intervals;
-  for (std::size_t i = 1; i < notches.size(); ++i) intervals.push_back(notches[i] - notches[i - 1]);
-  const std::optional<double> period = spinPeriod(intervals);
-  if (!period) return {};
-  const double half = ChunksOfSeconds(NotchHalfSeconds);
-  std::vector<ChunkSpan> spans;
-  const auto predict = [&](double middle, double periodsAway) {
-    const double jitter = JitterShare * *period * std::sqrt(periodsAway);
-    spans.emplace_back(std::llround(middle - half - jitter), std::llround(middle + half + jitter));
-  };
-  for (std::size_t i = 1; i < notches.size(); ++i) {
-    const double n = std::round(intervals[i - 1] / *period);
-    for (double m = 1; m < n; ++m) {
-      // Pinned at both ends, a turn in between strays less than one counted from one end.
-      predict(notches[i - 1] + m * intervals[i - 1] / n, m * (n - m) / n);
-    }
-  }
-  for (double m = 1; m <= MostPeriodsInInterval; ++m) {
-    if (notches.front() - m * *period + half > double(fromChunk)) {
-      predict(notches.front() - m * *period, m);
-    }
-    if (notches.back() + m * *period - half < double(toChunk)) {
-      predict(notches.back() + m * *period, m);
-    }
-  }
-  return spans;
-}
-
 /// The parts of `span` outside the spans, in order, of `heard`, each at least `shortest`
 /// chunks long.
 std::vector<ChunkSpan> outside(const ChunkSpan &span, const std::vector<ChunkSpan> &heard,
@@ -396,7 +306,7 @@ std::vector<ChunkSpan> FindFades(const track::MixedSignal &signal,
   EdgeFades found = fadesAtEdges(envelope.edges);
   // A notch foretold is not where the tone was heard at its full level, and needs room
   // for its core.
-  for (const ChunkSpan &predicted : periodicFades(found.middles, fromChunk, toChunk)) {
+  for (const ChunkSpan &predicted : PeriodicFades(found.middles, fromChunk, toChunk)) {
     for (const ChunkSpan &fade :
          outside(predicted, envelope.full, ChunksOfSeconds(2 * NotchCoreSeconds))) {
       found.fades.push_back(fade);
