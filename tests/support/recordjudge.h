@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// What the audio bench counts as a record, and how it judges one against the frame sent.
-// The regression test of false records judges by the same rule.
+// What counts as a record of the decoder, and how one is judged against the frame sent:
+// the audio bench's sweep and the test of false records judge by this one rule.
 
 #include "audio/cwdecoder.h"
 #include "beaconsynth.h"

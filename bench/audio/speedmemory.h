@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The decoder's speed and memory on recordings on disk: a 48 kHz pass decoded on one
+// thread beside just reading and resampling it, and short and long passes each decoded in
+// a fresh process.
+
+#include "plan.h"
+
+namespace varnock::bench {
+
+struct Timing {
+  double wallSeconds = 1e300;
+  double cpuSeconds = 1e300;
+  int records = 0;
+  bool measured() const { return cpuSeconds < 1e300; }
+};
+
+struct SpeedResult {
+  Timing decode;
+  Timing readOnly;  ///< read and resampled to the decoder's rate, no more
+};
+
+/// One decode in a fresh process: the records read and its resident memory.
+struct ProbeResult {
+  bool ran = false;
+  long long records = 0;
+  long startKiB = 0;  ///< once the decoder is built
+  long peakKiB = 0;
+};
+
+struct MemoryResult {
+  ProbeResult shortPass;
+  ProbeResult middlePass;
+  ProbeResult longPass;
+};
+
+/// The speed, on one thread with nothing else of the bench running.
+SpeedResult MeasureSpeed(const Plan &plan);
+
+/// The memory, each decode in a fresh process.
+MemoryResult MeasureMemory(const Plan &plan);
+
+}  // namespace varnock::bench

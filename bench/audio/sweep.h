@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The accuracy sweep: every pass of the plan rendered, decoded and scored, and the stretch
+// of noise alone, on the plan's threads.
+
+#include "plan.h"
+#include "tally.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <vector>
+
+namespace varnock::bench {
+
+struct SweepResult {
+  std::vector<std::array<Tally, VariantCount>> points;  // by SNR index
+  Tally noise;
+  QStringList noiseRecords;
+  QStringList frameLog;      // one CSV line a sent frame
+  QStringList falseRecords;  // each described, with how to hear it again
+  double wallSeconds = 0;
+};
+
+/// Runs the sweep; `multimon` is multimon-ng's path, empty to run without it.
+SweepResult RunSweep(const Plan &plan, const QString &multimon);
+
+}  // namespace varnock::bench
