@@ -3,13 +3,11 @@
 // sink, whose monitor the window listens to while a pass is played into the sink. First
 // with no input at all, then a pass heard, then the input taken away while listening.
 #include "app/receiver/receiver_audiocapture.h"
-#include "app/receiver/receiverwindow.h"
 #include "beaconsynth.h"
-#include "mainwindow_fixture.h"
+#include "receiverwindow_fixture.h"
 #include "recordingwriter.h"
 #include "records/telemetryline.h"
 
-#include <QAction>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -23,7 +21,7 @@
 
 using namespace varnock;
 
-class ReceiverWindowSoundTest : public MainWindowFixture {
+class ReceiverWindowSoundTest : public ReceiverWindowFixture {
   Q_OBJECT
 
   QTemporaryDir m_dir;
@@ -120,8 +118,8 @@ class ReceiverWindowSoundTest : public MainWindowFixture {
 
   /// Chooses the test's input once the window lists it, and starts listening.
   bool listenToTestInput(ReceiverWindow *receiver) {
-    auto *devices = in<QComboBox>(receiver, QStringLiteral("InputDevice"));
-    auto *start = in<QPushButton>(receiver, QStringLiteral("StartListening"));
+    auto *devices = inReceiver<QComboBox>(receiver, QStringLiteral("InputDevice"));
+    auto *start = inReceiver<QPushButton>(receiver, QStringLiteral("StartListening"));
     if (!QTest::qWaitFor([&] { return devices->findData(input().toUtf8()) >= 0; }, 20000)) {
       return false;
     }
@@ -131,20 +129,8 @@ class ReceiverWindowSoundTest : public MainWindowFixture {
     return receiver->isListening();
   }
 
-  ReceiverWindow *openReceiver() {
-    find<QAction>(QStringLiteral("MnuFileListen"))->trigger();
-    auto *receiver = m_window->findChild<ReceiverWindow *>();
-    if (!receiver) qFatal("the receiver window did not open");
-    return receiver;
-  }
-  template <typename T>
-  static T *in(ReceiverWindow *receiver, const QString &name) {
-    T *widget = receiver->findChild<T *>(name);
-    if (!widget) qFatal("no control %s", qPrintable(name));
-    return widget;
-  }
   static QString status(ReceiverWindow *receiver) {
-    return in<QLabel>(receiver, QStringLiteral("ReceiverStatus"))->text();
+    return inReceiver<QLabel>(receiver, QStringLiteral("ReceiverStatus"))->text();
   }
 
  private Q_SLOTS:
@@ -179,9 +165,9 @@ class ReceiverWindowSoundTest : public MainWindowFixture {
     ReceiverWindow *receiver = openReceiver();
     QTRY_COMPARE_WITH_TIMEOUT(status(receiver), QStringLiteral("No sound input device found."),
                               10000);
-    QCOMPARE(in<QComboBox>(receiver, QStringLiteral("InputDevice"))->count(), 0);
+    QCOMPARE(inReceiver<QComboBox>(receiver, QStringLiteral("InputDevice"))->count(), 0);
     // Start stays within reach: pressed, it says again why it cannot start, and does not.
-    auto *start = in<QPushButton>(receiver, QStringLiteral("StartListening"));
+    auto *start = inReceiver<QPushButton>(receiver, QStringLiteral("StartListening"));
     QVERIFY(start->isEnabled());
     QTest::mouseClick(start, Qt::LeftButton);
     QVERIFY(!receiver->isListening());
@@ -205,7 +191,7 @@ class ReceiverWindowSoundTest : public MainWindowFixture {
     QVERIFY(!path.isEmpty());
     // The new input shows up in the list by itself.
     QVERIFY(listenToTestInput(receiver));
-    auto *start = in<QPushButton>(receiver, QStringLiteral("StartListening"));
+    auto *start = inReceiver<QPushButton>(receiver, QStringLiteral("StartListening"));
     QCOMPARE(start->accessibleName(), QStringLiteral("Stop listening"));
     QSignalSpy changes(pasteArea(), &QPlainTextEdit::textChanged);
     QProcess player;
@@ -235,7 +221,7 @@ class ReceiverWindowSoundTest : public MainWindowFixture {
     QTRY_VERIFY_WITH_TIMEOUT(status(receiver).contains(QStringLiteral("went away")), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(!receiver->isListening(), 20000);
     QCOMPARE(m_window->records().recordCount(), 2);
-    QCOMPARE(in<QListWidget>(receiver, QStringLiteral("FrameList"))->count(), 2);
+    QCOMPARE(inReceiver<QListWidget>(receiver, QStringLiteral("FrameList"))->count(), 2);
   }
 
   void listeningAgainOnceTheServerIsBack() {
@@ -244,7 +230,7 @@ class ReceiverWindowSoundTest : public MainWindowFixture {
     QVERIFY(startServer());
     QVERIFY(loadSinkAndInput());
     ReceiverWindow *receiver = openReceiver();
-    auto *devices = in<QComboBox>(receiver, QStringLiteral("InputDevice"));
+    auto *devices = inReceiver<QComboBox>(receiver, QStringLiteral("InputDevice"));
     QTRY_VERIFY_WITH_TIMEOUT(devices->count() > 0, 20000);
     // Opened with an input there, the window never said there was none.
     QCOMPARE(status(receiver), QString());

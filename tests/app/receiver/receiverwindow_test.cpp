@@ -4,16 +4,14 @@
 // unreadable groups becomes a record with gaps, or stays in the receiver when only whole
 // frames are wanted; two beacons are both read, each with its pitch; a click on the
 // waterfall steers the decoder.
-#include "app/receiver/receiverwindow.h"
 #include "app/receiver/receiver_livedecoder.h"
 #include "app/shared/screenreadernotice.h"
 #include "beaconsynth.h"
-#include "mainwindow_fixture.h"
+#include "receiverwindow_fixture.h"
 #include "records/telemetryline.h"
 #include "widgets/waterfall.h"
 
 #include <QAccessible>
-#include <QAction>
 #include <QCheckBox>
 #include <QImage>
 #include <QLabel>
@@ -81,21 +79,8 @@ void play(LiveDecoder *live, const std::vector<float> &samples) {
 
 }  // namespace
 
-class ReceiverWindowTest : public MainWindowFixture {
+class ReceiverWindowTest : public ReceiverWindowFixture {
   Q_OBJECT
-
-  ReceiverWindow *openReceiver() {
-    find<QAction>(QStringLiteral("MnuFileListen"))->trigger();
-    auto *receiver = m_window->findChild<ReceiverWindow *>();
-    if (!receiver) qFatal("the receiver window did not open");
-    return receiver;
-  }
-  template <typename T>
-  T *inReceiver(ReceiverWindow *receiver, const QString &name) {
-    T *widget = receiver->findChild<T *>(name);
-    if (!widget) qFatal("no control %s", qPrintable(name));
-    return widget;
-  }
 
  private Q_SLOTS:
   void initTestCase() {
@@ -125,8 +110,12 @@ class ReceiverWindowTest : public MainWindowFixture {
     ReceiverWindow *receiver = openReceiver();
     const synth::Pass pass = passWithANearMiss();
     QSignalSpy changes(pasteArea(), &QPlainTextEdit::textChanged);
+    // The clock read on either side of starting to listen: the moment it began lies
+    // between them, however busy the machine.
     const QDateTime before = QDateTime::currentDateTimeUtc();
-    play(receiver->listenWithoutDevice(RateHz), pass.samples);
+    LiveDecoder *live = receiver->listenWithoutDevice(RateHz);
+    const QDateTime after = QDateTime::currentDateTimeUtc();
+    play(live, pass.samples);
     QTRY_VERIFY_WITH_TIMEOUT(!receiver->isListening(), 60000);
 
     // Every frame, each in a change of its own, at its time; the second with "???" for
@@ -149,10 +138,15 @@ class ReceiverWindowTest : public MainWindowFixture {
       }
       QVERIFY(record.sound.has_value());
       QVERIFY(qAbs(record.sound->seconds - frame.startSeconds) < 0.05);
+      // Its time of day: when listening began, and its place in the sound after that
+      // (to the millisecond, either way).
       QVERIFY(record.sound->utc.has_value());
-      const qint64 offsetMs = before.msecsTo(*record.sound->utc);
-      QVERIFY2(qAbs(offsetMs - record.sound->seconds * 1000) < 5000,
-               qPrintable(QString::number(offsetMs)));
+      const QDateTime began = record.sound->utc->addMSecs(-qRound64(record.sound->seconds * 1000));
+      QVERIFY2(
+          before.addMSecs(-1) <= began && began <= after.addMSecs(1),
+          qPrintable(QStringLiteral("%1 not within %2 to %3")
+                         .arg(began.toString(Qt::ISODateWithMs), before.toString(Qt::ISODateWithMs),
+                              after.toString(Qt::ISODateWithMs))));
     }
 
     // The receiver lists all three; the gaps are said in words, not only in brackets.
