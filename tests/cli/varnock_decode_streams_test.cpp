@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // varnock-decode where the input or the output is no plain file: sound from a pipe as it
-// arrives and Ctrl+C on it, a full or closed standard output, -o onto a FIFO or device,
-// and inputs that are no recording at all.
+// arrives and Ctrl+C on it, a log followed as it grows, is cut back, replaced or removed,
+// a full or closed standard output, -o onto a FIFO or device, and inputs that are no
+// recording at all.
 #include "beaconlines.h"
 #include "beaconsynth.h"
+#include "decoderun.h"
+#include "writefile.h"
 
 #include <QFile>
 #include <QProcess>
@@ -16,15 +19,16 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <random>
 
 using varnock::testing::BeaconLine;
+using varnock::testing::DecodeCodes;
+using varnock::testing::WriteFile;
 using namespace varnock::synth;
 
 namespace {
 
-const QStringList Codes = {"TTT", "TTA", "TAV", "AUV", "EEE", "AUE", "TAT",
-                           "NNN", "AAA", "TTE", "AUV", "ETT", "T4T"};
 constexpr int RateHz = 8000;
 
 /// A WAV header as a recorder writes it to a pipe, before it knows the length: sox's
@@ -65,14 +69,6 @@ class VarnockDecodeStreamsTest : public QObject {
 
   QTemporaryDir m_dir;
   Pass m_pass;  ///< two frames
-
-  QString write(const QString &name, const QByteArray &contents) {
-    const QString path = m_dir.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(path));
-    file.write(contents);
-    return path;
-  }
 
   /// Runs the decoder through the shell, for redirections QProcess cannot make.
   static std::tuple<int, QByteArray, QByteArray> shell(const QString &command) {
@@ -138,6 +134,95 @@ class VarnockDecodeStreamsTest : public QObject {
     QCOMPARE(process.readAllStandardOutput().count('\n'), 2);
   }
 
+  void followPrintsEachRecordAsItsLineCompletes() {
+    const QString path = WriteFile(m_dir, "live.log", "chatter\n");
+    QProcess process;
+    process.start(QStringLiteral(VARNOCK_DECODE), {"--follow", "--channel", "3", path});
+    QVERIFY(process.waitForStarted());
+    QFile log(path);
+    QVERIFY(log.open(QIODevice::Append));
+
+    log.write(BeaconLine(DecodeCodes).toUtf8().chopped(3));  // not complete yet
+    log.flush();
+    QTest::qWait(300);
+    QCOMPARE(process.readAllStandardOutput(), QByteArray());
+
+    // Completed, the line gives its record with nothing more written and the log still
+    // followed (the bench times how soon; the limit here is against a hang).
+    log.write(" XW\n");
+    log.flush();
+    QByteArray out;
+    QTRY_VERIFY_WITH_TIMEOUT((out += process.readAllStandardOutput()) == "123\n", 20000);
+    QCOMPARE(process.state(), QProcess::Running);
+
+    ::kill(pid_t(process.processId()), SIGTERM);
+    QVERIFY(process.waitForFinished(3000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+  }
+
+  void followEndsWhenTheFileIsRemoved() {
+    const QString path = WriteFile(m_dir, "gone.log", BeaconLine(DecodeCodes).toUtf8() + "\n");
+    QProcess process;
+    process.start(QStringLiteral(VARNOCK_DECODE), {"--follow", "--channel", "3", path});
+    QVERIFY(process.waitForStarted());
+    // Removed once it is being followed: loading FFmpeg's libraries takes a while.
+    QByteArray out;
+    QTRY_VERIFY_WITH_TIMEOUT((out += process.readAllStandardOutput()) == "123\n", 5000);
+    QVERIFY(QFile::remove(path));
+    QVERIFY(process.waitForFinished(3000));
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(out + process.readAllStandardOutput(), QByteArray("123\n"));
+    QVERIFY(process.readAllStandardError().contains("was removed"));
+  }
+
+  // As tail -F does: a log cut back is read again from its start, a log replaced by
+  // another file is read from the new file's start, and both are said.
+  void followReadsTheLogThatStandsAtThePathNow_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QByteArray>("said");
+    QTest::newRow("truncated") << "truncate" << QByteArray("was truncated");
+    QTest::newRow("replaced by a rename") << "rename over" << QByteArray("was replaced");
+    QTest::newRow("rotated: renamed away, created anew")
+        << "rename away" << QByteArray("was replaced");
+  }
+  void followReadsTheLogThatStandsAtThePathNow() {
+    QFETCH(QString, change);
+    QFETCH(QByteArray, said);
+    QStringList later = DecodeCodes;
+    later[3] = "AUE";  // 125 mW where the first line has 123
+    const QString path =
+        WriteFile(m_dir, "rotating.log", "chatter\n" + BeaconLine(DecodeCodes).toUtf8() + "\n");
+    QProcess process;
+    process.start(QStringLiteral(VARNOCK_DECODE), {"--follow", "--channel", "3", path});
+    QVERIFY(process.waitForStarted());
+    QByteArray out;
+    QTRY_VERIFY_WITH_TIMEOUT((out += process.readAllStandardOutput()) == "123\n", 5000);
+
+    const QByteArray laterLine = BeaconLine(later).toUtf8() + "\n";
+    if (change == u"truncate") {
+      // As `: > log` does, then the writer goes on appending.
+      QFile log(path);
+      QVERIFY(log.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      log.close();
+      QVERIFY(log.open(QIODevice::Append));
+      log.write(laterLine);
+    } else if (change == u"rename over") {
+      const QString fresh = WriteFile(m_dir, "fresh.log", laterLine);
+      QCOMPARE(::rename(QFile::encodeName(fresh), QFile::encodeName(path)), 0);
+    } else {
+      QCOMPARE(::rename(QFile::encodeName(path), QFile::encodeName(path + ".1")), 0);
+      QTest::qWait(300);  // a rotation's moment without a log
+      WriteFile(m_dir, "rotating.log", laterLine);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT((out += process.readAllStandardOutput()) == "123\n125\n", 3000);
+    QVERIFY(process.readAllStandardError().contains(said));
+
+    ::kill(pid_t(process.processId()), SIGTERM);
+    QVERIFY(process.waitForFinished(3000));
+    QCOMPARE(process.exitCode(), 0);
+  }
+
   void aWriteThatFailsIsNeverSuccess_data() {
     QTest::addColumn<QString>("redirection");
     QTest::addColumn<QByteArray>("message");
@@ -149,7 +234,8 @@ class VarnockDecodeStreamsTest : public QObject {
   void aWriteThatFailsIsNeverSuccess() {
     QFETCH(QString, redirection);
     QFETCH(QByteArray, message);
-    const QString log = write(QStringLiteral("pass.log"), BeaconLine(Codes).toUtf8() + "\n");
+    const QString log =
+        WriteFile(m_dir, QStringLiteral("pass.log"), BeaconLine(DecodeCodes).toUtf8() + "\n");
     const auto [status, out, err] =
         shell(QStringLiteral("'%1' '%2' %3").arg(decoder(), log, redirection));
     QCOMPARE(status, 2);
@@ -158,7 +244,8 @@ class VarnockDecodeStreamsTest : public QObject {
 
   // Run as root, a rename over the device would replace it; the test makes its own.
   void outputIntoAFifoOrDeviceLeavesItInPlace() {
-    const QString log = write(QStringLiteral("report.log"), BeaconLine(Codes).toUtf8() + "\n");
+    const QString log =
+        WriteFile(m_dir, QStringLiteral("report.log"), BeaconLine(DecodeCodes).toUtf8() + "\n");
     const QString fifo = m_dir.filePath(QStringLiteral("report.fifo"));
     QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
@@ -187,7 +274,7 @@ class VarnockDecodeStreamsTest : public QObject {
   void inputsThatAreNoRecordingSaySo_data() {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QByteArray>("message");
-    const QString empty = write(QStringLiteral("empty.wav"), {});
+    const QString empty = WriteFile(m_dir, QStringLiteral("empty.wav"), {});
     QTest::newRow("an empty .wav, untold")
         << QStringLiteral("'%1' '%2'").arg(decoder(), empty)
         << QByteArray("empty.wav is empty; a recording was expected");
