@@ -24,6 +24,7 @@
 
 namespace {
 
+using varnock::bench::BeaconLine;
 using varnock::bench::BeaconLines;
 
 // --- start-up and memory, each in a fresh process -------------------------------------
@@ -109,6 +110,58 @@ void pasteHundredLinesCore(benchmark::State &state) {
 }
 BENCHMARK(pasteHundredLinesCore)->Name("paste100/core")->Unit(benchmark::kMillisecond);
 
+// The largest pastes the window's tests make: 10 MB of which one line in a thousand is
+// telemetry, and 100,000 beacon lines of which the window keeps 100. Each is pasted into
+// an emptied window, and the core's parse and decode of the same text is the reference.
+QString tenMegabytesOfText(const QString &separator) {
+  QString text;
+  text.reserve(5 << 20);
+  for (int i = 0; text.size() < (5 << 20); ++i) {  // 5 M UTF-16 units: 10 MB
+    text += (i % 1000 == 0 ? BeaconLine(i / 1000) : QString(60, QChar(u'!' + i % 90))) + separator;
+  }
+  return text;
+}
+
+QString hundredThousandLines(const QString &separator) { return BeaconLines(100000, separator); }
+
+void pasteLarge(benchmark::State &state, QString (*text)(const QString &)) {
+  auto window = openWindow();
+  const QString pasted = text(QStringLiteral("\n"));
+  for (auto _ : state) {
+    pasteArea(*window)->setPlainText(pasted);
+    QCoreApplication::processEvents();
+    state.PauseTiming();
+    pasteArea(*window)->clear();
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK_CAPTURE(pasteLarge, tenMegabytes, tenMegabytesOfText)
+    ->Name("paste10MB/window")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(pasteLarge, hundredThousand, hundredThousandLines)
+    ->Name("paste100000/window")
+    ->Unit(benchmark::kMillisecond);
+
+void pasteLargeCore(benchmark::State &state, QString (*text)(const QString &)) {
+  const QString pasted = text(QStringLiteral("\r\n"));
+  for (auto _ : state) {
+    const varnock::PasteScan scan = varnock::FindTelemetryLines(pasted, 100);
+    for (const QString &line : scan.telemetryLines) {
+      for (int k = 0; k < varnock::ChannelCount; ++k) {
+        benchmark::DoNotOptimize(
+            varnock::DecodeField(k, varnock::TelemetryFieldCode(line, k), u'.'));
+      }
+    }
+  }
+}
+BENCHMARK_CAPTURE(pasteLargeCore, tenMegabytes, tenMegabytesOfText)
+    ->Name("paste10MB/core")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(pasteLargeCore, hundredThousand, hundredThousandLines)
+    ->Name("paste100000/core")
+    ->Unit(benchmark::kMillisecond);
+
 // A key typed at the end of a paste area that holds 10,000 lines, then taken back.
 void keystrokeInLargePasteArea(benchmark::State &state) {
   auto window = openWindow();
@@ -176,6 +229,56 @@ BENCHMARK(countMillionLines)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
+// --- varnock-decode following a log ---------------------------------------------------
+
+/// Waits for a whole line of output; false if none came within ten seconds.
+bool waitForLine(QProcess &process) {
+  QByteArray out;
+  while (!out.contains('\n')) {
+    if (!process.waitForReadyRead(10000)) return false;
+    out += process.readAllStandardOutput();
+  }
+  return true;
+}
+
+// A beacon line appended to a log that varnock-decode --follow reads, until its record is
+// printed. Each is appended as soon as the last record is out, when the decoder has just
+// found the end of the log and waits before it looks again: the longest wait a line can
+// have. The first line, while FFmpeg's libraries load, is not counted.
+void followLine(benchmark::State &state) {
+  QTemporaryDir dir;
+  QFile log(dir.filePath(QStringLiteral("live.log")));
+  log.open(QIODevice::WriteOnly);
+  QProcess process;
+  process.start(QStringLiteral(VARNOCK_DECODE),
+                {QStringLiteral("--follow"), QStringLiteral("--channel"), QStringLiteral("3"),
+                 log.fileName()});
+  int line = 0;
+  const auto append = [&] {
+    log.write(BeaconLine(line++).toUtf8() + '\n');
+    log.flush();
+  };
+  append();
+  if (!process.waitForStarted() || !waitForLine(process)) state.SkipWithError("no record");
+  for (auto _ : state) {
+    QElapsedTimer timer;
+    timer.start();
+    append();
+    if (!waitForLine(process)) {
+      state.SkipWithError("no record");
+      break;
+    }
+    state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+  }
+  process.terminate();
+  process.waitForFinished();
+}
+BENCHMARK(followLine)
+    ->Name("follow/line_to_record")
+    ->UseManualTime()
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
+
 // --- the table ------------------------------------------------------------------------
 
 /// Keeps every result as it is printed, for the table at the end.
@@ -225,6 +328,14 @@ void printTable(const CollectingReporter &r) {
   const double core = r.milliseconds("paste100/core");
   printRow("2 paste of 100 lines", ms(paste), ms(core) + " core", paste / core, "< 10 ms",
            paste < 10);
+  const double paste10 = r.milliseconds("paste10MB/window");
+  const double paste10Core = r.milliseconds("paste10MB/core");
+  printRow("  paste of 10 MB, little telemetry", ms(paste10), ms(paste10Core) + " core",
+           paste10 / paste10Core, "< 10 s", paste10 < 10000);
+  const double paste100k = r.milliseconds("paste100000/window");
+  const double paste100kCore = r.milliseconds("paste100000/core");
+  printRow("  paste of 100,000 beacon lines", ms(paste100k), ms(paste100kCore) + " core",
+           paste100k / paste100kCore, "< 10 s", paste100k < 10000);
   const double keystroke = r.milliseconds("keystroke/10000_lines");
   printRow("3 keystroke, 10,000 lines", ms(keystroke), QStringLiteral("16.67 ms frame"),
            keystroke / 16.67, "< 16 ms", keystroke < 16);
@@ -233,6 +344,9 @@ void printTable(const CollectingReporter &r) {
   printRow("4 varnock-decode csv, 1M lines", QStringLiteral("%1 M/s").arg(decode / 1e6, 0, 'f', 2),
            QStringLiteral("%1 M/s wc -l").arg(wc / 1e6, 0, 'f', 1), wc / decode, ">= 1 M lines/s",
            decode >= 1e6);
+  const double follow = r.milliseconds("follow/line_to_record");
+  printRow("  --follow, a line to its record", ms(follow), QStringLiteral("100.00 ms poll"),
+           follow / 100, "< 1 s", follow < 1000);
   const double memory = r.counter("memory/window_after_paste", "peak_KiB");
   const double bare = r.counter("memory/floor", "peak_KiB");
   printRow("5 peak memory after paste", QStringLiteral("%1 MiB").arg(memory / 1024, 0, 'f', 1),

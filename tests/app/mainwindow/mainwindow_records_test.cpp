@@ -7,6 +7,8 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 
+#include <functional>
+
 using namespace varnock;
 using varnock::testing::BeaconLine;
 using varnock::testing::FiveGoodLines;
@@ -26,6 +28,20 @@ class MainWindowRecordsTest : public MainWindowFixture {
   }
   void paste(const QStringList &lines, const QString &separator = Crlf) {
     pasteArea()->setPlainText(lines.join(separator));
+  }
+  /// How many times the code fields change while `action` runs. Every line a parse keeps
+  /// passes through the entry row, setting each of the 13 fields where it differs, and
+  /// the record shown then sets them once more: this is the parse's work in the window,
+  /// counted rather than timed.
+  int fieldChangesDuring(const std::function<void()> &action) {
+    int changes = 0;
+    QList<QMetaObject::Connection> counting;
+    for (int i = 0; i < ChannelCount; ++i) {
+      counting << connect(field(i), &QLineEdit::textChanged, this, [&changes] { ++changes; });
+    }
+    action();
+    for (const QMetaObject::Connection &connection : counting) disconnect(connection);
+    return changes;
   }
   QStringList fiveGoodAndTwoBad() const {
     QStringList lines = FiveGoodLines();
@@ -144,7 +160,8 @@ class MainWindowRecordsTest : public MainWindowFixture {
     QCOMPARE(m_window->records().slot(2).value(4), 5.55);
   }
 
-  // Whatever is pasted ends in a consistent store and window, in reasonable time.
+  // Whatever is pasted ends in a consistent store and window, with work in the window
+  // for the lines kept only (the bench times the largest pastes).
   void anyPasteLeavesAConsistentWindow_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("records");
@@ -170,10 +187,8 @@ class MainWindowRecordsTest : public MainWindowFixture {
     QFETCH(QString, text);
     QFETCH(int, records);
     QFETCH(int, notKept);
-    QElapsedTimer timer;
-    timer.start();
-    pasteArea()->setPlainText(text);
-    QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
+    const int changes = fieldChangesDuring([&] { pasteArea()->setPlainText(text); });
+    QVERIFY2(changes <= ChannelCount * (records + 1), qPrintable(QString::number(changes)));
     QCOMPARE(indicator(), QStringLiteral("#1 / %1").arg(records));
     QCOMPARE(m_window->records().recordCount(), records);
     QCOMPARE(find(QStringLiteral("Text4"))->toolTip().contains(QString::number(notKept)),
@@ -181,16 +196,16 @@ class MainWindowRecordsTest : public MainWindowFixture {
     QCOMPARE(field(0)->text().isEmpty(), records == 0);
   }
 
-  void aKeystrokeInALargePasteAreaStaysFast() {
+  // A keystroke parses the paste area once, as the paste did, however much it holds (the
+  // bench times it).
+  void aKeystrokeInALargePasteAreaParsesItOnce() {
     QStringList lines;
     for (int i = 0; i < 10000; ++i) lines << FiveGoodLines()[i % 5];
-    paste(lines);
+    const int pasted = fieldChangesDuring([&] { paste(lines); });
     pasteArea()->moveCursor(QTextCursor::End);
-    QElapsedTimer timer;
-    timer.start();
-    QTest::keyClick(pasteArea(), Qt::Key_X);
-    // Generous: the benchmark measures it properly; this catches quadratic work.
-    QVERIFY2(timer.elapsed() < 500, qPrintable(QString::number(timer.elapsed())));
+    const int typed = fieldChangesDuring([&] { QTest::keyClick(pasteArea(), Qt::Key_X); });
+    QVERIFY2(typed > 0 && typed <= pasted,
+             qPrintable(QStringLiteral("%1 %2").arg(typed).arg(pasted)));
     QCOMPARE(indicator(), QStringLiteral("#1 / 100"));
   }
 };
