@@ -78,7 +78,7 @@ QString wrongGroups(const synth::Pass &pass, const synth::SentFrame &sent,
 }
 
 QString falseRecordText(const synth::Pass &pass, int sentIndex, const HeardFrame &frame,
-                        const RecordJudgement &judgement) {
+                        const testing::RecordJudgement &judgement) {
   return QStringLiteral(
              "%1 s: %2 (confidence %3; %4 unreadable; wrong: %5), "
              "sent %6")
@@ -102,14 +102,14 @@ std::vector<const HeardFrame *> judgeRecords(const synth::Pass &pass,
   std::vector<const HeardFrame *> nearest(sent.size(), nullptr);
   for (const HeardFrame &frame : heard) {
     ++tally.heardFrames;
-    const int i = SentFrameAt(sent, frame.startSeconds);
+    const int i = testing::SentFrameAt(sent, frame.startSeconds);
     if (i >= 0 && (!nearest[i] || std::abs(frame.startSeconds - sent[i].startSeconds) <
                                       std::abs(nearest[i]->startSeconds - sent[i].startSeconds))) {
       nearest[i] = &frame;
     }
-    if (!BecomesRecord(frame)) continue;
+    if (!testing::BecomesRecord(frame)) continue;
     ++tally.records;
-    const RecordJudgement judgement = JudgeRecord(sent, frame);
+    const testing::RecordJudgement judgement = testing::JudgeRecord(sent, frame);
     tally.groupsRight += judgement.right;
     tally.groupsWrong += judgement.wrong;
     tally.groupsUnreadable += judgement.unreadable;

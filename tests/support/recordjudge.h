@@ -10,7 +10,7 @@
 #include <cmath>
 #include <vector>
 
-namespace varnock::bench {
+namespace varnock::testing {
 
 /// A heard frame belongs to the sent one that starts this near it.
 constexpr double MatchSeconds = 1;
@@ -63,4 +63,4 @@ inline RecordJudgement JudgeRecord(const std::vector<synth::SentFrame> &sent,
   return judgement;
 }
 
-}  // namespace varnock::bench
+}  // namespace varnock::testing

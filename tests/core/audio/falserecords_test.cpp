@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Passes of the audio bench's sweep where the decoder made a false record: a record with a
 // readable group unlike the one sent, or one where nothing was sent. Each row renders its
-// pass again, exactly as the sweep did, decodes it as the sweep does, and holds that no
-// record is false, by the bench's own rule (bench/recordjudge.h); and that the decoder
-// still hears the frames sent at their time, and reads those it reads today into right
-// records, so that a decoder that hears nothing fails. New rows come from the bench's
-// audio-false-records.txt, which names the variant, SNR, pass and frames a pass of each.
-#include "audio/cwdecoder.h"
+// pass again, exactly as the sweep did, decodes it as the sweep does (blockfeeder.h), and
+// holds that no record is false, by the sweep's own rule (recordjudge.h); and that the
+// decoder still hears the frames sent at their time, and reads those it reads today into
+// right records, so that a decoder that hears nothing fails. New rows come from the
+// bench's audio-false-records.txt, which names the variant, SNR, pass and frames a pass of
+// each.
 #include "audio/input/recordingreader.h"
 #include "beaconsynth.h"
+#include "blockfeeder.h"
 #include "recordingwriter.h"
 #include "recordjudge.h"
 #include "rownames.h"
@@ -20,11 +21,14 @@
 #include <QTemporaryDir>
 
 #include <set>
-#include <span>
 #include <vector>
 
 using namespace varnock;
+using varnock::testing::BecomesRecord;
 using varnock::testing::ByCaseName;
+using varnock::testing::DecodeInBlocks;
+using varnock::testing::JudgeRecord;
+using varnock::testing::RecordJudgement;
 
 namespace {
 
@@ -42,22 +46,6 @@ struct FalseRecordCase {
   /// recording keeps it, instead of fed as rendered.
   bool throughFile = false;
 };
-
-std::vector<audio::frame::HeardFrame> decode(std::span<const float> samples,
-                                             std::optional<double> pitchHz) {
-  std::vector<audio::frame::HeardFrame> heard;
-  audio::CwDecoder::Sink sink;
-  sink.frame = [&heard](const audio::frame::HeardFrame &frame) { heard.push_back(frame); };
-  audio::CwDecoder decoder(synth::SweepRateHz, sink);
-  if (pitchHz) decoder.setListenFrequency(pitchHz);
-  // The bench's blocks, as a sound card or a file reader would hand them over.
-  constexpr std::size_t Block = 4096;
-  for (std::size_t at = 0; at < samples.size(); at += Block) {
-    decoder.feed(samples.subspan(at, std::min(Block, samples.size() - at)));
-  }
-  decoder.finish();
-  return heard;
-}
 
 /// The pass as a 16-bit recording gives it back: clipped at full scale, and read as any
 /// file is.
@@ -104,10 +92,11 @@ TEST_P(FalseRecords, NoRecordIsUnlikeTheFrameSent) {
   QStringList falseRecords;
   std::set<int> heard, right;
   const std::vector<float> samples = row.throughFile ? throughFile(pass) : pass.samples;
-  for (const audio::frame::HeardFrame &frame : decode(samples, made.listenPitchHz)) {
-    const bench::RecordJudgement judgement = bench::JudgeRecord(pass.frames, frame);
+  for (const audio::frame::HeardFrame &frame :
+       DecodeInBlocks(samples, synth::SweepRateHz, made.listenPitchHz)) {
+    const RecordJudgement judgement = JudgeRecord(pass.frames, frame);
     if (judgement.sentIndex >= 0) heard.insert(judgement.sentIndex);
-    if (!bench::BecomesRecord(frame)) continue;
+    if (!BecomesRecord(frame)) continue;
     if (!judgement.isFalse()) {
       right.insert(judgement.sentIndex);
       continue;
