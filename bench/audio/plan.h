@@ -36,8 +36,8 @@ struct Plan {
   // A tone drifting 20 Hz a second sweeps 1,200 to 1,700 Hz of the 2,200 Hz band in a pass
   // of one frame, so these passes hold one frame each, and there are more of them.
   int driftPasses = 50;
-  // Passes of two frames for each real-pass condition: 20 frames a point keeps the whole
-  // sweep within the time the three clean variants took before, plus half.
+  // Passes of two frames for each real-pass condition: at 20 frames a point, the conditions
+  // together take about half the time of the three clean variants.
   int conditionPasses = 10;
   std::array<bool, VariantCount> variants = [] {
     std::array<bool, VariantCount> all{};

@@ -9,7 +9,7 @@
 namespace varnock {
 
 void AboutWindow::describeControls(QLabel *picture, LinkLabel *homepage, LinkLabel *mail) {
-  // The title keeps the blank it has always had on screen; read aloud it is nothing.
+  // On screen the title keeps its blank; read aloud, a blank says nothing.
   setAccessibleName(windowTitle().trimmed());
   picture->setAccessibleName(QStringLiteral("Varnock: a small satellite over the Earth"));
   // The links read as the addresses they show; these say where pressing one leads.

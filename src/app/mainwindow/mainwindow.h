@@ -28,7 +28,7 @@
 // mainwindow_listen.cpp (the receiver window); mainwindow_accessibility.cpp says what
 // screen readers read. The chart, entry fields and record selector are widgets of their
 // own (widgets/); fonts, colours and the screen-reader notice are shared with the other
-// windows (app/shared/). The controls keep the old program's names as their objectName
+// windows (app/shared/). The controls keep the original program's names as their objectName
 // (Text1_3, Option1_7), where tests and screenshots find them.
 
 #include "beaconframe.h"
