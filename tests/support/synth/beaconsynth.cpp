@@ -52,7 +52,7 @@ constexpr char16_t CutAlphabet[] = u"AUVEBDNT46";
 
 /// Independent random streams from one seed, one for each part of the channel, so that
 /// switching clicks on does not change the noise, nor a new interferer the fading. New
-/// parts go at the end, so that the old ones keep their streams.
+/// parts go at the end, so that the existing ones keep their streams.
 enum class Stream : std::uint64_t {
   Noise = 1,
   Clicks,
