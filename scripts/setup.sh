@@ -6,14 +6,14 @@
 # What configuring and building the program needs. Qt's Charts module needs the OpenGL
 # modules' development files, which Debian only recommends, and Qt's Gui module wants the
 # OpenGL headers. FFmpeg's libraries read recordings, libsoxr resamples them, FFTW takes
-# their spectra; libpulse captures from a receiver through the sound server. libsndfile
-# writes the test synthesiser's recordings (the tests and benchmarks are built by
-# default). The fonts stand in for the original ones.
+# their spectra; libpulse captures from a receiver through the sound server; SQLite keeps
+# the archive. libsndfile writes the test synthesiser's recordings (the tests and
+# benchmarks are built by default). The fonts stand in for the original ones.
 VARNOCK_BUILD_PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-svg-dev libgl-dev
   libavformat-dev libavcodec-dev libavutil-dev libsoxr-dev libfftw3-dev libpulse-dev
-  libsndfile1-dev
+  libsqlite3-dev libsndfile1-dev
   fonts-dejavu-core fonts-liberation2
 )
 
