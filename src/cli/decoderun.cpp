@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/decoderun.h"
 
+#include "archive/contenthash.h"
+#include "archive/historyformat.h"
+#include "archive/textkeys.h"
 #include "audio/input/bytesource.h"
 #include "audio/input/containerprobe.h"
 #include "audio/input/recordingreader.h"
 #include "audio/recordingdecoder.h"
 #include "beaconframe.h"
+#include "cli/archivestorer.h"
 #include "cli/followedfile.h"
 #include "cli/heardlines.h"
 #include "cli/linereader.h"
@@ -38,14 +42,8 @@ constexpr auto FollowPollInterval = std::chrono::milliseconds(100);
 constexpr qsizetype OutputFlushSize = 1 << 16;
 /// A shorter recording is decoded before anyone would look at a progress line.
 constexpr double ProgressAfterSeconds = 30;
-
-/// Writes and flushes; false, with errno set, when the bytes did not all go out.
-bool writeTo(std::FILE *stream, const QByteArray &bytes) {
-  if (!bytes.isEmpty() && std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream) !=
-                              std::size_t(bytes.size()))
-    return false;
-  return std::fflush(stream) == 0;
-}
+/// A line of an export longer than this is no row of one.
+constexpr qsizetype LongestExportLine = 1 << 20;
 
 bool stopWasRequested() { return stopRequested != 0; }
 
@@ -92,6 +90,10 @@ class Run {
     // Only a person at a terminal wants to see it; a pipe or a log file would keep every
     // redraw.
     if (!options.quiet && isatty(fileno(err))) m_progress.emplace(err);
+    if (options.store) {
+      m_storer = std::make_unique<ArchiveStorer>(options.archivePath,
+                                                 [this](const QString &text) { diagnose(text); });
+    }
   }
 
   int run() {
@@ -149,11 +151,25 @@ class Run {
       };
     }
 
-    const std::optional<QString> failure = audio::DecodeRecording(
-        *recording, {m_options.startUtc, m_options.pitchHz, m_options.wholeFramesOnly}, sink);
+    audio::RecordingSettings settings;
+    settings.startUtc = m_options.startUtc;
+    settings.pitchHz = m_options.pitchHz;
+    settings.wholeFramesOnly = m_options.wholeFramesOnly;
+    if (m_storer) settings.source = sourceOf(input, shortName);
+    const std::optional<QString> failure = audio::DecodeRecording(*recording, settings, sink);
     heard.finish();
     if (m_progress) m_progress->clear();
     if (failure) inputFailed(*failure);
+  }
+
+  /// Where the records of a recording were heard: its name, and its content read whole
+  /// first, so that the same recording under another name adds nothing to the archive.
+  static SoundSource sourceOf(const QString &input, const QString &shortName) {
+    SoundSource source;
+    source.name = shortName;
+    if (input != u"-")
+      source.sha256 = archive::FileSha256(input, stopWasRequested).value_or(QByteArray());
+    return source;
   }
 
   void decodeLog(const QString &input) {
@@ -180,14 +196,24 @@ class Run {
 
     qint64 lineNumber = 1;
     NormalizedLine line;
+    m_logName = standardInput ? name : QFileInfo(input).fileName();
+    m_streaming = device.isSequential() || m_options.follow;
+    m_keys.restart();
+    LogExport exported;
     FrameScanner scanner({
-        [this](const QString &frame, qint64) { emitRecord(frame); },
+        [this](const QString &frame, qint64) { emitLogRecord(frame); },
         [this, &name](qsizetype length, qint64 at) {
           nearMiss(name, at, QStringLiteral("frame cut short after %1 characters").arg(length));
         },
     });
+    // Storing, a history export (csv or json) is read as one: its records keep their
+    // times, sources and measurements.
+    const bool mayBeExport = m_storer && !m_options.scan;
     LineReader reader(device, {
                                   [&](QStringView text) {
+                                    if (m_storer) m_keys.addPiece(text);
+                                    if (mayBeExport) exported.add(text);
+                                    if (exported.importing.value_or(false)) return;
                                     if (m_options.scan) {
                                       scanner.feed(text, lineNumber);
                                     } else {
@@ -195,7 +221,13 @@ class Run {
                                     }
                                   },
                                   [&] {
-                                    if (!m_options.scan) finishLine(line, name, lineNumber);
+                                    if (mayBeExport && exported.decide(lineNumber)) {
+                                      importLine(exported, name, lineNumber);
+                                    } else if (!m_options.scan) {
+                                      finishLine(line, name, lineNumber);
+                                    }
+                                    line.clear();
+                                    if (m_storer) m_keys.endLine();
                                     ++lineNumber;
                                   },
                               });
@@ -220,8 +252,10 @@ class Run {
       }
       if (change != FollowedFile::Change::None) {
         // As tail -F does, a line left open runs on into what the log holds now: a
-        // writer cut off mid-line goes on writing it there. Line numbers count anew.
+        // writer cut off mid-line goes on writing it there. Line numbers count anew, and
+        // so do the places of its lines.
         lineNumber = 1;
+        m_keys.restart();
         diagnose(
             change == FollowedFile::Change::Truncated
                 ? QStringLiteral("%1 was truncated; reading it again from its start").arg(name)
@@ -236,25 +270,85 @@ class Run {
 
   void finishLine(NormalizedLine &line, const QString &name, qint64 lineNumber) {
     if (line.isTelemetry()) {
-      emitRecord(line.text());
+      emitLogRecord(line.text());
     } else if (line.startsWithCallSign()) {
       nearMiss(name, lineNumber, nearMissReason(line.length()));
     }
-    line.clear();
+  }
+
+  /// The lines of a log, while it may be a history export: the first decides.
+  struct LogExport {
+    QString text;  // of the line under way
+    std::optional<bool> importing;
+    archive::HistoryImport history;
+
+    void add(QStringView piece) {
+      if (importing == false || text.size() > LongestExportLine) return;
+      text += piece;
+    }
+    /// At a line end: whether the line is one of an export.
+    bool decide(qint64 lineNumber) {
+      if (!importing && lineNumber == 1) importing = archive::HistoryImport::IsExport(text);
+      if (!importing.value_or(false)) text.clear();
+      return importing.value_or(false);
+    }
+  };
+
+  void importLine(LogExport &exported, const QString &name, qint64 lineNumber) {
+    QString problem;
+    const std::optional<QList<archive::Reading>> readings =
+        exported.history.readingsOf(exported.text, problem);
+    exported.text.clear();
+    if (!readings) {
+      nearMiss(name, lineNumber, QStringLiteral("not a row of a history export: %1").arg(problem));
+      return;
+    }
+    for (const archive::Reading &reading : *readings) emitImported(reading);
+  }
+
+  void emitLogRecord(const QString &normalizedLine) {
+    emitRecord(normalizedLine, std::nullopt,
+               m_storer ? m_keys.nextKey(normalizedLine) : QByteArray());
+  }
+
+  /// A record of a history export: stored as it was, written out as a record found.
+  void emitImported(const archive::Reading &reading) {
+    std::optional<FromSound> sound;
+    if (reading.offsetSeconds || reading.utcMs) {
+      sound.emplace();
+      sound->seconds = reading.offsetSeconds.value_or(0);
+      if (reading.utcMs) sound->utc = QDateTime::fromMSecsSinceEpoch(*reading.utcMs, Qt::UTC);
+      sound->confidence = reading.measured.confidence.value_or(0);
+      sound->pitchHz = reading.measured.pitchHz;
+    }
+    ++m_records;
+    m_storer->store(m_records, reading);
+    writeRecord(reading.line, sound);
   }
 
   void emitRecord(const QString &normalizedLine,
-                  const std::optional<FromSound> &sound = std::nullopt) {
+                  const std::optional<FromSound> &sound = std::nullopt,
+                  const QByteArray &textKey = {}) {
+    ++m_records;
+    if (m_storer) m_storer->store(m_records, ReadingOf(normalizedLine, sound, m_logName, textKey));
+    writeRecord(normalizedLine, sound);
+  }
+
+  void writeRecord(const QString &normalizedLine, const std::optional<FromSound> &sound) {
     if (sound && !sound->utc && m_options.startUtc && !m_saidNoUtc) {
       m_saidNoUtc = true;
       diagnose(
           QStringLiteral("records heard past the year 9999 have no UTC time: ISO 8601 "
                          "writes four digits of year"));
     }
-    m_format->record(++m_records, normalizedLine, sound, m_pending);
+    m_format->record(m_records, normalizedLine, sound, m_pending);
     // A live pass wants each record the moment its line is complete, and a frame heard
-    // in sound is rare enough that each may go out on its own.
-    if (m_options.follow || sound || m_pending.size() >= OutputFlushSize) flush();
+    // in sound is rare enough that each may go out on its own. Stored, a record from a
+    // pipe is committed at once: the next line may be long in coming, and the archive's
+    // other writers wait for the commit.
+    if (m_options.follow || sound || (m_storer && m_streaming) ||
+        m_pending.size() >= OutputFlushSize)
+      flush();
   }
 
   void nearMiss(const QString &name, qint64 line, const QString &reason) {
@@ -273,15 +367,17 @@ class Run {
 
   void writeError(const QString &text) {
     if (m_progress) m_progress->clear();
-    writeTo(m_err, text.toUtf8());  // nowhere left to say it when this fails
+    WriteOut(m_err, text.toUtf8());  // nowhere left to say it when this fails
   }
 
   bool writesToFile() const { return !m_options.outputFile.isEmpty(); }
 
   void flush() {
+    // What goes out is in the archive first.
+    if (m_storer) m_storer->commit();
     if (writesToFile() || m_outputFailed) return;  // a file is written whole at the end
     const bool closed = m_out == stdout && StandardOutputWasClosed();
-    if (closed || !writeTo(m_out, m_pending)) {
+    if (closed || !WriteOut(m_out, m_pending)) {
       // A full disk, a closed standard output: said once, and the status says it.
       const int failure = errno;
       m_outputFailed = true;
@@ -294,6 +390,7 @@ class Run {
   }
 
   int finish() {
+    if (m_storer) m_storer->finish(m_options.quiet);
     QString problem;
     const std::optional<QByteArray> footer = m_format->footer(problem);
     if (!footer) {
@@ -309,7 +406,9 @@ class Run {
     } else {
       flush();
     }
-    if (m_inputFailed || m_outputFailed) return UsageOrInputError;
+    if (m_inputFailed || m_outputFailed || (m_storer && m_storer->failed())) {
+      return UsageOrInputError;
+    }
     return m_records > 0 ? Decoded : NoneDecoded;
   }
 
@@ -324,6 +423,10 @@ class Run {
   bool m_inputFailed = false;
   bool m_outputFailed = false;
   bool m_saidNoUtc = false;
+  std::unique_ptr<ArchiveStorer> m_storer;  // with --store
+  archive::TextKeys m_keys;                 // the places of the log's lines
+  QString m_logName;                        // the log being read
+  bool m_streaming = false;                 // it comes from a pipe or is followed
 };
 
 }  // namespace
@@ -357,7 +460,15 @@ bool ReadsAsRecording(const DecodeOptions &options, const QString &input) {
 }
 
 int RunDecoder(const DecodeOptions &options, std::FILE *out, std::FILE *err) {
+  if (options.history) return RunHistory(options, out, err);
   return Run(options, out, err).run();
+}
+
+bool WriteOut(std::FILE *stream, const QByteArray &bytes) {
+  if (!bytes.isEmpty() && std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream) !=
+                              std::size_t(bytes.size()))
+    return false;
+  return std::fflush(stream) == 0;
 }
 
 }  // namespace varnock::cli

@@ -30,6 +30,11 @@ struct DecodeOptions {
   QChar localeSeparator = u'.';
   /// With it, records heard at a known UTC get where the satellite was (csv and json).
   std::optional<OrbitSource> orbit;
+  bool store = false;            ///< every record into the archive, before it is written out
+  bool history = false;          ///< the archive's records rather than the inputs'
+  std::optional<qint64> fromMs;  ///< the history from this UTC on
+  std::optional<qint64> toMs;    ///< and up to this one, both included
+  QString archivePath;           ///< the archive's file
 };
 
 /// Exit statuses.
@@ -42,6 +47,12 @@ bool ReadsAsRecording(const DecodeOptions &options, const QString &input);
 /// Decodes every input in turn; writes records to `out` (or the output file) and
 /// diagnostics to `err`. Returns the exit status.
 int RunDecoder(const DecodeOptions &options, std::FILE *out, std::FILE *err);
+
+/// Writes the archive's records (--history). Returns the exit status.
+int RunHistory(const DecodeOptions &options, std::FILE *out, std::FILE *err);
+
+/// Writes and flushes; false, with errno set, when the bytes did not all go out.
+bool WriteOut(std::FILE *stream, const QByteArray &bytes);
 
 /// Asks a --follow run to end after its current read (safe from a signal handler).
 void RequestStop();

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // varnock-decode: the XW-1 beacon decoder for logs, recordings, scripts and live passes.
+#include "archive/archivesettings.h"
 #include "audio/frame/heardframe.h"
 #include "cli/decoderun.h"
 #include "cli/instants.h"
@@ -99,10 +100,29 @@ struct CommandLineOptions {
   const QCommandLineOption output{{QStringLiteral("o"), QStringLiteral("output")},
                                   QStringLiteral("Write the report to FILE, replacing it whole."),
                                   QStringLiteral("FILE")};
+  const QCommandLineOption store{
+      QStringLiteral("store"),
+      QStringLiteral("Add every record decoded to the archive, each before it is written out; "
+                     "a history export (csv or json) is stored as it was. Nothing is stored "
+                     "twice.")};
+  const QCommandLineOption history{
+      QStringLiteral("history"),
+      QStringLiteral("Write the archive's records, oldest first, rather than decode inputs; csv "
+                     "and json with each record's UTC, sources and measurements.")};
+  const QCommandLineOption to{
+      QStringLiteral("to"),
+      QStringLiteral("With --history: records up to this UTC time, ISO 8601 with its zone."),
+      QStringLiteral("TIME")};
+  const QCommandLineOption archive{
+      QStringLiteral("archive"),
+      QStringLiteral("The archive's file; without it, the one set in the window's settings, "
+                     "or %1.")
+          .arg(varnock::archive::DefaultArchivePath()),
+      QStringLiteral("FILE")};
 
   QList<QCommandLineOption> all() const {
-    return {audio,  start, pitch,  wholeFrames, heard,  scan,
-            follow, quiet, format, channel,     record, output};
+    return {audio,  start,   pitch,  wholeFrames, heard, scan,    follow, quiet,
+            format, channel, record, output,      store, history, to,     archive};
   }
 };
 
@@ -113,7 +133,9 @@ void describeCommandLine(QCommandLineParser &parser, const CommandLineOptions &o
       "recordings of a pass (WAV, FLAC, Ogg Vorbis, Opus, MP3, AIFF): a file that is a\n"
       "recording is read as one, without being told. Records from a recording say when\n"
       "their frame began; a frame with a few groups too doubtful to use becomes a record\n"
-      "with ??? for each, and every frame not heard whole is reported on standard error."));
+      "with ??? for each, and every frame not heard whole is reported on standard error.\n"
+      "With --store, every record also goes into the archive; --history writes the\n"
+      "archive's records back."));
   parser.addHelpOption();
   parser.addVersionOption();
   parser.addPositionalArgument(
@@ -166,10 +188,37 @@ double pitchFrom(const QString &text) {
   return hz;
 }
 
+std::optional<qint64> timeFrom(const QCommandLineParser &parser, const QCommandLineOption &option,
+                               const char *name) {
+  if (!parser.isSet(option)) return std::nullopt;
+  const std::optional<QDateTime> time = InstantFrom(parser.value(option));
+  if (!time) {
+    usageError(QStringLiteral("--%1 takes a date and time with its zone, such as "
+                              "2014-10-17T20:14:00Z, not '%2'")
+                   .arg(QLatin1StringView(name), parser.value(option)));
+  }
+  return time->toMSecsSinceEpoch();
+}
+
 /// The options that do not go together, each refused with a word on why.
-void refuseConflicts(const DecodeOptions &options) {
+void refuseConflicts(const DecodeOptions &options, bool archiveGiven) {
   if (!options.outputFile.isEmpty() && options.format != FormatKind::Report) {
     usageError(QStringLiteral("-o goes with --format report; redirect other formats"));
+  }
+  if (options.history) {
+    if (!options.inputs.isEmpty()) usageError(QStringLiteral("--history reads no inputs"));
+    if (options.store) usageError(QStringLiteral("--history and --store do not go together"));
+    if (options.follow || options.scan || options.audio) {
+      usageError(QStringLiteral("--history reads the archive, not logs or recordings"));
+    }
+  } else if (options.fromMs || options.toMs) {
+    usageError(QStringLiteral("--from goes with --passes or --history, --to with --history"));
+  }
+  if (options.fromMs && options.toMs && *options.toMs < *options.fromMs) {
+    usageError(QStringLiteral("--to lies before --from"));
+  }
+  if (archiveGiven && !options.store && !options.history) {
+    usageError(QStringLiteral("--archive goes with --store or --history"));
   }
   if (!options.follow) return;
   if (options.inputs.size() > 1) usageError(QStringLiteral("--follow reads one file"));
@@ -209,9 +258,7 @@ Request parseOptions(const QCoreApplication &app) {
     request.passes->quiet = parser.isSet(given.quiet);
     return request;
   }
-  if (parser.isSet(orbitGiven.from) || parser.isSet(orbitGiven.days)) {
-    usageError(QStringLiteral("--from and --days go with --passes"));
-  }
+  if (parser.isSet(orbitGiven.days)) usageError(QStringLiteral("--days goes with --passes"));
   DecodeOptions &options = request.decode;
   if (WantsOrbit(parser, orbitGiven)) {
     QString problem;
@@ -229,7 +276,16 @@ Request parseOptions(const QCoreApplication &app) {
   if (parser.isSet(given.channel)) options.channel = channelFrom(parser.value(given.channel));
   options.reportRecord = reportRecordFrom(parser.value(given.record));
   options.outputFile = parser.value(given.output);
-  refuseConflicts(options);
+  options.store = parser.isSet(given.store);
+  options.history = parser.isSet(given.history);
+  options.fromMs = timeFrom(parser, orbitGiven.from, "from");
+  options.toMs = timeFrom(parser, given.to, "to");
+  if (parser.isSet(given.archive)) {
+    options.archivePath = parser.value(given.archive);
+  } else if (options.store || options.history) {
+    options.archivePath = varnock::archive::LoadArchiveSettings().archivePath();
+  }
+  refuseConflicts(options, parser.isSet(given.archive));
   if (parser.isSet(given.start)) options.startUtc = startFrom(parser.value(given.start));
   if (parser.isSet(given.pitch)) options.pitchHz = pitchFrom(parser.value(given.pitch));
   options.wholeFramesOnly = parser.isSet(given.wholeFrames);

@@ -24,7 +24,8 @@ struct OrbitCommandLine {
                      "AOS and LOS.")};
   const QCommandLineOption from{
       QStringLiteral("from"),
-      QStringLiteral("Passes from this time, ISO 8601 with its zone (default: now)."),
+      QStringLiteral("Passes (--passes) or records (--history) from this time, ISO 8601 with "
+                     "its zone; passes by default from now."),
       QStringLiteral("TIME")};
   const QCommandLineOption days{QStringLiteral("days"),
                                 QStringLiteral("Passes over this many days (default 2)."),

@@ -4,12 +4,12 @@
 #include "decoding/decodefield.h"
 #include "decoding/numbers.h"
 #include "records/telemetryline.h"
+#include "report/csv.h"
 #include "report/report.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QStringEncoder>
 #include <QVarLengthArray>
 
 #include <cmath>
@@ -19,14 +19,6 @@ namespace varnock::cli {
 namespace {
 
 constexpr QChar FullStop = u'.';
-
-bool needsQuotes(QStringView text) {
-  for (QChar c : text) {
-    // All four characters lie below the full stop; letters and digits leave at once.
-    if (c.unicode() < u'-' && (c == u',' || c == u'"' || c == u'\n' || c == u'\r')) return true;
-  }
-  return false;
-}
 
 /// Seconds into a recording as csv and json give them: a millisecond is finer than the
 /// decoder can place a frame.
@@ -139,7 +131,7 @@ class CsvFormat : public RecordFormat {
     row.resize(displayStart + DisplayLineLength);
     WriteRecordLine(normalizedLine, row.data() + displayStart);
     const QStringView display(row.data() + displayStart, DisplayLineLength);
-    if (needsQuotes(display)) {
+    if (CsvNeedsQuotes(display)) {
       const QString quoted = CsvField(display.toString());
       row.resize(displayStart);
       add(quoted);
@@ -150,7 +142,7 @@ class CsvFormat : public RecordFormat {
       AppendDecodedField(k, TelemetryFieldCode(normalizedLine, k), FullStop, value);
       // A spreadsheet reads an empty cell as no value; "?" would be text in a number column.
       if (value.view() == UndecodedText) continue;
-      add(needsQuotes(value.view()) ? CsvField(value.toString()) : value.view());
+      add(CsvNeedsQuotes(value.view()) ? CsvField(value.toString()) : value.view());
     }
     row.append(u'\r');
     row.append(u'\n');
@@ -237,19 +229,6 @@ class ReportFormat : public RecordFormat {
 };
 
 }  // namespace
-
-void AppendUtf8(QByteArray &out, QStringView text) {
-  QStringEncoder encoder(QStringConverter::Utf8);
-  const qsizetype start = out.size();
-  out.resize(start + encoder.requiredSpace(text.size()));
-  char *end = encoder.appendToBuffer(out.data() + start, text);
-  out.resize(end - out.constData());
-}
-
-QString CsvField(const QString &text) {
-  if (!needsQuotes(text)) return text;
-  return u'"' + QString(text).replace(u'"', QStringLiteral("\"\"")) + u'"';
-}
 
 std::unique_ptr<RecordFormat> MakeRecordFormat(FormatKind kind, QChar localeSeparator,
                                                std::optional<ChannelIndex> channel,

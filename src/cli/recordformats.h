@@ -48,10 +48,4 @@ std::unique_ptr<RecordFormat> MakeRecordFormat(FormatKind kind, QChar localeSepa
                                                qint64 reportRecord, bool timeColumns,
                                                const OrbitSource *orbit = nullptr);
 
-/// A CSV field, quoted when it holds a comma, a quote or a line break (RFC 4180).
-QString CsvField(const QString &text);
-
-/// Appends `text` to `out` as UTF-8 without an intermediate copy.
-void AppendUtf8(QByteArray &out, QStringView text);
-
 }  // namespace varnock::cli

@@ -178,7 +178,7 @@ class VarnockDecodeOrbitTest : public QObject {
     QTest::newRow("inputs") << QStringList{"--passes", "--tle", tle, "--station", "JO22", tle}
                             << "--passes reads no inputs";
     QTest::newRow("from without passes") << QStringList{"--from", "2016-12-18T06:00:00Z", tle}
-                                         << "--from and --days go with --passes";
+                                         << "--from goes with --passes or --history";
     QTest::newRow("another catalogue number")
         << QStringList{"--passes", "--tle", tle, "--station", "JO22", "--catalogue", "25544"}
         << tle + ": no element set for catalogue number 25544";

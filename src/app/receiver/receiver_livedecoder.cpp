@@ -2,6 +2,7 @@
 #include "app/receiver/receiver_livedecoder.h"
 
 #include "audio/band/waterfallrows.h"
+#include "audio/framesnr.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -49,10 +50,15 @@ void LiveDecoder::run() {
   audio::band::WaterfallRows rows(SpectraPerRow, int(WaterfallTopHz / WaterfallBinHz) + 1);
   audio::CwDecoder::Sink sink;
   sink.heard = [&pending](QChar character, double) { pending.heard += character; };
-  sink.frame = [&pending](const audio::frame::HeardFrame &frame) {
+  audio::FrameSnr snr;
+  sink.frame = [&pending, &snr](const audio::frame::HeardFrame &frame) {
     pending.frames.push_back(frame);
+    pending.frameSnrDb.push_back(snr.over(frame));
   };
-  sink.status = [&pending](const audio::DecoderStatus &status) { pending.status = status; };
+  sink.status = [&pending, &snr](const audio::DecoderStatus &status) {
+    pending.status = status;
+    snr.add(status);
+  };
   sink.spectrum = [&pending, &rows](std::span<const float> powerDb, double) {
     if (rows.add(powerDb)) pending.rows.push_back(rows.row());
   };

@@ -26,7 +26,8 @@ struct LiveUpdate {
   std::optional<audio::DecoderStatus> status;  ///< the latest
   QString heard;                               ///< characters as heard, blanks for word gaps
   std::vector<audio::frame::HeardFrame> frames;
-  double seconds = 0;  ///< of sound decoded so far
+  std::vector<std::optional<double>> frameSnrDb;  ///< the SNR over each of `frames`
+  double seconds = 0;                             ///< of sound decoded so far
   SampleQueue::Counts counts;
 };
 

@@ -75,7 +75,8 @@ class ReceiverWindow : public QWidget {
   void frameNotKept() { m_frameKept = false; }
 
  Q_SIGNALS:
-  /// A frame with every group readable: its normalised line and when it was heard.
+  /// A frame that becomes a record: its normalised line, and when, where and how it was
+  /// heard.
   void frameHeard(const QString &line, const varnock::FromSound &sound);
 
  private:
@@ -99,11 +100,11 @@ class ReceiverWindow : public QWidget {
   void endListening(const QString &message);
   void captureFailed(const QString &message);
   void take(const LiveUpdate &update);
-  void showFrame(const audio::frame::HeardFrame &frame);
+  void showFrame(const audio::frame::HeardFrame &frame, std::optional<double> snrDb);
   /// A frame that becomes a record: listed, handed to the main window and announced.
   /// `when` for what is said, `heardAt` (with the pitch) for the list.
-  void keepFrame(const audio::frame::HeardFrame &frame, const QString &when, const QString &heardAt,
-                 QListWidgetItem *item);
+  void keepFrame(const audio::frame::HeardFrame &frame, std::optional<double> snrDb,
+                 const QString &when, const QString &heardAt, QListWidgetItem *item);
   void showStatus(const audio::DecoderStatus &status);
 
   SoundInputWatcher *m_inputs = nullptr;
@@ -126,6 +127,7 @@ class ReceiverWindow : public QWidget {
   LiveDecoder *m_live = nullptr;  // while listening
   AudioCapture *m_capture = nullptr;
   std::optional<QByteArray> m_listeningInput;
+  QString m_listeningName;      // the input's, as its frames say they were heard on it
   QList<SoundInput> m_offered;  // the inputs in the list, as shown
   bool m_hadInputs = true;      // so that inputs there at the start are not announced
   bool m_inputLost = false;     // the input listened to went away, and that is shown

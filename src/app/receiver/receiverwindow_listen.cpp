@@ -6,6 +6,7 @@
 #include "app/receiver/receiverwindow.h"
 #include "app/shared/quietrefill.h"
 #include "app/shared/screenreadernotice.h"
+#include "audio/common/decodertime.h"
 #include "audio/recordingdecoder.h"
 #include "widgets/meterbar.h"
 #include "widgets/waterfall.h"
@@ -86,6 +87,7 @@ void ReceiverWindow::startListening() {
   }
   LiveDecoder *live = beginListening(CaptureRateHz);
   m_listeningInput = input->id;
+  m_listeningName = input->description;
   m_inputLost = false;
   m_capture = new AudioCapture(
       input->id, [live](std::vector<float> block) { live->push(std::move(block)); }, this);
@@ -98,6 +100,7 @@ void ReceiverWindow::startListening() {
 LiveDecoder *ReceiverWindow::listenWithoutDevice(double rateHz) {
   if (isListening()) return nullptr;
   LiveDecoder *live = beginListening(rateHz);
+  m_listeningName = QStringLiteral("sound given by the program");
   setStatus(QStringLiteral("Listening."));
   return live;
 }
@@ -172,7 +175,9 @@ void ReceiverWindow::take(const LiveUpdate &update) {
       m_heardLine->end(false);
     }
   }
-  for (const audio::frame::HeardFrame &frame : update.frames) showFrame(frame);
+  for (std::size_t f = 0; f < update.frames.size(); ++f) {
+    showFrame(update.frames[f], f < update.frameSnrDb.size() ? update.frameSnrDb[f] : std::nullopt);
+  }
   const QString lost = update.counts.dropped == 0
                            ? QString()
                            : QStringLiteral("%1 blocks of sound lost").arg(update.counts.dropped);
@@ -201,7 +206,7 @@ void ReceiverWindow::showStatus(const audio::DecoderStatus &status) {
                                    : QStringLiteral("–"));
 }
 
-void ReceiverWindow::showFrame(const audio::frame::HeardFrame &frame) {
+void ReceiverWindow::showFrame(const audio::frame::HeardFrame &frame, std::optional<double> snrDb) {
   const QString when = secondsText(frame.startSeconds);
   // The list says at which pitch too: two beacons in the band are told apart by it.
   QString heardAt = when;
@@ -211,7 +216,7 @@ void ReceiverWindow::showFrame(const audio::frame::HeardFrame &frame) {
   }
   auto *item = new QListWidgetItem(m_frameList);
   if (frame.becomesRecord(m_wholeFramesOnly)) {
-    keepFrame(frame, when, heardAt, item);
+    keepFrame(frame, snrDb, when, heardAt, item);
   } else {
     // Not colour alone: the brackets and the words say it too.
     ++m_nearMisses;
@@ -224,13 +229,18 @@ void ReceiverWindow::showFrame(const audio::frame::HeardFrame &frame) {
   m_frameList->scrollToBottom();
 }
 
-void ReceiverWindow::keepFrame(const audio::frame::HeardFrame &frame, const QString &when,
-                               const QString &heardAt, QListWidgetItem *item) {
+void ReceiverWindow::keepFrame(const audio::frame::HeardFrame &frame, std::optional<double> snrDb,
+                               const QString &when, const QString &heardAt, QListWidgetItem *item) {
   ++m_records;
-  FromSound sound{frame.startSeconds,
-                  m_startUtc.addMSecs(qint64(std::llround(frame.startSeconds * 1000))),
-                  frame.recordConfidence(),
-                  frame.pitchHz > 0 ? std::optional<double>(frame.pitchHz) : std::nullopt};
+  FromSound sound;
+  sound.seconds = frame.startSeconds;
+  sound.utc = m_startUtc.addMSecs(qint64(std::llround(frame.startSeconds * 1000)));
+  sound.confidence = frame.recordConfidence();
+  if (frame.pitchHz > 0) sound.pitchHz = frame.pitchHz;
+  sound.snrDb = snrDb;
+  if (frame.unitSeconds > 0) sound.wpm = audio::WpmOfUnit(frame.unitSeconds);
+  if (!frame.complete()) sound.heardAs = frame.displayText();
+  sound.source = {true, m_listeningName, {}};
   const bool whole = frame.complete();
   const QString gaps = whole ? QString() : audio::UnreadableGroups(frame);
   item->setText(whole ? QStringLiteral("%1  %2  (record)").arg(heardAt, frame.displayText())

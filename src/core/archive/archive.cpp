@@ -198,7 +198,7 @@ std::unique_ptr<Archive> Archive::open(const QString &path, Purpose purpose,
     }
   }
   database->exec("PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON");
-  if (needsUpgrade && !MigrateSchema(*database, int(*version), CurrentSchemaVersion())) {
+  if (needsUpgrade && !MigrateSchema(*database, CurrentSchemaVersion())) {
     return failed();
   }
   if (database->failed()) return failed();

@@ -18,7 +18,8 @@ namespace {
 constexpr const char *RecordColumns =
     "SELECT r.id, r.utc_ms, r.line, r.azimuth_deg, r.elevation_deg, r.range_km, r.doppler_hz, "
     "g.source_id, g.line, g.utc_ms, g.offset_s, g.pitch_hz, g.snr_db, g.wpm, g.confidence, "
-    "g.unreadable_groups, g.heard_as FROM record r JOIN reading g ON g.record_id = r.id ";
+    "g.unreadable_groups, g.heard_as, g.text_key "
+    "FROM record r JOIN reading g ON g.record_id = r.id ";
 constexpr const char *ReadingOrder = "g.unreadable_groups, g.confidence DESC, g.id";
 
 /// A read of several statements sees one state of the file, whatever writers do meanwhile.
@@ -44,6 +45,7 @@ ArchivedReading readingFrom(const Statement &row, const QHash<qint64, Source> &s
   reading.measured = {row.optionalReal(11), row.optionalReal(12), row.optionalReal(13),
                       row.optionalReal(14), row.optionalText(16)};
   reading.unreadableGroups = int(row.integer(15));
+  reading.textKey = row.blob(17).toByteArray();
   return reading;
 }
 

@@ -71,6 +71,7 @@ struct ArchivedReading {
   QString line;
   std::optional<qint64> utcMs;
   std::optional<double> offsetSeconds;
+  QByteArray textKey;
   Measurements measured;
   int unreadableGroups = 0;
 };

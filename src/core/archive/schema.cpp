@@ -122,11 +122,14 @@ constexpr const char *Steps[] = {Version1, Version2};
 
 int CurrentSchemaVersion() { return int(std::size(Steps)); }
 
-bool MigrateSchema(Database &database, int fromVersion, int toVersion) {
+bool MigrateSchema(Database &database, int toVersion) {
+  Transaction transaction(database);
+  // Read under the write lock: what was read before it may be old by now.
+  const int fromVersion = int(database.queryInteger("PRAGMA user_version").value_or(-1));
   if (fromVersion < 0 || toVersion > CurrentSchemaVersion() || fromVersion > toVersion) {
     return false;
   }
-  Transaction transaction(database);
+  if (fromVersion == toVersion) return transaction.commit();
   for (int version = fromVersion + 1; version <= toVersion; ++version) {
     database.exec(Steps[version - 1]);
   }

@@ -16,10 +16,11 @@ inline constexpr qint32 ApplicationId = 0x56524E4B;
 /// The newest version this program writes.
 int CurrentSchemaVersion();
 
-/// Brings the archive from `fromVersion` (0 for an empty file) up to `toVersion`, in one
-/// transaction; false, with the failure kept by the connection, if any step fails, and
-/// then the file is as it was.
-bool MigrateSchema(Database &database, int fromVersion, int toVersion);
+/// Brings the archive up to `toVersion`, from the version it is at (0 for an empty file),
+/// in one transaction; false, with the failure kept by the connection, if any step
+/// fails, and then the file is as it was. Another program bringing it up at the same time
+/// does it first, or after.
+bool MigrateSchema(Database &database, int toVersion);
 
 /// The milliseconds of a UTC day, the unit of the archive's day blocks.
 inline constexpr qint64 DayMilliseconds = 86'400'000;

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio/recordingdecoder.h"
 
+#include "audio/common/decodertime.h"
 #include "audio/cwdecoder.h"
+#include "audio/framesnr.h"
 #include "audio/input/recordingreader.h"
 
 #include <QStringList>
@@ -50,7 +52,9 @@ std::optional<QString> DecodeRecording(input::RecordingReader &recording,
   const std::optional<QDateTime> start = settings.startUtc ? settings.startUtc : info.startUtc;
   const double totalSeconds = info.frames >= 0 ? double(info.frames) / info.sampleRateHz : -1;
 
+  FrameSnr snr;
   CwDecoder::Sink decoderSink;
+  decoderSink.status = [&snr](const DecoderStatus &status) { snr.add(status); };
   decoderSink.frame = [&](const frame::HeardFrame &frame) {
     // A frame heard across lost sound was pieced together from what surrounds the loss;
     // its groups may read well and still be wrong, and a wrong value is worse than none.
@@ -72,6 +76,10 @@ std::optional<QString> DecodeRecording(input::RecordingReader &recording,
     }
     sound.confidence = frame.recordConfidence();
     if (frame.pitchHz > 0) sound.pitchHz = frame.pitchHz;
+    sound.snrDb = snr.over(frame);
+    if (frame.unitSeconds > 0) sound.wpm = WpmOfUnit(frame.unitSeconds);
+    if (!frame.complete()) sound.heardAs = frame.displayText();
+    sound.source = settings.source;
     sink.record(frame.line(), sound);
     if (!frame.complete()) {
       sink.nearMiss(frame,

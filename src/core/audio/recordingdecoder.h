@@ -28,13 +28,15 @@ struct RecordingSettings {
   std::optional<double> pitchHz;
   /// Only frames with every group readable become records, none with gaps.
   bool wholeFramesOnly = false;
+  /// Where the records say they were heard.
+  SoundSource source;
 };
 
 /// What decoding a recording gives, as it is heard. Only `record` and `nearMiss` are
 /// needed.
 struct RecordingSink {
   /// A frame that becomes a record (HeardFrame::becomesRecord): its line, with "???" for
-  /// each unreadable group.
+  /// each unreadable group, and what was heard of it.
   std::function<void(const QString &normalizedLine, const FromSound &sound)> record;
   /// A frame not read whole, and why: groups that could not be read well enough, or
   /// sound lost inside it. When it became a record all the same, with gaps, `why` ends by

@@ -167,7 +167,7 @@ TEST(ArchiveFile, TheFirstVersionIsBroughtUpToDate) {
     auto db = Database::open(path, Database::Mode::ReadWriteCreate, failure);
     ASSERT_TRUE(db);
     ASSERT_TRUE(db->exec("PRAGMA journal_mode = WAL"));
-    ASSERT_TRUE(MigrateSchema(*db, 0, 1));
+    ASSERT_TRUE(MigrateSchema(*db, 1));
     Statement source = db->prepare("INSERT INTO source(kind, name) VALUES ('sound input', ?1)");
     ASSERT_TRUE(source.bindText(1, Radio.name).run());
     Statement record = db->prepare("INSERT INTO record(utc_ms, line) VALUES (?1, ?2)");

@@ -172,6 +172,32 @@ TEST(RecordingDecoder, GivesNoUtcPastTheYear9999) {
   EXPECT_FALSE(times[1].has_value()) << "a time past 9999 cannot be written";
 }
 
+// Each record says what the decoder measured of its frame and where it was heard: the
+// pass was sent at 25 WPM and 15 dB, on the synthesiser's tone.
+TEST(RecordingDecoder, EachRecordSaysWhatWasMeasuredAndWhere) {
+  const synth::Pass pass = TwoFramePass();
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("pass.wav"));
+  QString error;
+  ASSERT_TRUE(synth::WriteRecording(file, pass.samples, RateHz, RecordingFormat::Wav16, 1, error));
+  audio::RecordingSettings settings;
+  settings.source = {false, QStringLiteral("pass.wav"), QByteArray(32, '\x17')};
+  std::vector<FromSound> heard;
+  audio::RecordingSink sink;
+  sink.record = [&](const QString &, const FromSound &sound) { heard.push_back(sound); };
+  sink.nearMiss = [](const audio::frame::HeardFrame &, const QString &) {};
+  audio::DecodeRecording(file, settings, sink);
+  ASSERT_EQ(heard.size(), 2u);
+  for (const FromSound &sound : heard) {
+    EXPECT_EQ(sound.source, settings.source);
+    ASSERT_TRUE(sound.snrDb && sound.wpm && sound.pitchHz);
+    EXPECT_NEAR(*sound.snrDb, 15, 2);
+    EXPECT_NEAR(*sound.wpm, 25, 0.5);
+    EXPECT_NEAR(*sound.pitchHz, synth::PassSettings().pitchHz, 3);
+    EXPECT_TRUE(sound.heardAs.isEmpty()) << "a whole frame is its line";
+  }
+}
+
 /// A WAV header as a recorder writes it to a pipe, before it knows the length.
 QByteArray StreamingWavHeader() {
   QByteArray header("RIFF\xFF\xFF\xFF\xFFWAVEfmt \x10\0\0\0\x01\0\x01\0", 24);

@@ -11,7 +11,13 @@ namespace {
 const QString LineA = QStringLiteral("BJ1SAXWXWAAAUUUVVVEEEBBBDDDNNNTTT444666AAAUUUVVVXWXW");
 const QString LineB = QStringLiteral("BJ1SAXWXWTTTNNNDDDBBBEEEVVVUUUAAA666444TTTNNNDDDXWXW");
 
-FromSound at(double seconds) { return {seconds, std::nullopt, 1.0, std::nullopt}; }
+FromSound at(double seconds, std::optional<QDateTime> utc = std::nullopt) {
+  FromSound sound;
+  sound.seconds = seconds;
+  sound.utc = utc;
+  sound.confidence = 1.0;
+  return sound;
+}
 }  // namespace
 
 TEST(HeardTimes, EachOccurrenceTakesTheNextTimeAndEveryParseStartsAgain) {
@@ -36,9 +42,8 @@ TEST(HeardTimeText, SecondsInTenthsAndTheUtcTimeToTheSecond) {
   const QDateTime utc(QDate(2014, 10, 17), QTime(20, 14, 42, 600), Qt::UTC);
   EXPECT_EQ(HeardTimeText(at(43.04), u'.'), QStringLiteral("43.0 s"));
   EXPECT_EQ(HeardTimeText(at(43.05 + 1e-9), u','), QStringLiteral("43,1 s"));
-  EXPECT_EQ(HeardTimeText({43.5, utc, 1.0, std::nullopt}, u'.'),
-            QStringLiteral("43.5 s (2014-10-17 20:14:43 UTC)"));
+  EXPECT_EQ(HeardTimeText(at(43.5, utc), u'.'), QStringLiteral("43.5 s (2014-10-17 20:14:43 UTC)"));
   // A time given in another zone is told in UTC.
-  EXPECT_EQ(HeardTimeText({0, utc.toOffsetFromUtc(3600), 1.0, std::nullopt}, u'.'),
+  EXPECT_EQ(HeardTimeText(at(0, utc.toOffsetFromUtc(3600)), u'.'),
             QStringLiteral("0.0 s (2014-10-17 20:14:43 UTC)"));
 }
