@@ -15,25 +15,6 @@ QString recordsText(qint64 count) {
 
 }  // namespace
 
-archive::Reading ReadingOf(const QString &normalizedLine, const std::optional<FromSound> &sound,
-                           const QString &logName, const QByteArray &textKey) {
-  archive::Reading reading;
-  reading.line = normalizedLine;
-  if (!sound) {
-    reading.source = {archive::SourceKind::Log, logName, {}};
-    reading.textKey = textKey;
-    return reading;
-  }
-  if (sound->utc) reading.utcMs = sound->utc->toMSecsSinceEpoch();
-  reading.source = {
-      sound->source.live ? archive::SourceKind::SoundInput : archive::SourceKind::Recording,
-      sound->source.name, sound->source.sha256};
-  reading.offsetSeconds = sound->seconds;
-  reading.measured = {sound->pitchHz, sound->snrDb, sound->wpm, sound->confidence,
-                      sound->heardAs.isEmpty() ? std::nullopt : std::optional(sound->heardAs)};
-  return reading;
-}
-
 ArchiveStorer::ArchiveStorer(const QString &path, std::function<void(const QString &)> say)
     : m_path(path), m_say(std::move(say)) {}
 

@@ -47,9 +47,4 @@ class ArchiveStorer {
   qint64 m_batchNew = 0, m_batchSources = 0, m_batchBetter = 0, m_batchThere = 0;
 };
 
-/// The reading of a record varnock-decode found: from a log, at `textKey`, or heard in a
-/// recording.
-archive::Reading ReadingOf(const QString &normalizedLine, const std::optional<FromSound> &sound,
-                           const QString &logName, const QByteArray &textKey);
-
 }  // namespace varnock::cli

@@ -3,6 +3,7 @@
 
 #include "archive/contenthash.h"
 #include "archive/historyformat.h"
+#include "archive/readings.h"
 #include "archive/textkeys.h"
 #include "audio/input/bytesource.h"
 #include "audio/input/containerprobe.h"
@@ -330,7 +331,12 @@ class Run {
                   const std::optional<FromSound> &sound = std::nullopt,
                   const QByteArray &textKey = {}) {
     ++m_records;
-    if (m_storer) m_storer->store(m_records, ReadingOf(normalizedLine, sound, m_logName, textKey));
+    if (m_storer) {
+      m_storer->store(m_records, sound ? archive::HeardReading(normalizedLine, *sound)
+                                       : archive::TextReading(
+                                             normalizedLine,
+                                             {archive::SourceKind::Log, m_logName, {}}, textKey));
+    }
     writeRecord(normalizedLine, sound);
   }
 

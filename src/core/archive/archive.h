@@ -137,5 +137,14 @@ template <typename T>
 const ArchiveProblem *ProblemIn(const std::variant<T, ArchiveProblem> &result) {
   return std::get_if<ArchiveProblem>(&result);
 }
+/// Not of a temporary, whose problem would be gone before it is read.
+template <typename T>
+const ArchiveProblem *ProblemIn(const std::variant<T, ArchiveProblem> &&result) = delete;
+
+/// Whether a result is a problem.
+template <typename T>
+bool Failed(const std::variant<T, ArchiveProblem> &result) {
+  return std::holds_alternative<ArchiveProblem>(result);
+}
 
 }  // namespace varnock::archive

@@ -170,7 +170,7 @@ void readDayFromRecords(Database &database, qint64 day, const QList<int> &channe
       }
     }
     if (!rows.isNull(3)) {
-      timeline.readings.push_back({quint32(timeline.timesMs.size() - 1), quint32(rows.integer(3))});
+      timeline.addReading(quint32(timeline.timesMs.size() - 1), quint32(rows.integer(3)));
     }
   }
 }
@@ -193,16 +193,20 @@ bool readDayBlock(Database &database, const Statement &block, const QList<int> &
     codesOf.reset();
     if (codes.back().size() != count * beacon::GroupLength * 2) return false;
   }
-  const auto first = quint32(timeline.timesMs.size());
-  for (qsizetype i = 0; i < count; ++i)
-    timeline.timesMs.push_back(littleEndianAt<qint64>(times, i));
   for (qsizetype i = 0; i + 1 < sources.size() / 4; i += 2) {
-    timeline.readings.push_back(
-        {first + littleEndianAt<quint32>(sources, i), littleEndianAt<quint32>(sources, i + 1)});
+    if (littleEndianAt<quint32>(sources, i) >= quint32(count)) return false;
+  }
+  // Whole and sound: only now is anything of it taken.
+  const auto first = quint32(timeline.timesMs.size());
+  for (qsizetype i = 0; i < count; ++i) {
+    timeline.timesMs.push_back(littleEndianAt<qint64>(times, i));
+  }
+  for (qsizetype i = 0; i + 1 < sources.size() / 4; i += 2) {
+    timeline.addReading(first + littleEndianAt<quint32>(sources, i),
+                        littleEndianAt<quint32>(sources, i + 1));
   }
   for (qsizetype c = 0; c < channels.size(); ++c) {
     ChannelCodes &target = timeline.channels[channels[c]];
-    target.codes.reserve(target.codes.size() + std::size_t(count));
     const QByteArray &bytes = codes[std::size_t(c)];
     for (qsizetype i = 0; i < count; ++i) {
       QChar code[beacon::GroupLength];
@@ -224,9 +228,12 @@ void trimTo(Timeline &timeline, qint64 fromMs, qint64 toMs) {
   if (begin == 0 && end == times.size()) return;
   Timeline trimmed;
   trimmed.timesMs.assign(times.begin() + qsizetype(begin), times.begin() + qsizetype(end));
-  for (const auto &[record, source] : timeline.readings) {
-    if (record >= begin && record < end)
-      trimmed.readings.push_back({quint32(record - begin), source});
+  for (const SourceRun &run : timeline.sources) {
+    const std::size_t first = std::max<std::size_t>(run.first, begin);
+    const std::size_t last = std::min<std::size_t>(run.end(), end);
+    if (first < last) {
+      trimmed.sources.push_back({quint32(first - begin), quint32(last - first), run.source});
+    }
   }
   for (auto it = timeline.channels.cbegin(); it != timeline.channels.cend(); ++it) {
     ChannelCodes &codes = trimmed.channels[it.key()];
@@ -245,20 +252,27 @@ std::variant<Timeline, ArchiveProblem> Archive::timeline(qint64 fromMs, qint64 t
   if (toMs < fromMs) return timeline;
   {
     const ReadSnapshot snapshot(*m_database, inTransaction());
+    const qint64 firstDay = std::max<qint64>(0, fromMs) / DayMilliseconds;
+    const qint64 lastDay = std::max<qint64>(0, toMs) / DayMilliseconds;
+    // Room for all of it at once: a year grown step by step would, for a moment, take
+    // twice its room.
+    Statement count = m_database->prepare(
+        "SELECT coalesce(sum(record_count), 0) FROM day_block WHERE day BETWEEN ?1 AND ?2");
+    if (count.bindInt(1, firstDay).bindInt(2, lastDay).next()) {
+      const auto records = std::size_t(std::max<qint64>(0, count.integer(0)));
+      count.reset();
+      timeline.timesMs.reserve(records);
+      for (int channel : channels) timeline.channels[channel].codes.reserve(records);
+    }
     Statement blocks = m_database->prepare(
         "SELECT day, stale, record_count, times, sources FROM day_block "
         "WHERE day BETWEEN ?1 AND ?2 ORDER BY day");
-    blocks.bindInt(1, std::max<qint64>(0, fromMs) / DayMilliseconds)
-        .bindInt(2, std::max<qint64>(0, toMs) / DayMilliseconds);
+    blocks.bindInt(1, firstDay).bindInt(2, lastDay);
     while (blocks.next()) {
-      // A day's block is used only where it is whole and up to date.
+      // A day's block is used only where it is whole and up to date; readDayBlock takes
+      // nothing of one that is not.
       const qint64 day = blocks.integer(0);
-      const std::size_t before = timeline.timesMs.size();
-      const std::size_t readingsBefore = timeline.readings.size();
       if (blocks.integer(1) == 0 && readDayBlock(*m_database, blocks, channels, timeline)) continue;
-      timeline.timesMs.resize(before);
-      timeline.readings.resize(readingsBefore);
-      for (int channel : channels) timeline.channels[channel].codes.resize(before);
       readDayFromRecords(*m_database, day, channels, timeline);
     }
   }

@@ -35,6 +35,18 @@ QString digitText(int code) {
 
 }  // namespace
 
+void Timeline::addReading(quint32 record, quint32 source) {
+  // A few sources at most hear the same records: the run to go on is among the last.
+  constexpr std::size_t RunsLookedAt = 8;
+  for (std::size_t back = 0; back < std::min(RunsLookedAt, sources.size()); ++back) {
+    SourceRun &run = sources[sources.size() - 1 - back];
+    if (run.source != source) continue;
+    if (run.end() == record) ++run.count;
+    if (run.end() >= record + 1 && run.first <= record) return;
+  }
+  sources.push_back({record, 1, source});
+}
+
 void ChannelCodes::append(const QChar *code) {
   const int a = digitOf(code[0]), b = digitOf(code[1]), c = digitOf(code[2]);
   if (a >= 0 && b >= 0 && c >= 0) {
@@ -66,25 +78,22 @@ QString ChannelCodes::text(std::size_t i) const {
   return digitText(code);
 }
 
-std::vector<float> ChartValues(int channel, const ChannelCodes &codes) {
-  // Every code of three digits decoded once, through the channel table as it is now.
-  std::array<float, ChannelCodes::FirstOtherCode> digits;
+CodeNumbers::CodeNumbers(int channel, const ChannelCodes &codes) {
+  m_numbers.reserve(ChannelCodes::FirstOtherCode + std::size_t(codes.others.size()));
   for (int code = 0; code < ChannelCodes::FirstOtherCode; ++code) {
-    const std::optional<double> number = DecodeField(channel, digitText(code), u'.').number;
-    digits[std::size_t(code)] = number ? float(*number) : std::numeric_limits<float>::quiet_NaN();
+    m_numbers.push_back(DecodeField(channel, digitText(code), u'.').number);
   }
-  std::vector<float> others;
   for (const QString &other : codes.others) {
-    const std::optional<double> number = DecodeField(channel, other, u'.').number;
-    others.push_back(number ? float(*number) : std::numeric_limits<float>::quiet_NaN());
+    m_numbers.push_back(DecodeField(channel, other, u'.').number);
   }
+}
+
+std::vector<float> ChartValues(int channel, const ChannelCodes &codes) {
+  const CodeNumbers numbers(channel, codes);
   std::vector<float> values(codes.codes.size());
   for (std::size_t i = 0; i < values.size(); ++i) {
-    const quint16 code = codes.codes[i];
-    values[i] = code < ChannelCodes::FirstOtherCode ? digits[code]
-                : code == ChannelCodes::UnreadableCode
-                    ? std::numeric_limits<float>::quiet_NaN()
-                    : others[code - ChannelCodes::FirstOtherCode];
+    const std::optional<double> number = numbers.at(codes.codes[i]);
+    values[i] = number ? float(*number) : std::numeric_limits<float>::quiet_NaN();
   }
   return values;
 }

@@ -32,11 +32,39 @@ struct ChannelCodes {
   QString text(std::size_t i) const;
 };
 
+/// Records `first` to `first + count - 1` (places in a timeline) heard by one source.
+struct SourceRun {
+  quint32 first = 0;
+  quint32 count = 0;
+  quint32 source = 0;  ///< its id
+  quint32 end() const { return first + count; }
+  friend bool operator==(const SourceRun &, const SourceRun &) = default;
+};
+
 struct Timeline {
   std::vector<qint64> timesMs;  ///< in time order, records at one time in the order stored
-  /// Each reading of the records: the record's index in timesMs, the source's id.
-  std::vector<std::pair<quint32, quint32>> readings;
+  /// Who heard which records, as runs of records one source heard one after the other, in
+  /// the order of their first record: a year of one receiver is a few hundred runs, not a
+  /// million readings.
+  std::vector<SourceRun> sources;
   QHash<int, ChannelCodes> channels;  ///< by channel, as asked for
+
+  /// Notes that record `record` (the last so far, or one before it) was heard by `source`.
+  void addReading(quint32 record, quint32 source);
+};
+
+/// Channel `channel`'s number for each code the records hold, as its value box shows it,
+/// decoded once a code through the channel table as it is now.
+class CodeNumbers {
+ public:
+  CodeNumbers(int channel, const ChannelCodes &codes);
+  /// The number of a record's code; none where it decodes to no number.
+  std::optional<double> at(quint16 code) const {
+    return code < m_numbers.size() ? m_numbers[code] : std::nullopt;
+  }
+
+ private:
+  std::vector<std::optional<double>> m_numbers;  // by code: the digits, then the others
 };
 
 /// Channel `channel`'s value in each record, for drawing: the number its value box would

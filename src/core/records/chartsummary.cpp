@@ -3,6 +3,7 @@
 
 #include "decoding/numbers.h"
 
+#include <QDateTime>
 #include <QStringList>
 
 #include <cmath>
@@ -104,6 +105,80 @@ QString ChartSummary(ChannelIndex channel, const QList<std::optional<double>> &v
   text += gaps.isEmpty() ? QStringLiteral("; every record has a value.")
                          : QStringLiteral("; no value in %1.").arg(recordsText(gaps));
   return text;
+}
+
+namespace {
+
+/// "2026-01-04 10:21 UTC": to the minute, as a person says when a pass was.
+QString minuteText(qint64 utcMs) {
+  return QDateTime::fromMSecsSinceEpoch(utcMs, Qt::UTC)
+             .toString(QStringLiteral("yyyy-MM-dd HH:mm")) +
+         QStringLiteral(" UTC");
+}
+
+struct Extreme {
+  double value = 0;
+  std::size_t first = 0;  // where it was first heard
+  std::size_t times = 0;  // how often
+};
+
+QString extremeText(const Extreme &extreme, const QString &valueText,
+                    std::span<const qint64> timesMs) {
+  QString text = QStringLiteral("%1 at %2").arg(valueText, minuteText(timesMs[extreme.first]));
+  if (extreme.times == 2) text += QStringLiteral(" and once more");
+  if (extreme.times > 2) text += QStringLiteral(" and %1 more times").arg(extreme.times - 1);
+  return text;
+}
+
+}  // namespace
+
+QString TimeChartSummary(ChannelIndex channel, std::span<const qint64> timesMs,
+                         const std::function<std::optional<double>(std::size_t)> &valueAt,
+                         QChar decimalSeparator) {
+  const QString name = ChannelName(channel).trimmed();
+  const std::size_t count = timesMs.size();
+  if (count == 0) return QStringLiteral("%1: no records in this range.").arg(name);
+
+  std::optional<Extreme> low, high;
+  std::size_t missing = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::optional<double> value = valueAt(i);
+    if (!value || !std::isfinite(*value)) {
+      ++missing;
+      continue;
+    }
+    auto take = [&](std::optional<Extreme> &extreme, bool better) {
+      if (!extreme || better) {
+        extreme = Extreme{*value, i, 1};
+      } else if (*value == extreme->value) {
+        ++extreme->times;
+      }
+    };
+    take(low, low && *value < low->value);
+    take(high, high && *value > high->value);
+  }
+  QString text = QStringLiteral("%1 over %2 %3 from %4 to %5: ")
+                     .arg(name)
+                     .arg(count)
+                     .arg(count == 1 ? QStringLiteral("record") : QStringLiteral("records"),
+                          minuteText(timesMs.front()), minuteText(timesMs.back()));
+  if (!low) return text + QStringLiteral("no record has a value.");
+  const QString unit = ChannelUnit(channel);
+  auto valueText = [&](double value) {
+    const QString number = NumberText(value, decimalSeparator);
+    return unit.isEmpty() ? number : QStringLiteral("%1 %2").arg(number, unit);
+  };
+  if (low->value == high->value) {
+    text += QStringLiteral("always %1").arg(valueText(low->value));
+  } else {
+    text += QStringLiteral("lowest %1, highest %2")
+                .arg(extremeText(*low, valueText(low->value), timesMs),
+                     extremeText(*high, valueText(high->value), timesMs));
+  }
+  if (missing == 0) return text + QStringLiteral("; every record has a value.");
+  return text + QStringLiteral("; no value in %1 %2.")
+                    .arg(missing)
+                    .arg(missing == 1 ? QStringLiteral("record") : QStringLiteral("records"));
 }
 
 }  // namespace varnock

@@ -209,11 +209,11 @@ TEST_F(ArchiveReadBack, WhatCannotGoInIsRefusedAndSpoilsNothing) {
 }
 
 TEST_F(ArchiveReadBack, NothingOfAnUncommittedBatchIsKept) {
-  ASSERT_FALSE(ProblemIn(m_archive->store(Heard(A, T, Radio, 1))));
-  ASSERT_FALSE(ProblemIn(m_archive->store(Heard(B, T + 60'000, Radio, 61))));
+  ASSERT_FALSE(Failed(m_archive->store(Heard(A, T, Radio, 1))));
+  ASSERT_FALSE(Failed(m_archive->store(Heard(B, T + 60'000, Radio, 61))));
   m_archive->rollback();
   EXPECT_TRUE(history().isEmpty());
-  ASSERT_FALSE(ProblemIn(m_archive->store(Heard(B, T + 60'000, Radio, 61))));
+  ASSERT_FALSE(Failed(m_archive->store(Heard(B, T + 60'000, Radio, 61))));
   m_archive.reset();  // closed before committing: a program killed halfway
   m_archive = openArchive(Archive::Purpose::Read);
   EXPECT_TRUE(history().isEmpty());

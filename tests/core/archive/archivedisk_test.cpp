@@ -67,7 +67,7 @@ TEST(ArchiveOnAFullDisk, KeepsExactlyWhatItSaidItStored) {
   EXPECT_EQ(stopped->message(), path + QStringLiteral(" cannot be written: the disk is full."));
   EXPECT_GT(said.size(), 10);
   // A second try fails the same way, and says so.
-  EXPECT_TRUE(ProblemIn(archive->storeNow(frame(int(said.size())))));
+  EXPECT_TRUE(Failed(archive->storeNow(frame(int(said.size())))));
   archive.reset();
   EXPECT_EQ(storedLines(path), said);
 }
@@ -80,7 +80,7 @@ TEST(ArchiveOnAReadOnlyDisk, RefusesToStoreAndStillReads) {
     ArchiveProblem problem;
     auto archive = Archive::open(path, Archive::Purpose::Store, problem);
     ASSERT_TRUE(archive) << problem.message().toStdString();
-    for (int i = 0; i < 20; ++i) ASSERT_FALSE(ProblemIn(archive->storeNow(frame(i))));
+    for (int i = 0; i < 20; ++i) ASSERT_FALSE(Failed(archive->storeNow(frame(i))));
   }
   ASSERT_EQ(QProcess::execute(QStringLiteral("mount"),
                               {QStringLiteral("-o"), QStringLiteral("remount,ro"), disk}),

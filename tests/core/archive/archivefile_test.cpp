@@ -38,7 +38,7 @@ void makeArchive(const QString &path, int records = 200) {
   auto archive = Archive::open(path, Archive::Purpose::Store, problem);
   ASSERT_TRUE(archive);
   for (int i = 0; i < records; ++i) {
-    ASSERT_FALSE(ProblemIn(archive->store(Heard(FrameLine(i), T + i * 60'000, Radio, i * 60.0))));
+    ASSERT_FALSE(Failed(archive->store(Heard(FrameLine(i), T + i * 60'000, Radio, i * 60.0))));
   }
   ASSERT_FALSE(archive->commit());
 }
@@ -153,7 +153,7 @@ TEST(ArchiveFile, MadeWhereThereIsNoneAndInAnEmptyFile) {
     auto archive = Archive::open(path, Archive::Purpose::Store, problem);
     ASSERT_TRUE(archive) << problem.message().toStdString();
     EXPECT_EQ(archive->schemaVersion(), CurrentSchemaVersion());
-    EXPECT_FALSE(ProblemIn(archive->storeNow(Heard(FrameLine(1), T, Radio, 1))));
+    EXPECT_FALSE(Failed(archive->storeNow(Heard(FrameLine(1), T, Radio, 1))));
   }
 }
 
@@ -206,7 +206,7 @@ TEST(ArchiveFile, TheFirstVersionIsBroughtUpToDate) {
   // The first version's records chart from their day blocks, built on opening, and new
   // ones go in beside them.
   EXPECT_EQ(archive->database().queryInteger("SELECT count(*) FROM day_block WHERE stale = 0"), 1);
-  EXPECT_FALSE(ProblemIn(archive->storeNow(Heard(FrameLine(1), T + 40 * 60'000, Radio, 2400))));
+  EXPECT_FALSE(Failed(archive->storeNow(Heard(FrameLine(1), T + 40 * 60'000, Radio, 2400))));
   EXPECT_EQ(archive->database().queryInteger("SELECT count(*) FROM element_set"), 0);
 }
 

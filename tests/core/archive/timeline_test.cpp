@@ -98,9 +98,10 @@ TEST_F(TimelineFromArchive, ADayBlockNeverDisagreesWithTheRecords) {
   EXPECT_EQ(db.queryInteger("SELECT count(*) FROM day_block WHERE stale = 0"), 3);
   const Timeline before = read();
   ASSERT_EQ(before.timesMs.size(), 12u);
-  EXPECT_EQ(before.readings.size(), 13u);
+  // The receiver heard every record, across the days; the recording one of day 2.
+  EXPECT_EQ(before.sources, (std::vector<SourceRun>{{0, 12, 1}, {5, 1, 2}}));
   EXPECT_EQ(before.timesMs, fromRecords.timesMs);
-  EXPECT_EQ(before.readings, fromRecords.readings);
+  EXPECT_EQ(before.sources, fromRecords.sources);
   EXPECT_TRUE(sameValues(valuesOf(before, 4), valuesOf(fromRecords, 4)));
 
   // Another program changes a record's line behind the archive's back: its day turns
@@ -114,7 +115,7 @@ TEST_F(TimelineFromArchive, ADayBlockNeverDisagreesWithTheRecords) {
   expected[6] = float(*DecodeField(4, TelemetryFieldCode(changed, 4), u'.').number);
   EXPECT_TRUE(sameValues(valuesOf(stale, 4), expected));
   EXPECT_EQ(stale.timesMs, before.timesMs);
-  EXPECT_EQ(stale.readings, before.readings);
+  EXPECT_EQ(stale.sources, before.sources);
 
   ASSERT_FALSE(m_archive->rebuildStaleDays());
   EXPECT_EQ(db.queryInteger("SELECT count(*) FROM day_block WHERE stale = 0"), 3);
@@ -134,8 +135,7 @@ TEST_F(TimelineFromArchive, TheRangeCutsWithinADay) {
   EXPECT_EQ(timeline.timesMs,
             std::vector<qint64>({Day1 + 120'000, Day1 + 180'000, Day1 + 240'000, Day1 + 300'000}));
   EXPECT_EQ(timeline.channels.value(2).codes.size(), 4u);
-  EXPECT_EQ(timeline.readings.size(), 4u);
-  EXPECT_EQ(timeline.readings.front().first, 0u);
+  EXPECT_EQ(timeline.sources, (std::vector<SourceRun>{{0, 4, 1}}));
 }
 
 }  // namespace

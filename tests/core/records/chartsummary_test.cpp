@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+
 #include <limits>
 
 using namespace varnock;
@@ -92,6 +94,61 @@ TEST_P(ChartSummaryCase, SaysWhatTheChartShows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Charts, ChartSummaryCase, ::testing::ValuesIn(Cases),
+                         varnock::testing::ByCaseName());
+
+}  // namespace
+
+namespace {
+
+struct TimeCase {
+  const char *name;
+  ChannelIndex channel;
+  QList<std::optional<double>> values;  // a minute apart from 2026-01-04 10:20 UTC
+  const char16_t *summary;
+  char16_t separator = u'.';
+};
+
+const TimeCase TimeCases[] = {
+    {"no records", 4, {}, u"Beacon Power Supply Volts: no records in this range."},
+    {"one record",
+     4,
+     {7.56},
+     u"Beacon Power Supply Volts over 1 record from 2026-01-04 10:20 UTC to 2026-01-04 10:20 "
+     u"UTC: always 7.56 V; every record has a value."},
+    {"the lowest heard again, a gap",
+     4,
+     {7.5, 7.6, Gap, 7.5, 7.7, 7.5},
+     u"Beacon Power Supply Volts over 6 records from 2026-01-04 10:20 UTC to 2026-01-04 10:25 "
+     u"UTC: lowest 7.5 V at 2026-01-04 10:20 UTC and 2 more times, highest 7.7 V at "
+     u"2026-01-04 10:24 UTC; no value in 1 record."},
+    {"twice the highest, a comma",
+     2,
+     {-3.5, 12.25, 12.25},
+     u"Transponder Temperature over 3 records from 2026-01-04 10:20 UTC to 2026-01-04 10:22 UTC: "
+     u"lowest -3,5 C at 2026-01-04 10:20 UTC, highest 12,25 C at 2026-01-04 10:21 UTC and once "
+     u"more; every record has a value.",
+     u','},
+    {"no value at all",
+     5,
+     {Gap, Gap},
+     u"Receiver Power Supply Curr over 2 records from 2026-01-04 10:20 UTC to 2026-01-04 10:21 "
+     u"UTC: no record has a value."},
+};
+
+class TimeChartSummaryCase : public ::testing::TestWithParam<TimeCase> {};
+
+TEST_P(TimeChartSummaryCase, ReadsAsTheMainChartsSummaryOverTime) {
+  const TimeCase &c = GetParam();
+  const qint64 start = QDateTime(QDate(2026, 1, 4), QTime(10, 20), Qt::UTC).toMSecsSinceEpoch();
+  std::vector<qint64> times;
+  for (qsizetype i = 0; i < c.values.size(); ++i) times.push_back(start + i * 60'000);
+  EXPECT_EQ(TimeChartSummary(
+                c.channel, times, [&](std::size_t i) { return c.values[qsizetype(i)]; },
+                QChar(c.separator)),
+            QString::fromUtf16(c.summary));
+}
+
+INSTANTIATE_TEST_SUITE_P(Charts, TimeChartSummaryCase, ::testing::ValuesIn(TimeCases),
                          varnock::testing::ByCaseName());
 
 }  // namespace
