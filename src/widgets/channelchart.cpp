@@ -2,6 +2,7 @@
 #include "widgets/channelchart.h"
 
 #include "decoding/numbers.h"
+#include "widgets/charticks.h"
 
 #include <QApplication>
 #include <QCategoryAxis>
@@ -29,17 +30,6 @@ double recordTickInterval(int count) {
     if (count / step <= 10) return step;
   }
   return 100.0;
-}
-
-/// A round distance between value ticks, 1, 2 or 5 times a power of ten, that gives
-/// about five of them over `span`.
-double roundTickInterval(double span) {
-  const double rough = span / 5;
-  const double magnitude = std::pow(10.0, std::floor(std::log10(rough)));
-  for (double factor : {1.0, 2.0, 5.0}) {
-    if (factor * magnitude >= rough) return factor * magnitude;
-  }
-  return 10 * magnitude;
 }
 
 }  // namespace
@@ -130,7 +120,7 @@ void ChannelChart::plot(const QList<std::optional<double>> &values, const QStrin
   // ticks stand at round values inside. Each change of an axis lays its labels out
   // again, and equal values change nothing.
   const double margin = (high - low) / 20;
-  const double interval = roundTickInterval(high - low);
+  const double interval = RoundTickInterval(high - low);
   m_valueAxis->setTickInterval(interval);
   m_valueAxis->setRange(low - margin, high + margin);
   labelValueTicks(low - margin, high + margin, interval);

@@ -20,6 +20,8 @@ unset WAYLAND_DISPLAY
 export QT_QPA_PLATFORM=xcb QT_ACCESSIBILITY=1 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
+# The program's archive and settings, not the user's.
+export XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config"
 # Under AddressSanitizer: libxkbcommon-x11, which only the X platform loads, hands strndup
 # a counted name without a closing NUL, which strict string checks take for an overflow.
 if [ -n "${ASAN_OPTIONS:-}" ]; then

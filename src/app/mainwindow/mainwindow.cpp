@@ -2,14 +2,20 @@
 #include "app/mainwindow/mainwindow.h"
 
 #include "app/mainwindow/mainwindow_geometry.h"
+#include "app/shared/archivekeeper.h"
 #include "app/shared/colours.h"
 #include "app/shared/uistyle.h"
 #include "widgets/entryfield.h"
 
 #include <QLayout>
 #include <QLocale>
+#include <QTimer>
 
 namespace varnock {
+
+namespace {
+constexpr int ArchiveCheckDelayMs = 1000;
+}
 
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -25,6 +31,11 @@ MainWindow::MainWindow(QWidget *parent)
   ui::SetBackground(client, ColorPanel);
   setCentralWidget(client);
 
+  m_archive = new ArchiveKeeper(this);
+  connect(m_archive, &ArchiveKeeper::storingStopped, this, &MainWindow::storingStopped);
+  // An archive that cannot be used is said soon after the start, before the first pass,
+  // and after the window has shown.
+  QTimer::singleShot(ArchiveCheckDelayMs, m_archive, &ArchiveKeeper::checkSoon);
   createMenus();
   createPasteArea(client);
   createEntryFrame(client);

@@ -10,10 +10,14 @@
 //   chart selector k ──► SelectChartChannel ──► PlotChannel ──► chart (reads the store)
 //   Save ──► SaveReport ──► report (core) ──► varnock_telem.txt
 //   Info ──► About window (app/about/)
-//   Open Recording, a dropped file ──► RecordingJob (its own thread) ──► appendHeardLines
-//   Listen ──► ReceiverWindow (app/receiver/) ──► appendHeardLines, frame by frame
+//   Open Recording, a dropped file ──► RecordingJob (its own thread; each record into the
+//       archive as it is heard) ──► appendHeardLines
+//   Listen ──► ReceiverWindow (app/receiver/) ──► ArchiveKeeper, then appendHeardLines,
+//       frame by frame
 //   Passes ──► PassesWindow (app/passes/); it and the receiver share one OrbitState
 //   appendHeardLines ──► heard times + paste area (one change) ──► ParseTelemetry
+//   Add to Archive ──► the paste area's records ──► ArchiveKeeper (app/shared/)
+//   History ──► HistoryWindow (app/history/); Settings ──► SettingsDialog (app/settings/)
 //
 // Setting a code field's text runs its change handler inside setText, so the parse and
 // the selector get fields decoded just by filling them. The handlers stay short: they
@@ -24,9 +28,10 @@
 // them, with every control's place in the twips table of mainwindow_geometry.h. The
 // handlers: mainwindow_entryrow.cpp (the entry row and the wiring), mainwindow_records.cpp
 // (the paste and the selector), mainwindow_chart.cpp, mainwindow_report.cpp,
-// mainwindow_recording.cpp with recordingjob.h (recordings off the window's thread) and
-// mainwindow_listen.cpp (the receiver window); mainwindow_accessibility.cpp says what
-// screen readers read. The chart, entry fields and record selector are widgets of their
+// mainwindow_recording.cpp with recordingjob.h (recordings off the window's thread),
+// mainwindow_listen.cpp (the receiver window) and mainwindow_archive.cpp (the archive,
+// its History window and the settings); mainwindow_accessibility.cpp says what screen
+// readers read. The chart, entry fields and record selector are widgets of their
 // own (widgets/); fonts, colours and the screen-reader notice are shared with the other
 // windows (app/shared/). The controls keep the original program's names as their objectName
 // (Text1_3, Option1_7), where tests and screenshots find them.
@@ -38,6 +43,7 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <QMessageBox>
 
 #include <array>
 #include <optional>
@@ -58,6 +64,8 @@ namespace varnock {
 class ChannelChart;
 class EntryField;
 class AboutWindow;
+class ArchiveKeeper;
+class HistoryWindow;
 class RecordSelector;
 class OrbitState;
 class PassesWindow;
@@ -104,6 +112,8 @@ class MainWindow : public QMainWindow {
   // The records and the selector over them.
   void ParseTelemetry();
   void parsePasteArea();
+  /// The paste area's text, its lines joined by CR LF as the parser takes them.
+  QString pasteText() const;
   void endOfParseUpdate();
   void recordSelectorMoved(int position);
   void writePositionIndicator(int position);
@@ -118,6 +128,14 @@ class MainWindow : public QMainWindow {
   OrbitState *orbitState();
   void recordingDecoded(const QString &path, const QList<std::pair<QString, FromSound>> &records,
                         int nearMisses, const std::optional<QString> &error);
+
+  // The archive (mainwindow_archive.cpp).
+  void addToArchive();
+  void storingStopped(const QString &message);
+  void showHistoryWindow();
+  void showSettings();
+  /// A message beside the window, read out too; it does not wait to be closed.
+  void tell(QMessageBox::Icon icon, const QString &title, const QString &text);
 
   // The chart and the report.
   void SelectChartChannel(ChannelIndex k);
@@ -154,8 +172,10 @@ class MainWindow : public QMainWindow {
   ReceiverWindow *m_receiverWindow = nullptr;  // made on first use, then shown again
   PassesWindow *m_passesWindow = nullptr;      // made on first use, then shown again
   OrbitState *m_orbitState = nullptr;          // the station and element sets, made on first use
-  bool m_addingHeardLines = false;             // from a recording or the receiver
-  bool m_receiverSpeaks = false;               // the receiver says what became of its frame
+  ArchiveKeeper *m_archive = nullptr;
+  HistoryWindow *m_historyWindow = nullptr;  // made on first use, then shown again
+  bool m_addingHeardLines = false;           // from a recording or the receiver
+  bool m_receiverSpeaks = false;             // the receiver says what became of its frame
 };
 
 }  // namespace varnock

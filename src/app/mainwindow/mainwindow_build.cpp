@@ -75,6 +75,18 @@ void MainWindow::createMenus() {
   passes->setObjectName(QStringLiteral("MnuFilePasses"));
   connect(passes, &QAction::triggered, this, &MainWindow::showPassesWindow);
   file->addSeparator();
+  QAction *history = file->addAction(QStringLiteral("&History…"));
+  history->setObjectName(QStringLiteral("MnuFileHistory"));
+  history->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+  connect(history, &QAction::triggered, this, &MainWindow::showHistoryWindow);
+  QAction *add = file->addAction(QStringLiteral("&Add to Archive…"));
+  add->setObjectName(QStringLiteral("MnuFileAddToArchive"));
+  connect(add, &QAction::triggered, this, &MainWindow::addToArchive);
+  QAction *settings = file->addAction(QStringLiteral("&Settings…"));
+  settings->setObjectName(QStringLiteral("MnuFileSettings"));
+  settings->setMenuRole(QAction::PreferencesRole);
+  connect(settings, &QAction::triggered, this, &MainWindow::showSettings);
+  file->addSeparator();
   QAction *exit = file->addAction(QStringLiteral("E&xit"));
   exit->setObjectName(QStringLiteral("MnuFileExit"));
   // At once, whatever other windows are open.

@@ -4,6 +4,7 @@
 #include "app/mainwindow/mainwindow.h"
 #include "app/passes/passeswindow.h"
 #include "app/receiver/receiverwindow.h"
+#include "app/shared/archivekeeper.h"
 #include "app/shared/orbitstate.h"
 
 namespace varnock {
@@ -14,6 +15,8 @@ void MainWindow::showReceiverWindow() {
     m_receiverWindow->showSatellite(orbitState());
     connect(m_receiverWindow, &ReceiverWindow::frameHeard, this,
             [this](const QString &line, const FromSound &sound) {
+              // In the archive before it is shown.
+              m_archive->storeHeard(line, sound);
               const int before = m_store.recordCount();
               m_receiverSpeaks = true;
               appendHeardLines({{line, sound}});

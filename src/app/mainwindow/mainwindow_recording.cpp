@@ -3,6 +3,7 @@
 // window's thread, their records added to the paste area with the times they were heard.
 #include "app/mainwindow/mainwindow.h"
 #include "app/mainwindow/recordingjob.h"
+#include "app/shared/archivekeeper.h"
 #include "records/telemetryline.h"
 
 #include <QDragEnterEvent>
@@ -55,7 +56,9 @@ void MainWindow::chooseRecording() {
 
 void MainWindow::openRecording(const QString &path) {
   if (m_recordingJob) return;  // one at a time; the menu item is off meanwhile
-  m_recordingJob = new RecordingJob(path, this);
+  std::optional<RecordingJob::Storing> storing;
+  if (m_archive->storesHeard()) storing = RecordingJob::Storing{m_archive->path(), false};
+  m_recordingJob = new RecordingJob(path, storing, this);
   m_openRecordingAction->setEnabled(false);
 
   // Not modal: the window stays in use while the recording is read.
@@ -79,6 +82,7 @@ void MainWindow::openRecording(const QString &path) {
             m_recordingProgress->deleteLater();
             m_recordingProgress = nullptr;
             m_openRecordingAction->setEnabled(true);
+            if (result.archiveProblem) m_archive->stopStoring(*result.archiveProblem);
             if (!result.cancelled) {
               recordingDecoded(finishedPath, result.records, result.nearMisses, result.error);
             }

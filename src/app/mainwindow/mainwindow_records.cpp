@@ -71,8 +71,10 @@ void MainWindow::ParseTelemetry() {
   if (!notice.isEmpty()) m_notice->announce(notice.join(u' '));
 }
 
+QString MainWindow::pasteText() const { return pasteAreaText(*m_pasteArea); }
+
 void MainWindow::parsePasteArea() {
-  const PasteScan scan = FindTelemetryLines(pasteAreaText(*m_pasteArea), RecordStore::SlotCount);
+  const PasteScan scan = FindTelemetryLines(pasteText(), RecordStore::SlotCount);
   m_store.resetCount();
   m_heardTimes.restart();
   for (const QString &line : scan.telemetryLines) {

@@ -1,13 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/mainwindow/recordingjob.h"
 
+#include "archive/archive.h"
+#include "archive/contenthash.h"
+#include "archive/readings.h"
 #include "audio/recordingdecoder.h"
 
+#include <QFileInfo>
 #include <QThread>
 
 namespace varnock {
 
-RecordingJob::RecordingJob(const QString &path, QObject *parent) : QObject(parent), m_path(path) {}
+RecordingJob::RecordingJob(const QString &path, std::optional<Storing> storing, QObject *parent)
+    : QObject(parent), m_path(path), m_storing(std::move(storing)) {}
 
 RecordingJob::~RecordingJob() {
   if (!m_thread) return;
@@ -25,8 +30,33 @@ void RecordingJob::run() {
   // Everything below runs on the job's thread; only the queued calls reach the window.
   Result result;
   int shownPermille = -1;
+  audio::RecordingSettings settings;
+  settings.source.name = QFileInfo(m_path).fileName();
+  std::unique_ptr<archive::Archive> opened;
+  if (m_storing) {
+    // By its content, read whole first: the same recording under another name is the
+    // same source, and adds nothing.
+    settings.source.sha256 =
+        archive::FileSha256(m_path, [this] { return m_stop.load(); }).value_or(QByteArray());
+    archive::ArchiveProblem problem;
+    archive::Archive::Options options;
+    options.checkWholeFile = !m_storing->checked;
+    opened = archive::Archive::open(m_storing->archivePath, archive::Archive::Purpose::Store,
+                                    problem, options);
+    if (!opened) result.archiveProblem = problem;
+  }
   audio::RecordingSink sink;
-  sink.record = [&result](const QString &line, const FromSound &sound) {
+  sink.record = [&result, &opened](const QString &line, const FromSound &sound) {
+    // In the archive before the window shows it.
+    if (opened) {
+      const auto stored = opened->storeNow(archive::HeardReading(line, sound));
+      if (const archive::ArchiveProblem *problem = archive::ProblemIn(stored)) {
+        if (problem->kind != archive::ArchiveProblem::Kind::Invalid) {
+          result.archiveProblem = *problem;
+          opened.reset();
+        }
+      }
+    }
     result.records.append({line, sound});
   };
   sink.nearMiss = [&result](const audio::frame::HeardFrame &, const QString &) {
@@ -41,8 +71,13 @@ void RecordingJob::run() {
         this, [this, permille] { Q_EMIT progressed(permille); }, Qt::QueuedConnection);
   };
   sink.stopRequested = [this] { return m_stop.load(); };
-  result.error = audio::DecodeRecording(m_path, {}, sink);
+  result.error = audio::DecodeRecording(m_path, settings, sink);
   result.cancelled = m_stop.load();
+  if (opened) {
+    if (const auto problem = opened->rebuildStaleDays()) {
+      if (problem->kind != archive::ArchiveProblem::Kind::Busy) result.archiveProblem = *problem;
+    }
+  }
   QMetaObject::invokeMethod(
       this, [this, result] { Q_EMIT finished(result); }, Qt::QueuedConnection);
 }

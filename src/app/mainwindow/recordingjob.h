@@ -3,6 +3,7 @@
 
 // Decoding a recording off the window's thread.
 
+#include "archive/archiveproblem.h"
 #include "records/fromsound.h"
 
 #include <QList>
@@ -17,9 +18,10 @@ class QThread;
 
 namespace varnock {
 
-/// One recording through the beacon decoder on a thread of its own. What it finds comes
-/// back to the window's thread at the end, in one piece; progress comes a few times a
-/// second. Destroying the job stops the decoding and waits for the thread.
+/// One recording through the beacon decoder on a thread of its own. Each record goes into
+/// the archive as it is heard, where one is given; what it finds comes back to the
+/// window's thread at the end, in one piece; progress comes a few times a second.
+/// Destroying the job stops the decoding and waits for the thread.
 class RecordingJob : public QObject {
   Q_OBJECT
 
@@ -29,9 +31,19 @@ class RecordingJob : public QObject {
     int nearMisses = 0;                            ///< frames with unreadable groups
     std::optional<QString> error;  ///< why the recording could not be read to its end
     bool cancelled = false;
+    /// Why storing stopped: the records from then on are not in the archive.
+    std::optional<archive::ArchiveProblem> archiveProblem;
   };
 
-  explicit RecordingJob(const QString &path, QObject *parent = nullptr);
+  /// Where to store what is heard: the archive's file, and whether it was read whole
+  /// already in this run.
+  struct Storing {
+    QString archivePath;
+    bool checked = false;
+  };
+
+  explicit RecordingJob(const QString &path, std::optional<Storing> storing,
+                        QObject *parent = nullptr);
   ~RecordingJob() override;
 
   void start();
@@ -48,6 +60,7 @@ class RecordingJob : public QObject {
   void run();
 
   QString m_path;
+  std::optional<Storing> m_storing;
   QThread *m_thread = nullptr;
   std::atomic<bool> m_stop = false;
 };

@@ -6,6 +6,7 @@
 #include "widgets/linklabel.h"
 #include "widgets/meterbar.h"
 #include "widgets/recordselector.h"
+#include "widgets/timechart.h"
 #include "widgets/waterfall.h"
 
 #include <QAccessible>
@@ -86,11 +87,11 @@ class SpokenTextAccessible : public OwnAccessible, public ReadOnlySentence {
   QString sentence() const override { return widget()->property(SpokenTextProperty).toString(); }
 };
 
-/// The chart as one object: its name and description tell what it shows. Inside, the
+/// A chart as one object: its name and description tell what it shows. Inside, the
 /// scroll area's viewport and its hidden scroll bars would only be stops without a name.
 class ChartAccessible : public OwnAccessible {
  public:
-  explicit ChartAccessible(ChannelChart *chart) : OwnAccessible(chart, QAccessible::Chart) {}
+  explicit ChartAccessible(QWidget *chart) : OwnAccessible(chart, QAccessible::Chart) {}
 
   int childCount() const override { return 0; }
   QAccessibleInterface *child(int) const override { return nullptr; }
@@ -258,8 +259,9 @@ QAccessibleInterface *accessibleInterfaceFor(const QString &className, QObject *
       qobject_cast<QGroupBox *>(widget->parentWidget())) {
     return new GroupedRadioButtonAccessible(static_cast<QRadioButton *>(widget));
   }
-  if (isClass(className, ChannelChart::staticMetaObject)) {
-    return new ChartAccessible(static_cast<ChannelChart *>(widget));
+  if (isClass(className, ChannelChart::staticMetaObject) ||
+      isClass(className, TimeChart::staticMetaObject)) {
+    return new ChartAccessible(widget);
   }
   if (isClass(className, LinkLabel::staticMetaObject)) {
     return new LinkAccessible(static_cast<LinkLabel *>(widget));

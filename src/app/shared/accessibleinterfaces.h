@@ -2,7 +2,7 @@
 #pragma once
 
 // What screen readers get for the controls whose Qt defaults say too little or the wrong
-// thing: the value boxes, the chart, the About window's links and the spoken notices.
+// thing: the value boxes, the charts, the About window's links and the spoken notices.
 // Qt asks the installed factories for each object's accessible interface, the last one
 // installed first; ours answers for these controls and leaves every other to Qt.
 
