@@ -2,6 +2,7 @@
 // Varnock's speed and memory, each figure beside the reference it is judged against,
 // measured in one run so that the ratios hold on a busy machine. Ends with one table.
 #include "app/mainwindow/mainwindow.h"
+#include "archive_bench.h"
 #include "beaconlog.h"
 #include "decoding/decodefield.h"
 #include "records/pastetext.h"
@@ -352,6 +353,11 @@ void printTable(const CollectingReporter &r) {
   printRow("5 peak memory after paste", QStringLiteral("%1 MiB").arg(memory / 1024, 0, 'f', 1),
            QStringLiteral("%1 MiB floor").arg(bare / 1024, 0, 'f', 1), memory / bare,
            "<= 1.2 x floor", memory <= 1.2 * bare);
+  varnock::bench::PrintArchiveRows({[&r](const std::string &name) { return r.milliseconds(name); },
+                                    [&r](const std::string &name, const std::string &counter) {
+                                      return r.counter(name, counter);
+                                    }},
+                                   printRow);
 }
 
 }  // namespace

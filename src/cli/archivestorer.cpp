@@ -7,7 +7,7 @@ namespace {
 
 /// A batch is committed at least this often, whether or not its records go out: a report
 /// written whole at the end keeps them until then.
-constexpr qint64 MostInBatch = 2000;
+constexpr qint64 MostInBatch = 20'000;
 
 QString recordsText(qint64 count) {
   return count == 1 ? QStringLiteral("1 record") : QStringLiteral("%1 records").arg(count);

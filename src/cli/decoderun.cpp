@@ -41,6 +41,9 @@ volatile std::sig_atomic_t stopRequested = 0;
 
 constexpr auto FollowPollInterval = std::chrono::milliseconds(100);
 constexpr qsizetype OutputFlushSize = 1 << 16;
+/// Storing, records go out after their batch is committed, and a commit costs a write
+/// of every page it changed: fewer, larger batches where nothing waits for them.
+constexpr qsizetype StoringFlushSize = 1 << 20;
 /// A shorter recording is decoded before anyone would look at a progress line.
 constexpr double ProgressAfterSeconds = 30;
 /// A line of an export longer than this is no row of one.
@@ -353,7 +356,7 @@ class Run {
     // pipe is committed at once: the next line may be long in coming, and the archive's
     // other writers wait for the commit.
     if (m_options.follow || sound || (m_storer && m_streaming) ||
-        m_pending.size() >= OutputFlushSize)
+        m_pending.size() >= (m_storer ? StoringFlushSize : OutputFlushSize))
       flush();
   }
 

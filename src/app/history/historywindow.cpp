@@ -36,11 +36,12 @@ QString dayText(qint64 ms) {
 }  // namespace
 
 HistoryWindow::HistoryWindow(ArchiveKeeper *keeper, QWidget *owner)
-    : QWidget(owner, Qt::Window),
+    : QMainWindow(owner, Qt::Window),
       m_keeper(keeper),
       m_decimalSeparator(QLocale().decimalPoint().front()) {
   setObjectName(QStringLiteral("HistoryWindow"));
   setWindowTitle(QStringLiteral("History"));
+  setCentralWidget(new QWidget(this));
   buildControls();
   resize(1000, 720);
   // Records stored while it is open are shown a moment later, a few at a time.
@@ -52,7 +53,7 @@ HistoryWindow::HistoryWindow(ArchiveKeeper *keeper, QWidget *owner)
 HistoryWindow::~HistoryWindow() = default;
 
 void HistoryWindow::showEvent(QShowEvent *event) {
-  QWidget::showEvent(event);
+  QMainWindow::showEvent(event);
   if (!m_loaded) load();
 }
 

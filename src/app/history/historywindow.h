@@ -21,7 +21,7 @@
 #include "archive/timeline.h"
 
 #include <QHash>
-#include <QWidget>
+#include <QMainWindow>
 
 #include <memory>
 #include <optional>
@@ -41,7 +41,7 @@ class PassListModel;
 class ScreenReaderNotice;
 class TimeChart;
 
-class HistoryWindow : public QWidget {
+class HistoryWindow : public QMainWindow {
   Q_OBJECT
 
  public:

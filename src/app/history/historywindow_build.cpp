@@ -168,7 +168,7 @@ void HistoryWindow::layOut(QWidget *rangeRow) {
   passesLabel->setBuddy(m_passList);
   m_passList->setMinimumHeight(150);
 
-  auto *layout = new QVBoxLayout(this);
+  auto *layout = new QVBoxLayout(centralWidget());
   layout->addWidget(rangeRow);
   layout->addWidget(splitter, 3);
   layout->addWidget(passesLabel);

@@ -198,6 +198,10 @@ std::unique_ptr<Archive> Archive::open(const QString &path, Purpose purpose,
     }
   }
   database->exec("PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON");
+  // A writer keeps the indexes it inserts into in memory, rather than reading them back
+  // from the disk at every record (some 30 MB at most, for a log of a million lines);
+  // a reader's default of 2 MB is enough for reading in order.
+  if (storing) database->exec("PRAGMA cache_size = -32768");
   if (needsUpgrade && !MigrateSchema(*database, CurrentSchemaVersion())) {
     return failed();
   }
