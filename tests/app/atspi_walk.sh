@@ -4,7 +4,7 @@
 # bus (which starts the accessibility bus on demand), an X server of its own, and Qt's
 # AT-SPI bridge switched on. Runs atspi_walk.py on the program named as the argument, in a
 # fresh working folder, since the walk presses Save. A second argument names another
-# walk in this folder (atspi_passes.py).
+# walk, in this folder or below it (atspi_passes.py); what follows goes to that walk.
 set -u
 case $1 in
   /*) varnock=$1 ;;
@@ -27,7 +27,8 @@ export XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config"
 if [ -n "${ASAN_OPTIONS:-}" ]; then
   export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"
 fi
+walk=${2:-atspi_walk.py}
+[ $# -ge 2 ] && shift 2 || shift $#
 # The system's Python, where python3-pyatspi puts the bindings.
-export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
 timeout 120 dbus-run-session -- \
-  xvfb-run -a -s "-screen 0 1280x1024x24" /usr/bin/python3 "$here/${2:-atspi_walk.py}" "$varnock"
+  xvfb-run -a -s "-screen 0 1280x1024x24" /usr/bin/python3 "$here/$walk" "$varnock" "$@"

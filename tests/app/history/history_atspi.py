@@ -4,7 +4,7 @@
 archive of passes and reads it as a screen reader does: the chart is a chart whose
 description is its summary over the range shown, the passes are a table with a header
 and one row a pass, and every control that takes the focus has a name, no two the same.
-Run by history_atspi.sh, which provides the X server and the buses."""
+Run by atspi_walk.sh, which provides the X server, the buses and a home of its own."""
 
 import json
 import os
