@@ -5,6 +5,7 @@
 #include "app/mainwindow/addtoarchivedialog.h"
 #include "app/mainwindow/mainwindow.h"
 #include "app/settings/settings_archivepage.h"
+#include "app/settings/settings_orbitpage.h"
 #include "app/settings/settingsdialog.h"
 #include "app/shared/archivekeeper.h"
 #include "app/shared/screenreadernotice.h"
@@ -101,6 +102,7 @@ void MainWindow::showHistoryWindow() {
 void MainWindow::showSettings() {
   SettingsDialog dialog(this);
   dialog.addPage(new ArchivePage(m_archive, &dialog));
+  dialog.addPage(new OrbitPage(orbitState(), &dialog));
   const QString before = m_archive->path();
   if (dialog.exec() != QDialog::Accepted) return;
   if (m_historyWindow && m_archive->path() != before) m_historyWindow->reload();

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -49,6 +50,14 @@ void SettingsDialog::showPage(const QString &title) {
 }
 
 void SettingsDialog::accept() {
+  // Nothing is applied while a page holds what cannot be: that page is shown, with why.
+  for (SettingsPage *page : std::as_const(m_added)) {
+    QString problem;
+    if (page->acceptable(problem)) continue;
+    showPage(page->title());
+    QMessageBox::warning(this, page->title(), problem.left(1).toUpper() + problem.mid(1) + u'.');
+    return;
+  }
   for (SettingsPage *page : std::as_const(m_added)) page->apply();
   QDialog::accept();
 }

@@ -15,6 +15,11 @@ class SettingsPage : public QWidget {
 
   /// The page's name in the dialog's list.
   virtual QString title() const = 0;
+  /// Whether what the page holds can be applied; `problem` says why not.
+  virtual bool acceptable(QString &problem) const {
+    Q_UNUSED(problem);
+    return true;
+  }
   /// Makes what the user set on the page take effect, and remembers it.
   virtual void apply() = 0;
 };

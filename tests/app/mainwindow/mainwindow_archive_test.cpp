@@ -18,6 +18,7 @@
 #include <QCryptographicHash>
 #include <QDateTimeEdit>
 #include <QDialogButtonBox>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -187,11 +188,15 @@ class MainWindowArchiveTest : public MainWindowFixture {
 
   void settingsSayWhereAndWhether() {
     const QString other = m_dir.filePath(QStringLiteral("elsewhere/mine.sqlite"));
-    inNextDialog<SettingsDialog>([other](SettingsDialog *dialog) {
+    QStringList subjects;
+    inNextDialog<SettingsDialog>([other, &subjects](SettingsDialog *dialog) {
+      auto *list = dialog->findChild<QListWidget *>(QStringLiteral("SettingsSubjects"));
+      for (int row = 0; row < list->count(); ++row) subjects << list->item(row)->text();
       dialog->findChild<QCheckBox *>(QStringLiteral("StoreHeard"))->setChecked(false);
       dialog->findChild<QLineEdit *>(QStringLiteral("ArchiveFile"))->setText(other);
     });
     find<QAction>(QStringLiteral("MnuFileSettings"))->trigger();
+    QCOMPARE(subjects, (QStringList{"Archive", "Station and orbit"}));
     const archive::ArchiveSettings saved = archive::LoadArchiveSettings();
     QCOMPARE(saved.storing, false);
     QCOMPARE(saved.path, other);
