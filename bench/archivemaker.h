@@ -42,7 +42,7 @@ inline QString FrameAt(qint64 ms, int day, int inPass, bool gaps) {
   const double season = std::sin(2 * M_PI * (day - 80) / 365.0);
   const double orbit = std::sin(2 * M_PI * double(ms % 6'540'000) / 6'540'000.0);
   const int temperature = std::clamp(int(std::lround(12 + 9 * season + 4 * orbit)), -30, 99);
-  const int volts = int(std::lround(812 - day * 0.09 + 6 * orbit));           // V × 100, falls
+  const int volts = int(std::lround(812 - day * 0.3 + 3 * orbit));            // V × 100, falls
   const int current = int(std::lround(180 + 40 * (1 + orbit) + inPass % 3));  // mA
   const int power = int(std::lround(120 + 20 * season));                      // mW
   const QString temperatureGroup = temperature < 0 ? u'T' + GroupOf(-temperature).right(2)
