@@ -24,6 +24,10 @@ constexpr double PanStep = 0.1, ZoomStep = 0.5, WheelZoomStep = 0.8;
 
 }  // namespace
 
+std::size_t TimeChart::Trace::size() const {
+  return timesMs && levelOf ? std::min(timesMs->size(), levelOf->size()) : 0;
+}
+
 TimeChart::TimeChart(QChar decimalSeparator, QWidget *parent)
     : QWidget(parent), m_decimalSeparator(decimalSeparator) {
   setFocusPolicy(Qt::StrongFocus);
@@ -107,12 +111,12 @@ void TimeChart::fitAxes() {
       axes.append({trace.unit, INFINITY, -INFINITY});
       axis = axes.end() - 1;
     }
-    if (!trace.timesMs) continue;
+    if (trace.size() == 0) continue;
     const std::vector<qint64> &times = *trace.timesMs;
     const auto first = std::lower_bound(times.begin(), times.end(), m_fromMs) - times.begin();
     const auto last = std::upper_bound(times.begin(), times.end(), m_toMs) - times.begin();
-    for (auto i = first; i < last && std::size_t(i) < trace.values.size(); ++i) {
-      const float value = trace.values[std::size_t(i)];
+    for (auto i = first; i < last && std::size_t(i) < trace.size(); ++i) {
+      const float value = trace.value(std::size_t(i));
       if (!std::isfinite(value)) continue;
       axis->low = std::min(axis->low, double(value));
       axis->high = std::max(axis->high, double(value));
@@ -138,12 +142,10 @@ std::optional<QPointF> TimeChart::pointAt(int trace, std::size_t index) const {
   if (trace < 0 || trace >= m_traces.size()) return std::nullopt;
   const Trace &t = m_traces[trace];
   const Axis *axis = axisOf(t);
-  if (!axis || !t.timesMs || index >= t.timesMs->size() || index >= t.values.size() ||
-      !std::isfinite(t.values[index]))
-    return std::nullopt;
+  if (!axis || index >= t.size() || !std::isfinite(t.value(index))) return std::nullopt;
   const qint64 ms = (*t.timesMs)[index];
   if (ms < m_fromMs || ms > m_toMs) return std::nullopt;
-  return QPointF(xOf(ms), yOf(*axis, t.values[index]));
+  return QPointF(xOf(ms), yOf(*axis, t.value(index)));
 }
 
 std::optional<std::pair<int, std::size_t>> TimeChart::pointNear(const QPointF &position) const {
@@ -151,7 +153,7 @@ std::optional<std::pair<int, std::size_t>> TimeChart::pointNear(const QPointF &p
   double best = TipReach * TipReach;
   const qint64 fromMs = msOf(position.x() - TipReach), toMs = msOf(position.x() + TipReach);
   for (int t = 0; t < m_traces.size(); ++t) {
-    if (!m_traces[t].timesMs) continue;
+    if (m_traces[t].size() == 0) continue;
     const std::vector<qint64> &times = *m_traces[t].timesMs;
     auto i = std::size_t(std::lower_bound(times.begin(), times.end(), fromMs) - times.begin());
     // Where a pixel holds many points, a few hundred of them are enough to find one.

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -32,7 +33,18 @@ class TimeChart : public QWidget {
     QColor colour;
     /// Milliseconds since 1970 UTC, in order; shared by traces of the same records.
     std::shared_ptr<const std::vector<qint64>> timesMs;
-    std::vector<float> values;  ///< one a time; NaN where there is none
+    /// Each point's value as a place in `levels`, as a picture's pixels name colours in a
+    /// palette: a million points take two bytes each. A place past the end of `levels`
+    /// is a point without a value, as is a NaN level.
+    std::shared_ptr<const std::vector<quint16>> levelOf;
+    std::vector<float> levels;
+
+    std::size_t size() const;
+    /// Point i's value; NaN where it has none.
+    float value(std::size_t i) const {
+      const quint16 level = (*levelOf)[i];
+      return level < levels.size() ? levels[level] : std::numeric_limits<float>::quiet_NaN();
+    }
   };
 
   /// Numbers on the value axes are written with `decimalSeparator`.

@@ -53,9 +53,9 @@ void TimeChart::paintEvent(QPaintEvent *) {
 }
 
 void TimeChart::drawTrace(QPainter &painter, const Trace &trace, const Axis &axis) const {
-  if (!trace.timesMs) return;
+  const std::size_t count = trace.size();
+  if (count == 0) return;
   const std::vector<qint64> &times = *trace.timesMs;
-  const std::size_t count = std::min(times.size(), trace.values.size());
   // One point either side of the view too, for the lines that leave it.
   auto begin = std::size_t(
       std::lower_bound(times.begin(), times.begin() + qsizetype(count), m_fromMs) - times.begin());
@@ -87,7 +87,7 @@ void TimeChart::drawTrace(QPainter &painter, const Trace &trace, const Axis &axi
   };
   bool broken = true;  // by a missing value since the last point
   for (std::size_t i = begin; i < end; ++i) {
-    const float value = trace.values[i];
+    const float value = trace.value(i);
     if (!std::isfinite(value)) {
       broken = true;
       continue;

@@ -28,7 +28,18 @@ TimeChart::Trace trace(std::vector<qint64> times, std::vector<float> values,
   t.unit = unit;
   t.colour = colour;
   t.timesMs = std::make_shared<const std::vector<qint64>>(std::move(times));
-  t.values = std::move(values);
+  // Each value a level of its own, a missing one past the levels' end.
+  auto levelOf = std::make_shared<std::vector<quint16>>();
+  for (float value : values) {
+    if (std::isnan(value)) {
+      levelOf->push_back(0xFFFF);
+      continue;
+    }
+    const auto found = std::find(t.levels.begin(), t.levels.end(), value);
+    levelOf->push_back(quint16(found - t.levels.begin()));
+    if (found == t.levels.end()) t.levels.push_back(value);
+  }
+  t.levelOf = std::move(levelOf);
   return t;
 }
 

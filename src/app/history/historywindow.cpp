@@ -90,7 +90,7 @@ std::optional<archive::ArchiveProblem> HistoryWindow::readArchive() {
   if (!m_counts.firstMs) return std::nullopt;
   auto timeline = m_archive->timeline(*m_counts.firstMs, *m_counts.lastMs, m_channels);
   if (const auto *found = archive::ProblemIn(timeline)) return *found;
-  m_timeline = std::move(std::get<archive::Timeline>(timeline));
+  *m_timeline = std::move(std::get<archive::Timeline>(timeline));
   auto sources = m_archive->sources();
   if (const auto *found = archive::ProblemIn(sources)) return *found;
   m_sources = std::get<QHash<qint64, archive::Source>>(sources);
@@ -122,13 +122,14 @@ void HistoryWindow::load() {
   m_loaded = true;
   const std::pair<qint64, qint64> view = {m_chart->viewFromMs(), m_chart->viewToMs()};
   const bool keepView = m_range == Range::Chosen && m_times;
-  m_timeline = {};
+  // A timeline of its own: the traces shown until now keep theirs.
+  m_timeline = std::make_shared<archive::Timeline>();
   m_times.reset();
   m_sources.clear();
   m_archive.reset();
   const std::optional<archive::ArchiveProblem> problem = readArchive();
-  m_passes = archive::FindPasses(m_timeline);
-  m_times = std::make_shared<const std::vector<qint64>>(std::move(m_timeline.timesMs));
+  m_passes = archive::FindPasses(*m_timeline);
+  m_times = std::shared_ptr<const std::vector<qint64>>(m_timeline, &m_timeline->timesMs);
   m_passModel->setPasses(m_passes, m_sources);
   showTraces();
   m_status->setText(statusText(problem));
@@ -148,10 +149,19 @@ void HistoryWindow::showTraces() {
     trace.unit = ChannelUnit(channel);
     trace.colour = channelColour(channel);
     trace.timesMs = m_times;
-    trace.values = archive::ChartValues(channel, m_timeline.channels.value(channel));
+    // The records' codes themselves, without a copy, and what each code is worth.
+    const archive::ChannelCodes &codes = codesOf(channel);
+    trace.levelOf = std::shared_ptr<const std::vector<quint16>>(m_timeline, &codes.codes);
+    trace.levels = archive::CodeLevels(channel, codes);
     traces.append(std::move(trace));
   }
   m_chart->setTraces(std::move(traces));
+}
+
+const archive::ChannelCodes &HistoryWindow::codesOf(int channel) const {
+  static const archive::ChannelCodes None;
+  const auto found = m_timeline->channels.constFind(channel);
+  return found == m_timeline->channels.cend() ? None : *found;
 }
 
 void HistoryWindow::say(const QString &text) {

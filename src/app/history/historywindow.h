@@ -81,6 +81,8 @@ class HistoryWindow : public QMainWindow {
   std::optional<archive::ArchiveProblem> readArchive();
   QString statusText(const std::optional<archive::ArchiveProblem> &problem) const;
   void showTraces();
+  /// The codes of a channel charted (none for another).
+  const archive::ChannelCodes &codesOf(int channel) const;
   void say(const QString &text);
 
   // historywindow_range.cpp
@@ -102,7 +104,8 @@ class HistoryWindow : public QMainWindow {
   QChar m_decimalSeparator;
   std::unique_ptr<archive::Archive> m_archive;
   archive::ArchiveCounts m_counts;
-  archive::Timeline m_timeline;
+  /// What the chart's traces show; they hold on to it, so that it stays while they do.
+  std::shared_ptr<archive::Timeline> m_timeline = std::make_shared<archive::Timeline>();
   std::shared_ptr<const std::vector<qint64>> m_times;
   QList<archive::Pass> m_passes;
   QHash<qint64, archive::Source> m_sources;

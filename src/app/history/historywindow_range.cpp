@@ -111,7 +111,7 @@ QString HistoryWindow::tipText(int trace, std::size_t index) {
   if (trace < 0 || trace >= m_channels.size() || !m_times || index >= m_times->size()) return {};
   const int channel = m_channels[trace];
   const FieldDecoding decoded =
-      archive::DecodeCodeAt(channel, m_timeline.channels.value(channel), index, m_decimalSeparator);
+      archive::DecodeCodeAt(channel, codesOf(channel), index, m_decimalSeparator);
   const qint64 utcMs = (*m_times)[index];
   QString text = QStringLiteral("%1: %2 %3\n%4")
                      .arg(ChannelName(channel).trimmed(), decoded.text, ChannelUnit(channel),
@@ -145,7 +145,7 @@ void HistoryWindow::describeChart() {
         std::upper_bound(times.begin(), times.end(), m_chart->viewToMs()) - times.begin());
     const std::span<const qint64> shown(times.data() + first, last - first);
     for (int channel : std::as_const(m_channels)) {
-      const archive::ChannelCodes &codes = m_timeline.channels[channel];
+      const archive::ChannelCodes &codes = codesOf(channel);
       const archive::CodeNumbers numbers(channel, codes);
       summaries << TimeChartSummary(
           channel, shown, [&](std::size_t i) { return numbers.at(codes.codes[first + i]); },

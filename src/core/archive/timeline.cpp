@@ -88,12 +88,22 @@ CodeNumbers::CodeNumbers(int channel, const ChannelCodes &codes) {
   }
 }
 
-std::vector<float> ChartValues(int channel, const ChannelCodes &codes) {
+std::vector<float> CodeLevels(int channel, const ChannelCodes &codes) {
   const CodeNumbers numbers(channel, codes);
+  std::vector<float> levels(ChannelCodes::FirstOtherCode + std::size_t(codes.others.size()));
+  for (std::size_t code = 0; code < levels.size(); ++code) {
+    const std::optional<double> number = numbers.at(quint16(code));
+    levels[code] = number ? float(*number) : std::numeric_limits<float>::quiet_NaN();
+  }
+  return levels;
+}
+
+std::vector<float> ChartValues(int channel, const ChannelCodes &codes) {
+  const std::vector<float> levels = CodeLevels(channel, codes);
   std::vector<float> values(codes.codes.size());
   for (std::size_t i = 0; i < values.size(); ++i) {
-    const std::optional<double> number = numbers.at(codes.codes[i]);
-    values[i] = number ? float(*number) : std::numeric_limits<float>::quiet_NaN();
+    const quint16 code = codes.codes[i];
+    values[i] = code < levels.size() ? levels[code] : std::numeric_limits<float>::quiet_NaN();
   }
   return values;
 }

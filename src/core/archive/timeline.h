@@ -67,8 +67,12 @@ class CodeNumbers {
   std::vector<std::optional<double>> m_numbers;  // by code: the digits, then the others
 };
 
-/// Channel `channel`'s value in each record, for drawing: the number its value box would
-/// show, NaN where the code decodes to no number.
+/// What each code the records hold is worth, for drawing, by code as ChannelCodes numbers
+/// them (the digits, then the others): the number its value box would show, NaN where it
+/// decodes to none. UnreadableCode lies past the end.
+std::vector<float> CodeLevels(int channel, const ChannelCodes &codes);
+
+/// Channel `channel`'s value in each record, for drawing, NaN where there is none.
 std::vector<float> ChartValues(int channel, const ChannelCodes &codes);
 
 /// Channel `channel` of record i decoded exactly as the window's value box decodes it.
