@@ -13,41 +13,16 @@
 #include "app/shared/archivekeeper.h"
 #include "archive/archivesettings.h"
 #include "archivemaker.h"
+#include "firstframe.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <sys/resource.h>
-
 #include <chrono>
 #include <cstdio>
 
 namespace {
-
-/// Ends the event loop once the window's first frame has been painted whole.
-class FirstFrame : public QObject {
- public:
-  explicit FirstFrame(QWidget *window) : m_window(window) { qApp->installEventFilter(this); }
-  bool eventFilter(QObject *object, QEvent *event) override {
-    if (!m_seen && event->type() == QEvent::Paint && object->isWidgetType() &&
-        static_cast<QWidget *>(object)->window() == m_window) {
-      m_seen = true;
-      QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-    }
-    return false;
-  }
-
- private:
-  QWidget *m_window;
-  bool m_seen = false;
-};
-
-long peakKiB() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
 
 int make(const QStringList &arguments) {
   varnock::bench::ArchiveLayout layout;
@@ -84,13 +59,13 @@ int main(int argc, char *argv[]) {
   varnock::archive::SaveArchiveSettings({false, QString::fromLocal8Bit(argv[2])});
   varnock::ArchiveKeeper keeper;
   varnock::HistoryWindow window(&keeper);
-  FirstFrame firstFrame(&window);
+  varnock::bench::FirstFrame firstFrame(&window);
   window.show();
   QApplication::exec();
   const auto painted = std::chrono::steady_clock::now();
   std::printf("%lld %ld\n",
               static_cast<long long>(
                   std::chrono::duration_cast<std::chrono::nanoseconds>(painted - start).count()),
-              peakKiB());
+              varnock::bench::PeakKiB());
   return 0;
 }

@@ -9,6 +9,7 @@
 #include "app/mainwindow/mainwindow.h"
 #include "app/shared/appsetup.h"
 #include "beaconlog.h"
+#include "firstframe.h"
 
 #include <QApplication>
 #include <QChartView>
@@ -16,40 +17,9 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 
-#include <sys/resource.h>
-
 #include <chrono>
 #include <cstdio>
 #include <memory>
-
-namespace {
-
-/// Ends the event loop once the window's first frame has been painted whole.
-class FirstFrame : public QObject {
- public:
-  explicit FirstFrame(QWidget *window) : m_window(window) { qApp->installEventFilter(this); }
-  bool eventFilter(QObject *object, QEvent *event) override {
-    if (!m_seen && event->type() == QEvent::Paint && object->isWidgetType() &&
-        static_cast<QWidget *>(object)->window() == m_window) {
-      m_seen = true;
-      // The rest of this frame paints before the timer fires.
-      QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-    }
-    return false;
-  }
-
- private:
-  QWidget *m_window;
-  bool m_seen = false;
-};
-
-long peakKiB() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
-
-}  // namespace
 
 int main(int argc, char *argv[]) {
   const auto start = std::chrono::steady_clock::now();
@@ -66,7 +36,7 @@ int main(int argc, char *argv[]) {
   } else {
     window = std::make_unique<varnock::MainWindow>();
   }
-  FirstFrame firstFrame(window.get());
+  varnock::bench::FirstFrame firstFrame(window.get());
   window->show();
   QApplication::exec();
   const auto painted = std::chrono::steady_clock::now();
@@ -81,6 +51,6 @@ int main(int argc, char *argv[]) {
   std::printf("%lld %ld\n",
               static_cast<long long>(
                   std::chrono::duration_cast<std::chrono::nanoseconds>(painted - start).count()),
-              peakKiB());
+              varnock::bench::PeakKiB());
   return 0;
 }

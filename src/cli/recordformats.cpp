@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/recordformats.h"
 
+#include "archive/historyformat.h"
 #include "decoding/decodefield.h"
 #include "decoding/numbers.h"
 #include "records/telemetryline.h"
@@ -161,19 +162,7 @@ class JsonFormat : public RecordFormat {
   explicit JsonFormat(const OrbitSource *orbit) : m_orbit(orbit) {}
   void record(qint64 number, const QString &normalizedLine, const std::optional<FromSound> &sound,
               QByteArray &out) override {
-    QJsonArray channels;
-    for (ChannelIndex k = 0; k < ChannelCount; ++k) {
-      const FieldDecoding decoded = decodeChannel(normalizedLine, k, FullStop);
-      const QString unit = ChannelUnit(k);
-      channels.append(QJsonObject{
-          {QStringLiteral("channel"), k},
-          {QStringLiteral("name"), ChannelName(k)},
-          {QStringLiteral("value"), decoded.text},
-          {QStringLiteral("number"), decoded.number ? QJsonValue(*decoded.number) : QJsonValue()},
-          {QStringLiteral("unit"), unit.isEmpty() ? QJsonValue() : QJsonValue(unit)},
-          {QStringLiteral("decodes"), decoded.decodes},
-      });
-    }
+    const QJsonArray channels = archive::DecodedChannelsJson(normalizedLine);
     QJsonObject object{{QStringLiteral("record"), number},
                        {QStringLiteral("line"), FormatRecordLine(normalizedLine)},
                        {QStringLiteral("channels"), channels}};

@@ -155,10 +155,10 @@ void AppendHistoryCsv(qint64 number, const ArchivedRecord &record, QByteArray &o
   }
 }
 
-QByteArray HistoryJson(qint64 number, const ArchivedRecord &record) {
+QJsonArray DecodedChannelsJson(const QString &normalizedLine) {
   QJsonArray channels;
   for (ChannelIndex k = 0; k < ChannelCount; ++k) {
-    const FieldDecoding decoded = DecodeField(k, TelemetryFieldCode(record.line, k), FullStop);
+    const FieldDecoding decoded = DecodeField(k, TelemetryFieldCode(normalizedLine, k), FullStop);
     const QString unit = ChannelUnit(k);
     channels.append(QJsonObject{
         {QStringLiteral("channel"), k},
@@ -169,6 +169,11 @@ QByteArray HistoryJson(qint64 number, const ArchivedRecord &record) {
         {QStringLiteral("decodes"), decoded.decodes},
     });
   }
+  return channels;
+}
+
+QByteArray HistoryJson(qint64 number, const ArchivedRecord &record) {
+  const QJsonArray channels = DecodedChannelsJson(record.line);
   QJsonArray heard;
   for (const ArchivedReading &reading : record.readings) {
     QJsonObject object{

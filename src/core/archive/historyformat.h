@@ -14,6 +14,7 @@
 #include "archive/archiverecord.h"
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QList>
 #include <QString>
 #include <QStringView>
@@ -26,6 +27,10 @@ namespace varnock::archive {
 QString IsoUtc(qint64 utcMs);
 /// The milliseconds of such a time; nothing for a text that is not one, or has no zone.
 std::optional<qint64> UtcFromIso(QStringView text);
+
+/// The thirteen channels of a line as JSON, as every JSON output writes them: per channel
+/// its index, name, value text, number, unit and whether it decodes.
+QJsonArray DecodedChannelsJson(const QString &normalizedLine);
 
 QByteArray HistoryCsvHeader();
 /// Appends the rows of record `number` (from 1) to `out`, with CR LF line ends.

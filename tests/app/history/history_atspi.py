@@ -12,34 +12,12 @@ import subprocess
 import sys
 import time
 
-import gi
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import atspi_walk as walker  # noqa: E402
+from atspi_walk import Atspi, children, fail, name, walk  # noqa: E402
 
-gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi, GLib  # noqa: E402
-
-DEADLINE_S = 60  # against hangs only
 PASSES = 3
 FRAMES = 5
-failures = []
-
-
-def fail(message):
-    failures.append(message)
-    print("FAIL: " + message)
-
-
-def children(node):
-    return [c for c in (node.get_child_at_index(i) for i in range(node.get_child_count())) if c]
-
-
-def walk(node):
-    yield node
-    for child in children(node):
-        yield from walk(child)
-
-
-def name(node):
-    return node.get_name() or ""
 
 
 def make_archive(decode):
@@ -67,24 +45,14 @@ def make_archive(decode):
         settings.write(f"[archive]\nstoring=false\npath={archive}\n")
 
 
-def find_application(pid):
-    for app in children(Atspi.get_desktop(0)):
-        try:
-            if app.get_process_id() == pid:
-                return app
-        except GLib.Error:
-            continue
-    return None
-
-
 def wait_for(what, look):
-    deadline = time.monotonic() + DEADLINE_S
+    deadline = time.monotonic() + walker.DEADLINE_S
     while time.monotonic() < deadline:
         found = look()
         if found is not None:
             return found
         time.sleep(0.5)
-    sys.exit(f"history_atspi: {what} did not appear in {DEADLINE_S} s")
+    sys.exit(f"history_atspi: {what} did not appear in {walker.DEADLINE_S} s")
 
 
 def history_frame(app):
@@ -161,7 +129,7 @@ def main():
     make_archive(sys.argv[2])
     process = subprocess.Popen([sys.argv[1]])
     try:
-        app = wait_for("the window", lambda: find_application(process.pid))
+        app = walker.wait_for_window(process)
         frame = open_history(app)
         time.sleep(1)  # its first reading of the archive
         check_chart(frame)
@@ -176,8 +144,8 @@ def main():
         except subprocess.TimeoutExpired:
             process.kill()
             process.wait()
-    if failures:
-        sys.exit(f"history_atspi: {len(failures)} failures")
+    if walker.failures:
+        sys.exit(f"history_atspi: {len(walker.failures)} failures")
     print("history_atspi: the History window reads as it should")
 
 
