@@ -6,7 +6,9 @@
 // fill and one to make read-only.
 #include "beaconlines.h"
 #include "beaconsynth.h"
+#include "decoderun.h"
 #include "recordingwriter.h"
+#include "writefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,33 +26,9 @@ using namespace varnock::synth;
 
 namespace {
 
-struct Result {
-  int exitCode = -1;
-  QByteArray out;
-  QByteArray err;
-};
-
-Result run(const QStringList &arguments, const QByteArray &input = {}) {
-  QProcess process;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-  process.setProcessEnvironment(environment);
-  process.start(QStringLiteral(VARNOCK_DECODE), arguments);
-  process.waitForStarted();
-  process.write(input);
-  process.closeWriteChannel();
-  // Against a hang only.
-  if (!process.waitForFinished(120'000)) process.kill();
-  return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
-}
-
-QList<QJsonObject> jsonRecords(const QByteArray &out) {
-  QList<QJsonObject> records;
-  for (const QByteArray &line : out.split('\n')) {
-    if (!line.isEmpty()) records << QJsonDocument::fromJson(line).object();
-  }
-  return records;
-}
+using varnock::testing::DecodeResult;
+using varnock::testing::JsonRecords;
+using varnock::testing::RunDecode;
 
 /// Distinct beacon lines: the temperature and two currents count up.
 QByteArray logOf(int count, int first = 0) {
@@ -87,10 +65,7 @@ class VarnockDecodeArchiveTest : public QObject {
   QString path(const QString &name) const { return m_dir.filePath(name); }
 
   QString write(const QString &name, const QByteArray &contents) {
-    QFile file(path(name));
-    if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(name));
-    file.write(contents);
-    return path(name);
+    return varnock::testing::WriteFile(m_dir, name, contents);
   }
 
   QString record(const QString &name, const Pass &pass, RecordingFormat format) {
@@ -101,8 +76,8 @@ class VarnockDecodeArchiveTest : public QObject {
     return path(name);
   }
 
-  static Result history(const QString &archive, const QStringList &more = {}) {
-    return run(QStringList{"--history", "--archive", archive} + more);
+  static DecodeResult history(const QString &archive, const QStringList &more = {}) {
+    return RunDecode(QStringList{"--history", "--archive", archive} + more);
   }
 
  private Q_SLOTS:
@@ -125,22 +100,25 @@ class VarnockDecodeArchiveTest : public QObject {
     const QString start = QStringLiteral("2026-01-04T10:20:00Z");
     const QString copy = write("copy of pass.wav", contentOf(m_wav));
     const QString log = write("beacon.log", logOf(40));
-    const Result first = run({"--store", "--archive", archive, "--start", start, m_wav, log});
+    const DecodeResult first =
+        RunDecode({"--store", "--archive", archive, "--start", start, m_wav, log});
     QCOMPARE(first.exitCode, 0);
     QVERIFY2(first.err.contains("stored: 43 records new in " + archive.toUtf8()), first.err);
     for (const QString &again : {m_wav, copy}) {
-      const Result second = run({"--store", "--archive", archive, "--start", start, again, log});
+      const DecodeResult second =
+          RunDecode({"--store", "--archive", archive, "--start", start, again, log});
       QCOMPARE(second.exitCode, 0);
       QVERIFY2(second.err.contains("stored: 0 records new in " + archive.toUtf8() +
                                    "; 43 already there"),
                second.err);
     }
-    const Result other = run({"--store", "--archive", archive, "--start", start, m_flac});
+    const DecodeResult other =
+        RunDecode({"--store", "--archive", archive, "--start", start, m_flac});
     QVERIFY2(other.err.contains("0 records new in " + archive.toUtf8() +
                                 "; 3 heard before by another source"),
              other.err);
 
-    const QList<QJsonObject> records = jsonRecords(history(archive, {"--format", "json"}).out);
+    const QList<QJsonObject> records = JsonRecords(history(archive, {"--format", "json"}).out);
     QCOMPARE(records.size(), 43);
     for (int i = 0; i < 3; ++i) {
       const QJsonArray heard = records[i]["heard"].toArray();
@@ -161,39 +139,40 @@ class VarnockDecodeArchiveTest : public QObject {
     QFETCH(QString, format);
     const QString archive = path("whole-" + format + ".sqlite");
     const QString start = QStringLiteral("2026-01-04T10:20:00Z");
-    run({"--store", "--archive", archive, "--start", start, m_wav});
-    run({"--store", "--archive", archive, "--start", "2026-01-04T10:20:01.25Z", m_flac});
-    run({"--store", "--archive", archive, write("a.log", logOf(7))});
-    run({"--store", "--archive", archive, "-"}, logOf(5, 100));
-    const Result exported = history(archive, {"--format", format});
+    RunDecode({"--store", "--archive", archive, "--start", start, m_wav});
+    RunDecode({"--store", "--archive", archive, "--start", "2026-01-04T10:20:01.25Z", m_flac});
+    RunDecode({"--store", "--archive", archive, write("a.log", logOf(7))});
+    RunDecode({"--store", "--archive", archive, "-"}, logOf(5, 100));
+    const DecodeResult exported = history(archive, {"--format", format});
     QCOMPARE(exported.exitCode, 0);
     const QString file = write("export." + format, exported.out);
 
     const QString copy = path("copy-" + format + ".sqlite");
-    const Result stored = run({"--store", "--archive", copy, file});
+    const DecodeResult stored = RunDecode({"--store", "--archive", copy, file});
     QCOMPARE(stored.exitCode, 0);
     QCOMPARE(history(copy, {"--format", format}).out, exported.out);
     QCOMPARE(history(copy, {"--format", "text"}).out, history(archive, {"--format", "text"}).out);
     // Stored again, into either, it adds nothing.
     for (const QString &target : {copy, archive}) {
-      const Result again = run({"--store", "--archive", target, file});
+      const DecodeResult again = RunDecode({"--store", "--archive", target, file});
       QVERIFY2(again.err.contains("stored: 0 records new"), again.err);
     }
   }
 
   void historyOverAStretchOfTimeAndOneChannel() {
     const QString archive = path("stretch.sqlite");
-    run({"--store", "--archive", archive, "--start", "2026-03-01T06:00:00Z", m_wav});
-    const QList<QJsonObject> all = jsonRecords(history(archive, {"--format", "json"}).out);
+    RunDecode({"--store", "--archive", archive, "--start", "2026-03-01T06:00:00Z", m_wav});
+    const QList<QJsonObject> all = JsonRecords(history(archive, {"--format", "json"}).out);
     QCOMPARE(all.size(), 3);
     const QString second = all[1]["utc"].toString();
     const QString third = all[2]["utc"].toString();
     // Both ends are included.
-    const Result some = history(archive, {"--format", "json", "--from", second, "--to", third});
+    const DecodeResult some =
+        history(archive, {"--format", "json", "--from", second, "--to", third});
     QCOMPARE(some.exitCode, 0);
-    QCOMPARE(jsonRecords(some.out).size(), 2);
-    QCOMPARE(jsonRecords(some.out)[0]["record"].toInt(), 1);
-    const Result none = history(archive, {"--from", "2027-01-01T00:00:00Z"});
+    QCOMPARE(JsonRecords(some.out).size(), 2);
+    QCOMPARE(JsonRecords(some.out)[0]["record"].toInt(), 1);
+    const DecodeResult none = history(archive, {"--from", "2027-01-01T00:00:00Z"});
     QCOMPARE(none.exitCode, 1);
     QCOMPARE(none.out, QByteArray());
     // One channel: the time and the value, for plotting.
@@ -204,8 +183,8 @@ class VarnockDecodeArchiveTest : public QObject {
                           all[i]["channels"].toArray().at(2).toObject().value("value").toString())
                              .toUtf8());
     }
-    QCOMPARE(run({"--history", "--archive", archive, m_wav}).exitCode, 2);
-    QCOMPARE(run({"--from", "2026-01-01T00:00:00Z", m_wav}).exitCode, 2);
+    QCOMPARE(RunDecode({"--history", "--archive", archive, m_wav}).exitCode, 2);
+    QCOMPARE(RunDecode({"--from", "2026-01-01T00:00:00Z", m_wav}).exitCode, 2);
   }
 
   // Killed halfway through a recording, it has stored every record it had printed.
@@ -240,7 +219,7 @@ class VarnockDecodeArchiveTest : public QObject {
     }
     QVERIFY(printedLines.size() >= 3);
     QStringList stored;
-    for (const QJsonObject &record : jsonRecords(history(archive, {"--format", "json"}).out)) {
+    for (const QJsonObject &record : JsonRecords(history(archive, {"--format", "json"}).out)) {
       stored << record["line"].toString();
     }
     QCOMPARE(stored.mid(0, printedLines.size()), printedLines);
@@ -271,7 +250,7 @@ class VarnockDecodeArchiveTest : public QObject {
     QCOMPARE(bulk.exitCode(), 0);
     QVERIFY2(liveSaid.contains("200 records new"), liveSaid.constData());
     QVERIFY2(bulkSaid.contains("30000 records new"), bulkSaid.constData());
-    QCOMPARE(jsonRecords(history(archive, {"--format", "json"}).out).size(), 30'200);
+    QCOMPARE(JsonRecords(history(archive, {"--format", "json"}).out).size(), 30'200);
   }
 
   void anArchiveThatCannotBeUsedIsSaidSoAndLeftAsItWas_data() {
@@ -289,12 +268,12 @@ class VarnockDecodeArchiveTest : public QObject {
     QFETCH(QString, said);
     const QString archive = write("unusable.sqlite", content);
     const QByteArray log = logOf(3);
-    const Result result = run({"--store", "--archive", archive, "-"}, log);
+    const DecodeResult result = RunDecode({"--store", "--archive", archive, "-"}, log);
     QCOMPARE(result.exitCode, 2);
     QVERIFY2(result.err.contains(archive.toUtf8() + " " + said.toUtf8()), result.err);
     QVERIFY2(result.err.contains("Records from #1 on were not stored"), result.err);
     // The decoding works on.
-    QCOMPARE(result.out, run({"-"}, log).out);
+    QCOMPARE(result.out, RunDecode({"-"}, log).out);
     QCOMPARE(contentOf(archive), content);
     QCOMPARE(QDir(m_dir.path()).entryList({"unusable.sqlite*"}), QStringList{"unusable.sqlite"});
     QCOMPARE(history(archive).exitCode, 2);
@@ -305,7 +284,7 @@ class VarnockDecodeArchiveTest : public QObject {
     if (disk.isEmpty()) QSKIP("no file system of its own here (owndisks.sh)");
     const QString archive = QDir(disk).filePath(QStringLiteral("archive.sqlite"));
     const QByteArray log = logOf(40'000);
-    const Result result = run({"--store", "--archive", archive, "-"}, log);
+    const DecodeResult result = RunDecode({"--store", "--archive", archive, "-"}, log);
     QCOMPARE(result.exitCode, 2);
     static const QRegularExpression Stopped(
         "storing stopped: .* cannot be written: the disk is full\\. Records from #(\\d+) on were "
@@ -315,9 +294,9 @@ class VarnockDecodeArchiveTest : public QObject {
     QCOMPARE(result.out.count("\n#") + 1, 40'000);  // every record still written out
     const int stored = match.captured(1).toInt() - 1;
     QVERIFY(stored > 0);
-    const QList<QJsonObject> kept = jsonRecords(history(archive, {"--format", "json"}).out);
+    const QList<QJsonObject> kept = JsonRecords(history(archive, {"--format", "json"}).out);
     QCOMPARE(kept.size(), stored);
-    const QList<QJsonObject> sent = jsonRecords(run({"--format", "json", "-"}, log).out);
+    const QList<QJsonObject> sent = JsonRecords(RunDecode({"--format", "json", "-"}, log).out);
     for (int i = 0; i < stored; ++i) QCOMPARE(kept[i]["line"], sent[i]["line"]);
   }
 
@@ -325,13 +304,13 @@ class VarnockDecodeArchiveTest : public QObject {
     const QString disk = qEnvironmentVariable("VARNOCK_SPARE_DISK");
     if (disk.isEmpty()) QSKIP("no file system of its own here (owndisks.sh)");
     const QString archive = QDir(disk).filePath(QStringLiteral("archive.sqlite"));
-    QCOMPARE(run({"--store", "--archive", archive, "-"}, logOf(4)).exitCode, 0);
+    QCOMPARE(RunDecode({"--store", "--archive", archive, "-"}, logOf(4)).exitCode, 0);
     QCOMPARE(QProcess::execute(QStringLiteral("mount"), {"-o", "remount,ro", disk}), 0);
-    const Result result = run({"--store", "--archive", archive, "-"}, logOf(4, 10));
+    const DecodeResult result = RunDecode({"--store", "--archive", archive, "-"}, logOf(4, 10));
     QCOMPARE(result.exitCode, 2);
     QVERIFY2(result.err.contains(archive.toUtf8() + " cannot be written"), result.err);
     // Its history can still be read.
-    QCOMPARE(jsonRecords(history(archive, {"--format", "json"}).out).size(), 4);
+    QCOMPARE(JsonRecords(history(archive, {"--format", "json"}).out).size(), 4);
   }
 };
 
