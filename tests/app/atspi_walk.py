@@ -95,9 +95,11 @@ def panel(app, caption):
     sys.exit(f"atspi_walk: no panel named {caption!r}")
 
 
-def check_names_unique(app):
+def check_names_unique(app, passed_over=()):
+    """Every focusable control has a name, no two the same; controls of the roles
+    `passed_over` (a table's cells, named by what they hold) are not counted."""
     seen = {}
-    controls = focusable_controls(app)
+    controls = [n for n in focusable_controls(app) if role(n) not in passed_over]
     for node in controls:
         label = name(node).strip()
         where = f"{node.get_role_name()} at index {node.get_index_in_parent()}"

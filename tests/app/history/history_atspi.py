@@ -108,21 +108,6 @@ def check_passes(frame):
     print("the latest pass reads: " + ", ".join(first))
 
 
-def check_names(frame):
-    seen = set()
-    controls = [n for n in walk(frame) if n.get_state_set().contains(Atspi.StateType.FOCUSABLE)
-                and n.get_state_set().contains(Atspi.StateType.SHOWING)
-                and n.get_role() not in (Atspi.Role.TABLE_CELL, Atspi.Role.LIST_ITEM)]
-    for node in controls:
-        label = name(node).strip()
-        if not label:
-            fail(f"a focusable {node.get_role_name()} has no name")
-        elif label in seen:
-            fail(f"two focusable controls are named {label!r}")
-        seen.add(label)
-    print(f"{len(controls)} focusable controls of the History window read")
-
-
 def main():
     if len(sys.argv) != 3:
         sys.exit("usage: history_atspi.py PROGRAM VARNOCK-DECODE")
@@ -134,7 +119,7 @@ def main():
         time.sleep(1)  # its first reading of the archive
         check_chart(frame)
         check_passes(frame)
-        check_names(frame)
+        walker.check_names_unique(frame, (Atspi.Role.TABLE_CELL, Atspi.Role.LIST_ITEM))
         if process.poll() is not None:
             fail(f"the program ended with status {process.returncode} while being read")
     finally:
