@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -69,7 +70,9 @@ void ArchivePage::chooseFile() {
 void ArchivePage::apply() {
   archive::ArchiveSettings settings;
   settings.storing = m_storing->isChecked();
-  const QString file = QDir::fromNativeSeparators(m_file->text().trimmed());
+  // Kept whole, so that another working folder does not make it another file.
+  const QString typed = QDir::fromNativeSeparators(m_file->text().trimmed());
+  const QString file = typed.isEmpty() ? QString() : QFileInfo(typed).absoluteFilePath();
   // The default stays the default, wherever the data folder moves.
   settings.path = file == archive::DefaultArchivePath() ? QString() : file;
   m_keeper->setSettings(settings);
