@@ -5,6 +5,7 @@
 // peak resident memory.
 
 #include <QApplication>
+#include <QFile>
 #include <QTimer>
 #include <QWidget>
 
@@ -31,8 +32,16 @@ class FirstFrame : public QObject {
   bool m_seen = false;
 };
 
-/// The peak resident memory of this process so far, KiB.
+/// The peak resident memory of this program so far, KiB: the high-water mark of its own
+/// memory (VmHWM). getrusage's ru_maxrss would do but for one thing: a program started by
+/// one that was larger when it forked inherits that one's peak.
 inline long PeakKiB() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (status.open(QIODevice::ReadOnly)) {
+    for (const QByteArray &line : status.readAll().split('\n')) {
+      if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+  }
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_maxrss;
