@@ -57,7 +57,9 @@ void MainWindow::chooseRecording() {
 void MainWindow::openRecording(const QString &path) {
   if (m_recordingJob) return;  // one at a time; the menu item is off meanwhile
   std::optional<RecordingJob::Storing> storing;
-  if (m_archive->storesHeard()) storing = RecordingJob::Storing{m_archive->path(), false};
+  if (m_archive->storesHeard()) {
+    storing = RecordingJob::Storing{m_archive->path(), m_archive->wholeFileChecked()};
+  }
   m_recordingJob = new RecordingJob(path, storing, this);
   m_openRecordingAction->setEnabled(false);
 

@@ -40,6 +40,8 @@ class ArchiveKeeper : public QObject {
   bool storesHeard() const { return m_settings.storing && !m_problem; }
   /// Why storing stopped in this run, if it did.
   const std::optional<archive::ArchiveProblem> &problem() const { return m_problem; }
+  /// Whether the whole file was read once in this run, and found sound.
+  bool wholeFileChecked() const { return m_checked; }
 
   /// Opens the archive now, off the window's thread, so that a file that cannot be used
   /// is said before the first pass rather than at it.
