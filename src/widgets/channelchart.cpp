@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFileDialog>
+#include <QHelpEvent>
 #include <QLineSeries>
 #include <QMenu>
 #include <QMessageBox>
@@ -23,6 +24,9 @@ namespace varnock {
 namespace {
 
 const QColor LineColour(0x1F, 0x4E, 0x9C);
+/// How near a point the pointer must be for its tip, in pixels: a little more than the
+/// marker, so a point is easy to hit, and well under the room between neighbours.
+constexpr double TipReachPixels = 8;
 
 /// A round step between ticks that gives at most about ten of them.
 double recordTickInterval(int count) {
@@ -81,9 +85,10 @@ void ChannelChart::labelValueTicks(double low, double high, double interval) {
 }
 
 void ChannelChart::plot(const QList<std::optional<double>> &values, const QString &unit,
-                        const QStringList &heardAt) {
+                        const QStringList &tips) {
   m_unit = unit;
-  m_heardAt = heardAt;
+  m_values = values;
+  m_tips = tips;
 
   // Runs of present values become line segments; a missing value ends a run.
   QList<QList<QPointF>> segments(1);
@@ -152,24 +157,52 @@ QLineSeries *ChannelChart::newSegment() {
   series->setMarkerSize(5);
   series->setPen(QPen(LineColour, 1.5));
   series->setColor(LineColour);
-  connect(series, &QLineSeries::hovered, this,
-          [this](const QPointF &point, bool state) { showPointTip(point, state); });
   return series;
 }
 
-void ChannelChart::showPointTip(const QPointF &point, bool hovering) {
-  if (!hovering) {
-    QToolTip::hideText();
-    return;
+std::optional<std::pair<int, QString>> ChannelChart::tipAt(const QPoint &viewportPos) const {
+  // The line between two points is drawn, not sent: only a record's own point has a
+  // value to tell, so the tip goes by the nearest point, not by the line under the
+  // pointer. A point standing alone, with no line to hover, has its tip too.
+  if (m_segments.isEmpty()) return std::nullopt;
+  const QPointF scenePos = mapToScene(viewportPos);
+  const QPointF chartPos = chart()->mapFromScene(scenePos);
+  int nearest = 0;
+  double nearestDistance = TipReachPixels;
+  for (qsizetype i = 0; i < m_values.size(); ++i) {
+    const std::optional<double> value = m_values[i];
+    if (!value || !std::isfinite(*value)) continue;
+    const QPointF at = chart()->mapToPosition(QPointF(double(i + 1), *value), m_segments.first());
+    const double distance = std::hypot(at.x() - chartPos.x(), at.y() - chartPos.y());
+    if (distance <= nearestDistance) {
+      nearestDistance = distance;
+      nearest = int(i + 1);
+    }
   }
-  const int record = qRound(point.x());
-  QString text = QStringLiteral("Record %1: %2 %3")
-                     .arg(record)
-                     .arg(NumberText(point.y(), m_decimalSeparator), m_unit)
-                     .trimmed();
-  const QString heardAt = m_heardAt.value(record - 1);
-  if (!heardAt.isEmpty()) text += QStringLiteral(", heard at ") + heardAt;
-  QToolTip::showText(QCursor::pos(), text, this);
+  if (nearest == 0) return std::nullopt;
+  QString tip = m_tips.value(nearest - 1);
+  if (tip.isEmpty()) {
+    tip = QStringLiteral("Record %1: %2 %3")
+              .arg(nearest)
+              .arg(NumberText(*m_values[nearest - 1], m_decimalSeparator), m_unit)
+              .trimmed();
+  }
+  return std::pair(nearest, tip);
+}
+
+bool ChannelChart::viewportEvent(QEvent *event) {
+  if (event->type() != QEvent::ToolTip) return QChartView::viewportEvent(event);
+  const auto *help = static_cast<QHelpEvent *>(event);
+  if (const auto tip = tipAt(help->pos())) {
+    // The tip stays while the pointer stays near its point, and goes when it leaves.
+    const auto reach = int(TipReachPixels);
+    const QPoint at = help->pos();
+    QToolTip::showText(help->globalPos(), tip->second, viewport(),
+                       QRect(at - QPoint(reach, reach), QSize(2 * reach, 2 * reach)));
+    return true;
+  }
+  // Away from the points the view's own tooltip shows, as for any other control.
+  return QChartView::viewportEvent(event);
 }
 
 void ChannelChart::contextMenuEvent(QContextMenuEvent *event) {

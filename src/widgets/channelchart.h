@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <utility>
 
 class QCategoryAxis;
 class QContextMenuEvent;
@@ -15,8 +16,10 @@ class QValueAxis;
 namespace varnock {
 
 /// One channel over the stored records: record i at x = i, a line with a marker on every
-/// point. A record whose value is missing leaves a gap in the line. Hovering a point
-/// tells its record and value; the context menu copies or saves the chart as an image.
+/// point. A record whose value is missing leaves a gap in the line. Hovering near a point
+/// tells that record's own value, never one read off the line between two points;
+/// elsewhere the view's own tooltip shows. The context menu copies or saves the chart as
+/// an image.
 class ChannelChart : public QChartView {
   Q_OBJECT
 
@@ -25,16 +28,21 @@ class ChannelChart : public QChartView {
   explicit ChannelChart(QChar decimalSeparator, QWidget *parent = nullptr);
 
   /// Shows `values[i - 1]` for records 1..values.size(), with `unit` as the value axis title.
-  /// `heardAt[i - 1]`, where given and not empty, says when record i was heard; its tip
-  /// tells it.
+  /// `tips[i - 1]`, where given, is what hovering record i's point shows; without it the
+  /// tip reads "Record i: value unit".
   void plot(const QList<std::optional<double>> &values, const QString &unit,
-            const QStringList &heardAt = {});
+            const QStringList &tips = {});
+
+  /// The tip of the point nearest `viewportPos`, if one lies within reach of it: the
+  /// record's number (1..) and its tip.
+  std::optional<std::pair<int, QString>> tipAt(const QPoint &viewportPos) const;
 
   /// The chart as a picture, as Copy Image and Save Image give it.
   QPixmap image() { return grab(); }
 
  protected:
   void contextMenuEvent(QContextMenuEvent *event) override;
+  bool viewportEvent(QEvent *event) override;
 
  private:
   template <typename Axis>
@@ -42,12 +50,12 @@ class ChannelChart : public QChartView {
   void labelValueTicks(double low, double high, double interval);
   void showSegments(const QList<QList<QPointF>> &segments);
   QLineSeries *newSegment();
-  void showPointTip(const QPointF &point, bool hovering);
   void saveImage();
 
   QChar m_decimalSeparator;
   QString m_unit;
-  QStringList m_heardAt;
+  QList<std::optional<double>> m_values;
+  QStringList m_tips;
   QValueAxis *m_recordAxis = nullptr;
   QCategoryAxis *m_valueAxis = nullptr;  // labels written with the user's separator
   QList<QLineSeries *> m_segments;       // shown: the runs of present values

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "widgets/channelchart.h"
 
+#include <QApplication>
 #include <QCategoryAxis>
+#include <QHelpEvent>
 #include <QLineSeries>
 #include <QScreen>
 #include <QToolTip>
@@ -87,13 +89,66 @@ class ChannelChartTest : public QObject {
     }
   }
 
-  void hoveringAPointTellsItsRecordAndValue() {
+  // Where record `record`'s point stands in the view's viewport, moved by `offset` pixels.
+  static QPoint pointInViewport(ChannelChart &chart, int record, double value,
+                                QPointF offset = {}) {
+    const QPointF inChart =
+        chart.chart()->mapToPosition(QPointF(record, value), segments(chart).first());
+    return chart.mapFromScene(chart.chart()->mapToScene(inChart + offset));
+  }
+
+  // The tip tells the record nearest the pointer, with that record's own value: never a
+  // value read off the line between two points, and also for a point standing alone.
+  void theTipTellsTheNearestRecordsOwnValue_data() {
+    QTest::addColumn<int>("record");
+    QTest::addColumn<QPointF>("offset");
+    QTest::addColumn<QString>("tip");
+    QTest::newRow("a point standing alone") << 1 << QPointF() << "Record 1: -1,5 V";
+    QTest::newRow("beside a point, toward the next") << 3 << QPointF(5, -3) << "Record 3: 2 V";
+    QTest::newRow("the last point, a little below") << 4 << QPointF(0, 4) << "Record 4: 3,25 V";
+  }
+  void theTipTellsTheNearestRecordsOwnValue() {
+    QFETCH(int, record);
+    QFETCH(QPointF, offset);
+    QFETCH(QString, tip);
     ChannelChart chart(u',');
+    chart.resize(529, 257);
     chart.show();
     QVERIFY(QTest::qWaitForWindowExposed(&chart));
-    chart.plot({-1.5, 2.0}, QStringLiteral("V"));
-    Q_EMIT segments(chart).first()->hovered(QPointF(1, -1.5), true);
-    QCOMPARE(QToolTip::text(), QStringLiteral("Record 1: -1,5 V"));
+    const QList<std::optional<double>> values = {-1.5, std::nullopt, 2.0, 3.25};
+    chart.plot(values, QStringLiteral("V"));
+    const QPoint at = pointInViewport(chart, record, *values[record - 1], offset);
+    QHelpEvent help(QEvent::ToolTip, at, chart.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(chart.viewport(), &help);
+    QVERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), tip);
+    QToolTip::hideText();
+  }
+
+  void betweenPointsNoRecordIsTold() {
+    ChannelChart chart(u'.');
+    chart.resize(529, 257);
+    chart.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&chart));
+    chart.plot({1.0, 9.0, 5.0}, QStringLiteral("V"));
+    // Half way along the line from record 1 to record 2, where it reads 5.
+    const QPoint first = pointInViewport(chart, 1, 1.0);
+    const QPoint second = pointInViewport(chart, 2, 9.0);
+    QVERIFY(!chart.tipAt((first + second) / 2));
+    QCOMPARE(chart.tipAt(first)->first, 1);
+    QCOMPARE(chart.tipAt(second)->first, 2);
+  }
+
+  void theTipsGivenAreShownAsGiven() {
+    ChannelChart chart(u'.');
+    chart.resize(529, 257);
+    chart.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&chart));
+    const QStringList tips = {QStringLiteral("Record 1: 50 C, heard at 1096.4 s"),
+                              QStringLiteral("Record 2: -15 C")};
+    chart.plot({50.0, -15.0}, QStringLiteral("C"), tips);
+    QCOMPARE(chart.tipAt(pointInViewport(chart, 1, 50.0))->second, tips[0]);
+    QCOMPARE(chart.tipAt(pointInViewport(chart, 2, -15.0))->second, tips[1]);
   }
 
   // What the screen shows after a new plot is what a fresh drawing of the chart shows:

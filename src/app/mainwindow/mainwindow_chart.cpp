@@ -3,6 +3,8 @@
 #include "app/mainwindow/mainwindow.h"
 #include "app/shared/colours.h"
 #include "app/shared/uistyle.h"
+#include "decoding/decodefield.h"
+#include "records/telemetryline.h"
 #include "widgets/channelchart.h"
 
 #include <QGroupBox>
@@ -24,15 +26,22 @@ void MainWindow::PlotChannel(ChannelIndex k) {
   const int count = m_store.recordCount();
   if (count <= 0) return;  // the chart keeps what it showed
   QList<std::optional<double>> values;
-  QStringList heardAt;  // empty for records typed or pasted by hand
+  QStringList tips;
   values.reserve(count);
-  heardAt.reserve(count);
+  tips.reserve(count);
+  const QString unit = ChannelUnit(k);
   for (int slot = 1; slot <= count; ++slot) {
     const TelemetryRecord &record = m_store.slot(slot);
     values.append(record.value(k));
-    heardAt.append(record.sound ? HeardTimeText(*record.sound, m_decimalSeparator) : QString());
+    // The value as its box shows the record, and when it was heard where it was.
+    const FieldDecoding shown =
+        DecodeField(k, DisplayFieldCode(record.line, k), m_decimalSeparator);
+    QString tip = QStringLiteral("Record %1: %2 %3").arg(slot).arg(shown.text, unit).trimmed();
+    if (record.sound)
+      tip += QStringLiteral(", heard at ") + HeardTimeText(*record.sound, m_decimalSeparator);
+    tips.append(tip);
   }
-  m_chart->plot(values, ChannelUnit(k), heardAt);
+  m_chart->plot(values, unit, tips);
   describeChart(k, values);
 }
 

@@ -4,12 +4,15 @@
 #include "beaconlines.h"
 #include "mainwindow_fixture.h"
 
+#include <QApplication>
 #include <QCategoryAxis>
 #include <QChartView>
 #include <QGroupBox>
+#include <QHelpEvent>
 #include <QLineSeries>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QValueAxis>
 
 using namespace varnock;
@@ -19,6 +22,19 @@ using varnock::testing::FiveGoodLines;
 namespace {
 /// The chart's points as record → value, over all its line segments.
 using Points = QMap<double, double>;
+
+/// A frame heard `seconds` into the sound, at `utc` where that is known.
+FromSound heardAt(double seconds, std::optional<QDateTime> utc = std::nullopt) {
+  FromSound sound;
+  sound.seconds = seconds;
+  sound.utc = utc;
+  sound.confidence = 1;
+  sound.pitchHz = 900;
+  return sound;
+}
+
+/// The normalised line of `codes`, as the decoder gives a frame heard in sound.
+QString normalized(const QStringList &codes) { return BeaconLine(codes).remove(u' '); }
 
 QStringList codesWithTemperature(const QString &temperature) {
   return {"TTT", "TTA", temperature, "AUV", "EEE", "AUE", "TAT",
@@ -128,6 +144,32 @@ class MainWindowChartTest : public MainWindowFixture {
     find<QScrollBar>(QStringLiteral("HScroll1"))
         ->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     QCOMPARE(frameCaption(), QStringLiteral("Beacon RF Output Power"));
+  }
+
+  // Hovering near a point tells that record's value as its value box shows it, and when
+  // it was heard: not the line's value under the pointer.
+  void theTipTellsTheRecordsValueAsItsBoxShowsIt() {
+    m_window->appendHeardLines(
+        {{normalized(codesWithTemperature("TAE")), heardAt(1040.0)},
+         {normalized(codesWithTemperature("AET")),
+          heardAt(1096.4, QDateTime(QDate(2024, 5, 1), QTime(12, 18, 16), Qt::UTC))},
+         {normalized(codesWithTemperature("AUE")), heardAt(1152.0)}});
+    QCOMPARE(m_window->records().recordCount(), 3);
+    QScrollBar *selector = find<QScrollBar>(QStringLiteral("HScroll1"));
+    selector->setValue(2);
+    QCOMPARE(valueBox(2)->text(), QStringLiteral("50"));
+
+    auto *series = static_cast<QLineSeries *>(chartView()->chart()->series().first());
+    const QPointF second = chartView()->chart()->mapToPosition(QPointF(2, 50), series);
+    const QPointF third = chartView()->chart()->mapToPosition(QPointF(3, 25), series);
+    // A few pixels along the line toward record 3, where the line reads near 47.
+    const QPointF along = second + (third - second) * (5 / QLineF(second, third).length());
+    const QPoint at = chartView()->mapFromScene(chartView()->chart()->mapToScene(along));
+    QHelpEvent help(QEvent::ToolTip, at, chartView()->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(chartView()->viewport(), &help);
+    QCOMPARE(QToolTip::text(),
+             QStringLiteral("Record 2: 50 C, heard at 1096.4 s (2024-05-01 12:18:16 UTC)"));
+    QToolTip::hideText();
   }
 };
 
