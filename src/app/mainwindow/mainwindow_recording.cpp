@@ -14,7 +14,9 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 
 namespace varnock {
 
@@ -32,15 +34,19 @@ std::optional<QString> droppedFile(const QMimeData *data) {
 
 void MainWindow::appendHeardLines(const QList<std::pair<QString, FromSound>> &lines) {
   if (lines.isEmpty()) return;
+  // Each line added ends with a line break, so that what is pasted or added after it
+  // starts a line of its own rather than running on into the last beacon line; and a
+  // line the user left open is ended first, for the same reason.
+  QTextDocument *document = m_pasteArea->document();
   QString text;
+  if (!document->isEmpty() && !document->lastBlock().text().isEmpty()) text += u'\n';
   for (const auto &[line, sound] : lines) {
     m_heardTimes.remember(line, sound);
-    text += u'\n' + FormatRecordLine(line);
+    text += FormatRecordLine(line) + u'\n';
   }
   // One insertion is one change: the paste area parses once, as for a paste.
-  QTextCursor end(m_pasteArea->document());
+  QTextCursor end(document);
   end.movePosition(QTextCursor::End);
-  if (m_pasteArea->document()->isEmpty()) text.remove(0, 1);
   m_addingHeardLines = true;
   end.insertText(text);
   m_addingHeardLines = false;

@@ -113,10 +113,11 @@ class MainWindowRecordingTest : public MainWindowFixture {
     openAction()->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(m_window->records().recordCount(), 2, 60000);
 
-    // Both frames in one change, after what was there.
+    // Both frames in one change, after what was there, each line ended.
     QCOMPARE(changes.count(), 1);
     const QStringList lines = pasteArea()->toPlainText().split(u'\n');
-    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines[3], QString());
     QCOMPARE(lines[0], typed);
     for (int i = 0; i < 2; ++i) {
       const TelemetryRecord &record = m_window->records().slot(i + 1);
@@ -128,7 +129,8 @@ class MainWindowRecordingTest : public MainWindowFixture {
     QVERIFY(openAction()->isEnabled());
 
     // The same lines pasted again by hand have no time.
-    pasteArea()->appendPlainText(lines[1]);
+    pasteArea()->moveCursor(QTextCursor::End);
+    pasteArea()->insertPlainText(lines[1]);
     QVERIFY(m_window->records().slot(1).sound.has_value());
     QVERIFY(!m_window->records().slot(3).sound.has_value());
   }

@@ -3,6 +3,8 @@
 #include "beaconlines.h"
 #include "mainwindow_fixture.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -17,6 +19,16 @@ namespace {
 const QString Crlf = QStringLiteral("\r\n");
 
 QStringList recordCodes(int record) { return FiveGoodLines()[record - 1].split(u' ').mid(3, 13); }
+
+/// A frame heard `seconds` into the sound, at `utc` where that is known.
+FromSound heardAt(double seconds, std::optional<QDateTime> utc = std::nullopt) {
+  FromSound sound;
+  sound.seconds = seconds;
+  sound.utc = utc;
+  sound.confidence = 1;
+  sound.pitchHz = 900;
+  return sound;
+}
 }  // namespace
 
 class MainWindowRecordsTest : public MainWindowFixture {
@@ -207,6 +219,47 @@ class MainWindowRecordsTest : public MainWindowFixture {
     QVERIFY2(typed > 0 && typed <= pasted,
              qPrintable(QStringLiteral("%1 %2").arg(typed).arg(pasted)));
     QCOMPARE(indicator(), QStringLiteral("#1 / 100"));
+  }
+
+  // Lines the program adds (from a recording, from the receiver) end with a line break:
+  // a paste at the end starts a line of its own instead of running on into the last one.
+  void pastingAfterAddedLinesKeepsEveryLine_data() {
+    QTest::addColumn<QString>("typedBefore");
+    QTest::addColumn<int>("pasted");
+    QTest::addColumn<int>("records");
+    QTest::addColumn<QString>("notKept");
+    QTest::newRow("one line") << QString() << 1 << 3 << QString();
+    QTest::newRow("one line, after a note typed without a line break")
+        << QStringLiteral("heard at AOS") << 1 << 3 << QString();
+    QTest::newRow("120 lines")
+        << QString() << 120 << 100
+        << QStringLiteral("22 more telemetry lines were pasted; only the first 100 are kept");
+  }
+  void pastingAfterAddedLinesKeepsEveryLine() {
+    QFETCH(QString, typedBefore);
+    QFETCH(int, pasted);
+    QFETCH(int, records);
+    QFETCH(QString, notKept);
+    pasteArea()->setPlainText(typedBefore);
+    const QString heard = FiveGoodLines()[0].remove(u' ');
+    m_window->appendHeardLines({{heard, heardAt(2.0)}, {heard, heardAt(60.0)}});
+    QCOMPARE(m_window->records().recordCount(), 2);
+
+    QStringList lines;
+    for (int i = 0; i < pasted; ++i) lines << FiveGoodLines()[i % 5];
+    QGuiApplication::clipboard()->setText(lines.join(u'\n'));
+    pasteArea()->setFocus();
+    QTest::keyClick(pasteArea(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(pasteArea(), Qt::Key_V, Qt::ControlModifier);
+
+    QCOMPARE(m_window->records().recordCount(), records);
+    QCOMPARE(indicator(), QStringLiteral("#1 / %1").arg(records));
+    QCOMPARE(find(QStringLiteral("Text4"))->toolTip(), notKept);
+    if (!typedBefore.isEmpty()) {
+      QCOMPARE(pasteArea()->toPlainText().split(u'\n').first(), typedBefore);
+    }
+    QCOMPARE(m_window->records().slot(3).line, FiveGoodLines()[0]);
+    QVERIFY(!m_window->records().slot(3).sound);  // pasted by hand: no time
   }
 };
 
