@@ -32,6 +32,9 @@ QStyleOptionProgressBar barOption(const QWidget &widget, int minimum, int maximu
   option.text = text;
   option.textVisible = true;
   option.textAlignment = Qt::AlignCenter;
+  // Without it the style takes the bar for a vertical one: a full bar or a sliver at the
+  // bottom, with no room for the figure.
+  option.state |= QStyle::State_Horizontal;
   return option;
 }
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <algorithm>
 #include <cmath>
 
 namespace varnock {
@@ -82,6 +83,7 @@ void LiveDecoder::run() {
       if (m_listenChanged) decoder.setListenFrequency(m_listenHz);
       m_listenChanged = false;
     }
+    for (float sample : *block) pending.peak = std::max(pending.peak, std::abs(sample));
     decoder.feed(*block);
     // A frame goes at once; the rest waits for the next thirtieth of a second.
     if (!pending.frames.empty() || sincePost.elapsed() >= UpdateMs) post();

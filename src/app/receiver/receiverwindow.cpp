@@ -36,7 +36,8 @@ void ReceiverWindow::describeReadings() {
   auto reading = [](const QString &text) {
     return text == QStringLiteral("–") ? QStringLiteral("no signal") : text;
   };
-  setName(m_levelMeter, QStringLiteral("Level ") + reading(m_levelMeter->text()));
+  setName(m_levelMeter, QStringLiteral("Level ") + reading(m_levelMeter->text()) +
+                            (m_clippedAt ? QStringLiteral(", input clipping") : QString()));
   setName(m_snrMeter, QStringLiteral("SNR ") + reading(m_snrMeter->text()));
   setName(m_speedLabel, QStringLiteral("Speed ") + reading(m_speedLabel->text()));
   setName(m_toneLabel, QStringLiteral("Tone ") + reading(m_toneLabel->text()));

@@ -106,6 +106,8 @@ class ReceiverWindow : public QWidget {
   void keepFrame(const audio::frame::HeardFrame &frame, std::optional<double> snrDb,
                  const QString &when, const QString &heardAt, QListWidgetItem *item);
   void showStatus(const audio::DecoderStatus &status);
+  /// Warns while the input reaches full scale, and says so once each time it starts.
+  void showClipping(const LiveUpdate &update);
 
   SoundInputWatcher *m_inputs = nullptr;
   QComboBox *m_deviceBox = nullptr;
@@ -122,6 +124,7 @@ class ReceiverWindow : public QWidget {
   QLabel *m_statusLabel = nullptr;
   QLabel *m_lostLabel = nullptr;
   SatelliteLine *m_satelliteLine = nullptr;  // once the main window gives the orbit
+  QLabel *m_clipLabel = nullptr;
   ScreenReaderNotice *m_notice = nullptr;
 
   LiveDecoder *m_live = nullptr;  // while listening
@@ -132,6 +135,7 @@ class ReceiverWindow : public QWidget {
   bool m_hadInputs = true;      // so that inputs there at the start are not announced
   bool m_inputLost = false;     // the input listened to went away, and that is shown
   QDateTime m_startUtc;
+  std::optional<double> m_clippedAt;  // seconds into listening, the last time it clipped
   std::optional<double> m_listenHz;
   QString m_heard;
   int m_records = 0;

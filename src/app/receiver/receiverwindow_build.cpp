@@ -114,6 +114,17 @@ void ReceiverWindow::createMeters() {
   m_speedLabel->setObjectName(QStringLiteral("SpeedLabel"));
   m_toneLabel = new QLabel(QStringLiteral("–"), this);
   m_toneLabel->setObjectName(QStringLiteral("ToneLabel"));
+  // Not colour alone: the word says it. Empty while the input stays below full scale,
+  // and as wide as the word, so the meters do not move when it comes.
+  m_clipLabel = new QLabel(this);
+  m_clipLabel->setObjectName(QStringLiteral("ClipWarning"));
+  m_clipLabel->setToolTip(
+      QStringLiteral("The input reaches full scale: turn the receiver's audio down."));
+  QFont bold = m_clipLabel->font();
+  bold.setBold(true);
+  m_clipLabel->setFont(bold);
+  m_clipLabel->setStyleSheet(QStringLiteral("QLabel { color: #B00000; }"));
+  m_clipLabel->setMinimumWidth(QFontMetrics(bold).horizontalAdvance(QStringLiteral("Clipping")));
 }
 
 void ReceiverWindow::createHeardControls() {
@@ -165,6 +176,7 @@ void ReceiverWindow::layOutControls(QLabel *deviceLabel) {
   snrLabel->setBuddy(m_snrMeter);
   meters->addWidget(levelLabel);
   meters->addWidget(m_levelMeter, 1);
+  meters->addWidget(m_clipLabel);
   meters->addWidget(snrLabel);
   meters->addWidget(m_snrMeter, 1);
   meters->addWidget(new QLabel(QStringLiteral("Speed:"), this));

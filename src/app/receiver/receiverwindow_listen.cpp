@@ -24,6 +24,9 @@ namespace varnock {
 namespace {
 // The heard line keeps this many characters, the latest.
 constexpr qsizetype HeardKept = 160;
+// The clipping warning stays this long after the input last reached full scale, so that
+// a peak now and then keeps it up rather than flashing it.
+constexpr double ClipWarningSeconds = 3;
 
 QString secondsText(double seconds) {
   return QString::number(seconds, 'f', 1) + QStringLiteral(" s");
@@ -121,6 +124,7 @@ LiveDecoder *ReceiverWindow::beginListening(double rateHz) {
     m_deviceBox->setEnabled(m_deviceBox->count() > 0);
   });
   m_startUtc = QDateTime::currentDateTimeUtc();
+  m_clippedAt.reset();
   m_heard.clear();
   m_startButton->setText(QStringLiteral("&Stop listening"));
   m_startButton->setAccessibleName(QStringLiteral("Stop listening"));
@@ -178,10 +182,25 @@ void ReceiverWindow::take(const LiveUpdate &update) {
   for (std::size_t f = 0; f < update.frames.size(); ++f) {
     showFrame(update.frames[f], f < update.frameSnrDb.size() ? update.frameSnrDb[f] : std::nullopt);
   }
+  showClipping(update);
   const QString lost = update.counts.dropped == 0
                            ? QString()
                            : QStringLiteral("%1 blocks of sound lost").arg(update.counts.dropped);
   if (lost != m_lostLabel->text()) m_lostLabel->setText(lost);
+}
+
+void ReceiverWindow::showClipping(const LiveUpdate &update) {
+  if (update.peak >= FullScale) {
+    if (!m_clippedAt) {
+      m_notice->announce(QStringLiteral(
+          "The input clips: it reaches full scale. Turn the receiver's audio down."));
+    }
+    m_clippedAt = update.seconds;
+  } else if (m_clippedAt && update.seconds - *m_clippedAt > ClipWarningSeconds) {
+    m_clippedAt.reset();
+  }
+  const QString warning = m_clippedAt ? QStringLiteral("Clipping") : QString();
+  if (m_clipLabel->text() != warning) m_clipLabel->setText(warning);
 }
 
 void ReceiverWindow::showStatus(const audio::DecoderStatus &status) {

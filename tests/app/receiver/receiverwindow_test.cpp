@@ -273,6 +273,54 @@ class ReceiverWindowTest : public ReceiverWindowFixture {
     QTRY_VERIFY_WITH_TIMEOUT(!receiver->isListening(), 60000);
     QCOMPARE(m_window->records().recordCount(), 3);
   }
+
+  // Sound that reaches full scale is said to clip, on screen, to a screen reader once,
+  // and in the level meter's name; sound below it is not.
+  void anInputAtFullScaleIsSaidToClip_data() {
+    QTest::addColumn<double>("amplitude");
+    QTest::addColumn<bool>("clips");
+    QTest::newRow("at full scale") << 1.0 << true;
+    QTest::newRow("3 dB below it") << 0.7 << false;
+  }
+  void anInputAtFullScaleIsSaidToClip() {
+    QFETCH(double, amplitude);
+    QFETCH(bool, clips);
+    ReceiverWindow *receiver = openReceiver();
+    auto *notice = inReceiver<ScreenReaderNotice>(receiver, QStringLiteral("ScreenReaderNotice"));
+    QSignalSpy said(notice, &ScreenReaderNotice::announced);
+    // Dahs and gaps of 240 ms, as a beacon keys them.
+    std::vector<float> tone(std::size_t(2 * RateHz));
+    for (std::size_t i = 0; i < tone.size(); ++i) {
+      const bool keyed = (i / std::size_t(0.24 * RateHz)) % 2 == 0;
+      tone[i] = keyed ? float(amplitude * std::sin(2 * std::numbers::pi * 800 * double(i) / RateHz))
+                      : 0.0F;
+    }
+    LiveDecoder *live = receiver->listenWithoutDevice(RateHz);
+    const std::size_t block = std::size_t(RateHz / 100);
+    for (std::size_t at = 0; at < tone.size(); at += block) {
+      while (!live->push({tone.begin() + std::ptrdiff_t(at),
+                          tone.begin() + std::ptrdiff_t(std::min(tone.size(), at + block))})) {
+        QTest::qWait(5);
+      }
+    }
+    live->finish();
+    QTRY_VERIFY_WITH_TIMEOUT(!receiver->isListening(), 20000);
+    auto *warning = inReceiver<QLabel>(receiver, QStringLiteral("ClipWarning"));
+    QCOMPARE(warning->text(), clips ? QStringLiteral("Clipping") : QString());
+    // The readings are named for screen readers once a second.
+    QTRY_COMPARE_WITH_TIMEOUT(inReceiver<QWidget>(receiver, QStringLiteral("LevelMeter"))
+                                  ->accessibleName()
+                                  .endsWith(QStringLiteral(", input clipping")),
+                              clips, 3000);
+    QStringList clipNotices;
+    for (const QList<QVariant> &call : said) {
+      if (call[0].toString().contains(QStringLiteral("clips"))) clipNotices << call[0].toString();
+    }
+    QCOMPARE(clipNotices,
+             clips ? QStringList{QStringLiteral("The input clips: it reaches full scale. Turn the "
+                                                "receiver's audio down.")}
+                   : QStringList());
+  }
 };
 
 QTEST_MAIN(ReceiverWindowTest)
