@@ -35,7 +35,36 @@ LiveDecoder::~LiveDecoder() {
   delete m_thread;  // not parented: it must not outlive the wait above
 }
 
-bool LiveDecoder::push(std::vector<float> block) { return m_queue.push(std::move(block)); }
+bool LiveDecoder::push(std::vector<float> block) {
+  noteFirstBlock(block.size());
+  return m_queue.push(std::move(block));
+}
+
+bool LiveDecoder::pushWaiting(std::vector<float> block) {
+  noteFirstBlock(block.size());
+  return m_queue.pushWaiting(std::move(block));
+}
+
+void LiveDecoder::noteFirstBlock(std::size_t samples) {
+  {
+    std::lock_guard lock(m_startMutex);
+    if (!m_firstSampleUtc) {
+      // The block arrived as its last sample was taken.
+      const auto blockMs = qint64(std::llround(1000 * double(samples) / m_rateHz));
+      m_firstSampleUtc = QDateTime::currentDateTimeUtc().addMSecs(-blockMs);
+    }
+  }
+}
+
+double LiveDecoder::soundSeconds(double decoderSeconds) const {
+  const auto taken = std::uint64_t(std::max(0.0, std::floor(decoderSeconds * m_rateHz)));
+  return decoderSeconds + double(m_queue.droppedBefore(taken)) / m_rateHz;
+}
+
+std::optional<QDateTime> LiveDecoder::firstSampleUtc() const {
+  std::lock_guard lock(m_startMutex);
+  return m_firstSampleUtc;
+}
 
 void LiveDecoder::setListenFrequency(std::optional<double> frequencyHz) {
   std::lock_guard lock(m_listenMutex);

@@ -6,6 +6,7 @@
 #include "app/receiver/receiver_samplequeue.h"
 #include "audio/cwdecoder.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 
@@ -54,11 +55,20 @@ class LiveDecoder : public QObject {
   /// Mono samples, −1..1, at the input rate; false when the queue was full and the block
   /// was lost. Any thread.
   bool push(std::vector<float> block);
+  /// The same for sound that does not come in as it is heard (a file, a test): waits for
+  /// room in the queue rather than losing the block. Not from this object's thread.
+  bool pushWaiting(std::vector<float> block);
   /// Listen near this pitch only; none: anywhere. Any thread; taken before the next block.
   void setListenFrequency(std::optional<double> frequencyHz);
   /// No more sound: what the decoder still holds comes out, then finished().
   void finish();
   SampleQueue::Counts counts() const { return m_queue.counts(); }
+  /// Seconds of sound that had come in where the decoder had heard `decoderSeconds`:
+  /// more than it heard when blocks were dropped before that. Any thread.
+  double soundSeconds(double decoderSeconds) const;
+  /// When the first sample pushed was taken, from the clock when its block arrived; none
+  /// before the first block.
+  std::optional<QDateTime> firstSampleUtc() const;
 
  Q_SIGNALS:
   void updated(const varnock::LiveUpdate &update);
@@ -66,6 +76,7 @@ class LiveDecoder : public QObject {
 
  private:
   void run();
+  void noteFirstBlock(std::size_t samples);
 
   double m_rateHz;
   SampleQueue m_queue;
@@ -74,6 +85,8 @@ class LiveDecoder : public QObject {
   std::mutex m_listenMutex;
   bool m_listenChanged = false;
   std::optional<double> m_listenHz;
+  mutable std::mutex m_startMutex;
+  std::optional<QDateTime> m_firstSampleUtc;
 };
 
 }  // namespace varnock

@@ -8,6 +8,7 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace varnock {
@@ -27,21 +28,31 @@ class SampleQueue {
 
   /// Queues `block`; false when it had to be dropped.
   bool push(std::vector<float> block);
+  /// Queues `block`, waiting for room rather than dropping it: for sound that does not
+  /// come in as it is heard (a file played in, a test). False once closed.
+  bool pushWaiting(std::vector<float> block);
   /// The next block, waiting for one; none once closed and empty.
   std::optional<std::vector<float>> pop();
   /// No more blocks come: pop() returns what is left, then none.
   void close();
 
   Counts counts() const;
+  /// Samples dropped before the sound taken reached `takenSamples` samples: where the
+  /// decoder heard that many, this much more sound had come in.
+  std::uint64_t droppedBefore(std::uint64_t takenSamples) const;
 
  private:
   mutable std::mutex m_mutex;
   std::condition_variable m_ready;
+  std::condition_variable m_room;
   std::deque<std::vector<float>> m_blocks;
   std::size_t m_samples = 0;
   std::size_t m_capacity;
   bool m_closed = false;
   Counts m_counts;
+  std::uint64_t m_accepted = 0;  // samples queued so far
+  // Each drop: the samples queued before it, and its length. A pass drops few, if any.
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> m_drops;
 };
 
 }  // namespace varnock

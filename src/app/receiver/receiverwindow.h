@@ -26,6 +26,7 @@
 
 #include "app/receiver/receiver_livedecoder.h"
 #include "app/receiver/receiver_soundinputs.h"
+#include "records/beaconsilence.h"
 #include "records/fromsound.h"
 
 #include <QDateTime>
@@ -102,10 +103,17 @@ class ReceiverWindow : public QWidget {
   void take(const LiveUpdate &update);
   void showFrame(const audio::frame::HeardFrame &frame, std::optional<double> snrDb);
   /// A frame that becomes a record: listed, handed to the main window and announced.
-  /// `when` for what is said, `heardAt` (with the pitch) for the list.
+  /// `startSeconds` into the sound, `when` for what is said, `heardAt` (with the pitch)
+  /// for the list.
   void keepFrame(const audio::frame::HeardFrame &frame, std::optional<double> snrDb,
-                 const QString &when, const QString &heardAt, QListWidgetItem *item);
+                 double startSeconds, const QString &when, const QString &heardAt,
+                 QListWidgetItem *item);
   void showStatus(const audio::DecoderStatus &status);
+  /// A span without anything of the beacon heard in it, longer than a frame: listed and
+  /// said.
+  void showSilence(double fromSeconds, double toSeconds);
+  /// Seconds of sound since listening began, for seconds the decoder heard.
+  double soundSeconds(double decoderSeconds) const;
   /// Warns while the input reaches full scale, and says so once each time it starts.
   void showClipping(const LiveUpdate &update);
 
@@ -135,7 +143,11 @@ class ReceiverWindow : public QWidget {
   bool m_hadInputs = true;      // so that inputs there at the start are not announced
   bool m_inputLost = false;     // the input listened to went away, and that is shown
   QDateTime m_startUtc;
-  std::optional<double> m_clippedAt;  // seconds into listening, the last time it clipped
+  bool m_startMeasured = false;  // m_startUtc is when the first sample came
+  std::optional<double> m_clippedAt;
+  std::optional<BeaconSilence> m_silence;  // while listening
+  double m_heardSeconds =
+      0;  // of sound the decoder has heard  // seconds into listening, the last time it clipped
   std::optional<double> m_listenHz;
   QString m_heard;
   int m_records = 0;

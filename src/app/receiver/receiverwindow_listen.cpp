@@ -28,9 +28,6 @@ constexpr qsizetype HeardKept = 160;
 // a peak now and then keeps it up rather than flashing it.
 constexpr double ClipWarningSeconds = 3;
 
-QString secondsText(double seconds) {
-  return QString::number(seconds, 'f', 1) + QStringLiteral(" s");
-}
 }  // namespace
 
 void ReceiverWindow::refreshDevices() {
@@ -104,6 +101,9 @@ LiveDecoder *ReceiverWindow::listenWithoutDevice(double rateHz) {
   if (isListening()) return nullptr;
   LiveDecoder *live = beginListening(rateHz);
   m_listeningName = QStringLiteral("sound given by the program");
+  // Sound pushed in comes when it is pushed, not as it is heard: its time is counted
+  // from now, not from when the first block comes.
+  m_startMeasured = true;
   setStatus(QStringLiteral("Listening."));
   return live;
 }
@@ -116,6 +116,8 @@ LiveDecoder *ReceiverWindow::beginListening(double rateHz) {
   connect(m_live, &LiveDecoder::finished, this, [this, live] {
     live->deleteLater();
     if (m_live != live) return;
+    if (m_silence) m_silence->finish(soundSeconds(m_heardSeconds));
+    m_silence.reset();
     m_live = nullptr;
     m_stopping = false;
     m_startButton->setText(QStringLiteral("&Start listening"));
@@ -124,7 +126,10 @@ LiveDecoder *ReceiverWindow::beginListening(double rateHz) {
     m_deviceBox->setEnabled(m_deviceBox->count() > 0);
   });
   m_startUtc = QDateTime::currentDateTimeUtc();
+  m_startMeasured = false;
   m_clippedAt.reset();
+  m_heardSeconds = 0;
+  m_silence.emplace([this](double from, double to) { showSilence(from, to); });
   m_heard.clear();
   m_startButton->setText(QStringLiteral("&Stop listening"));
   m_startButton->setAccessibleName(QStringLiteral("Stop listening"));
@@ -162,6 +167,14 @@ void ReceiverWindow::captureFailed(const QString &message) {
 }
 
 void ReceiverWindow::take(const LiveUpdate &update) {
+  if (!m_startMeasured && m_live) {
+    // Closer than when Start was pressed: the sound server takes a moment to begin.
+    if (const std::optional<QDateTime> first = m_live->firstSampleUtc()) {
+      m_startUtc = *first;
+      m_startMeasured = true;
+    }
+  }
+  m_heardSeconds = std::max(m_heardSeconds, update.seconds);
   for (const std::vector<float> &row : update.rows) m_waterfall->addRow(row);
   if (update.status) showStatus(*update.status);
   if (!update.heard.isEmpty()) {
@@ -225,8 +238,14 @@ void ReceiverWindow::showStatus(const audio::DecoderStatus &status) {
                                    : QStringLiteral("–"));
 }
 
+double ReceiverWindow::soundSeconds(double decoderSeconds) const {
+  return m_live ? m_live->soundSeconds(decoderSeconds) : decoderSeconds;
+}
+
 void ReceiverWindow::showFrame(const audio::frame::HeardFrame &frame, std::optional<double> snrDb) {
-  const QString when = secondsText(frame.startSeconds);
+  const double startSeconds = soundSeconds(frame.startSeconds);
+  if (m_silence) m_silence->heard(startSeconds, soundSeconds(frame.endSeconds));
+  const QString when = UtcClockText(m_startUtc.addMSecs(qint64(std::llround(startSeconds * 1000))));
   // The list says at which pitch too: two beacons in the band are told apart by it.
   QString heardAt = when;
   if (frame.pitchHz > 0) {
@@ -235,7 +254,7 @@ void ReceiverWindow::showFrame(const audio::frame::HeardFrame &frame, std::optio
   }
   auto *item = new QListWidgetItem(m_frameList);
   if (frame.becomesRecord(m_wholeFramesOnly)) {
-    keepFrame(frame, snrDb, when, heardAt, item);
+    keepFrame(frame, snrDb, startSeconds, when, heardAt, item);
   } else {
     // Not colour alone: the brackets and the words say it too.
     ++m_nearMisses;
@@ -248,12 +267,21 @@ void ReceiverWindow::showFrame(const audio::frame::HeardFrame &frame, std::optio
   m_frameList->scrollToBottom();
 }
 
+void ReceiverWindow::showSilence(double fromSeconds, double toSeconds) {
+  const QString text = BeaconSilenceText(fromSeconds, toSeconds, m_startUtc);
+  auto *item = new QListWidgetItem(text, m_frameList);
+  item->setData(Qt::AccessibleTextRole, text);
+  m_frameList->scrollToBottom();
+  m_notice->announce(text + u'.');
+}
+
 void ReceiverWindow::keepFrame(const audio::frame::HeardFrame &frame, std::optional<double> snrDb,
-                               const QString &when, const QString &heardAt, QListWidgetItem *item) {
+                               double startSeconds, const QString &when, const QString &heardAt,
+                               QListWidgetItem *item) {
   ++m_records;
   FromSound sound;
-  sound.seconds = frame.startSeconds;
-  sound.utc = m_startUtc.addMSecs(qint64(std::llround(frame.startSeconds * 1000)));
+  sound.seconds = startSeconds;
+  sound.utc = m_startUtc.addMSecs(qint64(std::llround(startSeconds * 1000)));
   sound.confidence = frame.recordConfidence();
   if (frame.pitchHz > 0) sound.pitchHz = frame.pitchHz;
   sound.snrDb = snrDb;

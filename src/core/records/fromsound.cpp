@@ -17,4 +17,8 @@ QString HeardTimeText(const FromSound &sound, QChar decimalSeparator) {
   return text;
 }
 
+QString UtcClockText(const QDateTime &utc) {
+  return utc.toUTC().addMSecs(500).toString(QStringLiteral("HH:mm:ss")) + QStringLiteral(" UTC");
+}
+
 }  // namespace varnock

@@ -45,4 +45,8 @@ struct FromSound {
 /// `decimalSeparator`.
 QString HeardTimeText(const FromSound &sound, QChar decimalSeparator);
 
+/// The time of day of `utc` to the nearest second, for a listener who knows the day:
+/// "20:14:43 UTC".
+QString UtcClockText(const QDateTime &utc);
+
 }  // namespace varnock

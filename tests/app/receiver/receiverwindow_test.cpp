@@ -5,6 +5,7 @@
 // frames are wanted; two beacons are both read, each with its pitch; a click on the
 // waterfall steers the decoder.
 #include "app/receiver/receiver_livedecoder.h"
+#include "app/receiver/receiver_samplequeue.h"
 #include "app/shared/screenreadernotice.h"
 #include "beaconsynth.h"
 #include "receiverwindow_fixture.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -70,9 +72,7 @@ void play(LiveDecoder *live, const std::vector<float> &samples) {
   for (std::size_t at = 0; at < samples.size(); at += block) {
     const auto end = samples.begin() + std::ptrdiff_t(std::min(samples.size(), at + block));
     // The queue holds seconds; wait rather than lose a block when the test outruns it.
-    while (!live->push({samples.begin() + std::ptrdiff_t(at), end})) {
-      QTest::qWait(5);
-    }
+    QVERIFY(live->pushWaiting({samples.begin() + std::ptrdiff_t(at), end}));
   }
   live->finish();
 }
@@ -298,10 +298,9 @@ class ReceiverWindowTest : public ReceiverWindowFixture {
     LiveDecoder *live = receiver->listenWithoutDevice(RateHz);
     const std::size_t block = std::size_t(RateHz / 100);
     for (std::size_t at = 0; at < tone.size(); at += block) {
-      while (!live->push({tone.begin() + std::ptrdiff_t(at),
-                          tone.begin() + std::ptrdiff_t(std::min(tone.size(), at + block))})) {
-        QTest::qWait(5);
-      }
+      QVERIFY(
+          live->pushWaiting({tone.begin() + std::ptrdiff_t(at),
+                             tone.begin() + std::ptrdiff_t(std::min(tone.size(), at + block))}));
     }
     live->finish();
     QTRY_VERIFY_WITH_TIMEOUT(!receiver->isListening(), 20000);
@@ -320,6 +319,72 @@ class ReceiverWindowTest : public ReceiverWindowFixture {
              clips ? QStringList{QStringLiteral("The input clips: it reaches full scale. Turn the "
                                                 "receiver's audio down.")}
                    : QStringList());
+  }
+
+  // A span with nothing of the beacon in it, longer than a frame, is listed and said; each
+  // frame is listed at the UTC it was heard, as its record keeps it.
+  void aSpanWithoutTheBeaconIsListedAndFramesAtTheirUtc() {
+    ReceiverWindow *receiver = openReceiver();
+    auto *notice = inReceiver<ScreenReaderNotice>(receiver, QStringLiteral("ScreenReaderNotice"));
+    QSignalSpy said(notice, &ScreenReaderNotice::announced);
+    std::mt19937_64 random(3);
+    synth::PassSettings settings;  // 8 kHz: the decoder's own rate, the quickest to hear
+    settings.snrDb = 10;
+    settings.leadOutSeconds = 100;
+    synth::Pass pass = synth::RenderPass({synth::RandomCodes(random)}, settings);
+    const double secondStarts = double(pass.samples.size()) / settings.sampleRateHz;
+    settings.leadOutSeconds = 2;
+    settings.seed = 2;
+    const synth::Pass later = synth::RenderPass({synth::RandomCodes(random)}, settings);
+    pass.samples.insert(pass.samples.end(), later.samples.begin(), later.samples.end());
+
+    LiveDecoder *live = receiver->listenWithoutDevice(settings.sampleRateHz);
+    const std::size_t block = std::size_t(settings.sampleRateHz / 100);
+    for (std::size_t at = 0; at < pass.samples.size(); at += block) {
+      const auto end =
+          pass.samples.begin() + std::ptrdiff_t(std::min(pass.samples.size(), at + block));
+      QVERIFY(live->pushWaiting({pass.samples.begin() + std::ptrdiff_t(at), end}));
+    }
+    live->finish();
+    QTRY_VERIFY_WITH_TIMEOUT(!receiver->isListening(), 60000);
+
+    QCOMPARE(m_window->records().recordCount(), 2);
+    auto *list = inReceiver<QListWidget>(receiver, QStringLiteral("FrameList"));
+    QCOMPARE(list->count(), 3);
+    for (int row : {0, 2}) {
+      const TelemetryRecord &record = m_window->records().slot(row == 0 ? 1 : 2);
+      const QString text = list->item(row)->text();
+      QVERIFY2(text.startsWith(UtcClockText(*record.sound->utc) + QStringLiteral("  ")) &&
+                   text.contains(QStringLiteral(" Hz  BJ1SA")),
+               qPrintable(text));
+    }
+    static const QRegularExpression Span(
+        QStringLiteral("^no beacon heard from (\\d+) s to (\\d+) s \\(\\d{4}-\\d\\d-\\d\\d "
+                       "\\d\\d:\\d\\d:\\d\\d to "
+                       "(\\d{4}-\\d\\d-\\d\\d )?\\d\\d:\\d\\d:\\d\\d UTC\\)$"));
+    const QRegularExpressionMatch span = Span.match(list->item(1)->text());
+    QVERIFY2(span.hasMatch(), qPrintable(list->item(1)->text()));
+    QVERIFY(qAbs(span.captured(1).toDouble() - pass.frames[0].endSeconds) <= 2);
+    QVERIFY(qAbs(span.captured(2).toDouble() - (secondStarts + later.frames[0].startSeconds)) <= 2);
+    bool spoken = false;
+    for (const QList<QVariant> &call : said)
+      spoken |= call[0].toString() == list->item(1)->text() + u'.';
+    QVERIFY(spoken);
+  }
+
+  // Sound dropped while the decoder fell behind still counts in the time of what comes
+  // after it: a frame heard later was heard that much later.
+  void soundDroppedCountsInTheTimeAfterIt() {
+    SampleQueue queue(100);
+    QVERIFY(queue.push(std::vector<float>(60)));
+    QVERIFY(!queue.push(std::vector<float>(60)));  // no room: lost
+    QVERIFY(queue.pop().has_value());
+    QVERIFY(queue.push(std::vector<float>(30)));
+    QVERIFY(queue.pushWaiting(std::vector<float>(70)));  // waits for nothing: there is room
+    QCOMPARE(queue.droppedBefore(59), std::uint64_t(0));
+    QCOMPARE(queue.droppedBefore(60), std::uint64_t(60));
+    QCOMPARE(queue.droppedBefore(160), std::uint64_t(60));
+    QCOMPARE(queue.counts().dropped, std::uint64_t(1));
   }
 };
 
