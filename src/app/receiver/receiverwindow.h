@@ -100,6 +100,11 @@ class ReceiverWindow : public QWidget {
   LiveDecoder *beginListening(double rateHz);
   void endListening(const QString &message);
   void captureFailed(const QString &message);
+  /// Listens again to the input that went away while listened to, once it is back.
+  void resumeIfBack();
+  /// A change of what the receiver does that a listener coming back wants to find: in
+  /// the status line, and with its time in the list.
+  void logEvent(const QString &text);
   void take(const LiveUpdate &update);
   void showFrame(const audio::frame::HeardFrame &frame, std::optional<double> snrDb);
   /// A frame that becomes a record: listed, handed to the main window and announced.
@@ -142,6 +147,9 @@ class ReceiverWindow : public QWidget {
   QList<SoundInput> m_offered;  // the inputs in the list, as shown
   bool m_hadInputs = true;      // so that inputs there at the start are not announced
   bool m_inputLost = false;     // the input listened to went away, and that is shown
+  // The input that went away while listened to: listened to again when it is back.
+  std::optional<SoundInput> m_resumeInput;
+  bool m_resumeInputGone = false;  // it has been seen gone from the list
   QDateTime m_startUtc;
   bool m_startMeasured = false;  // m_startUtc is when the first sample came
   std::optional<double> m_clippedAt;

@@ -49,13 +49,20 @@ void ReceiverWindow::refreshDevices() {
   const bool appeared = !inputs.isEmpty() && !m_hadInputs;
   m_hadInputs = !inputs.isEmpty();
 
-  if (m_listeningInput && std::none_of(inputs.begin(), inputs.end(), [this](const SoundInput &i) {
-        return i.id == *m_listeningInput;
-      })) {
+  const auto listed = [&inputs](const QByteArray &id) {
+    return std::any_of(inputs.begin(), inputs.end(),
+                       [&id](const SoundInput &input) { return input.id == id; });
+  };
+  if (m_listeningInput && !listed(*m_listeningInput)) {
     captureFailed(QStringLiteral("The sound input went away while listening."));
     return;
   }
+  if (m_resumeInput && !listed(m_resumeInput->id)) m_resumeInputGone = true;
   if (isListening()) return;
+  if (m_resumeInput && m_resumeInputGone && listed(m_resumeInput->id)) {
+    resumeIfBack();
+    return;
+  }
   if (inputs.isEmpty()) {
     // Start stays enabled: pressed, it says again why it cannot start. An input lost
     // while listening stays said: that says more than that none is left.
@@ -79,6 +86,7 @@ std::optional<SoundInput> ReceiverWindow::chosenInput() const {
 
 void ReceiverWindow::startListening() {
   if (isListening()) return;
+  m_resumeInput.reset();  // the user chose: what went away is no longer waited for
   const std::optional<SoundInput> input = chosenInput();
   if (!input) {
     setStatus(QStringLiteral("No sound input device found."));
@@ -124,6 +132,8 @@ LiveDecoder *ReceiverWindow::beginListening(double rateHz) {
     m_startButton->setAccessibleName(QStringLiteral("Start listening"));
     m_startButton->setEnabled(true);
     m_deviceBox->setEnabled(m_deviceBox->count() > 0);
+    // The input that went away may have come back while the decoder finished.
+    if (m_resumeInput && m_resumeInputGone) refreshDevices();
   });
   m_startUtc = QDateTime::currentDateTimeUtc();
   m_startMeasured = false;
@@ -139,6 +149,7 @@ LiveDecoder *ReceiverWindow::beginListening(double rateHz) {
 }
 
 void ReceiverWindow::stopListening() {
+  m_resumeInput.reset();
   endListening(QStringLiteral("Stopped. %1 records and %2 near misses heard.")
                    .arg(m_records)
                    .arg(m_nearMisses));
@@ -160,10 +171,47 @@ void ReceiverWindow::endListening(const QString &message) {
 }
 
 void ReceiverWindow::captureFailed(const QString &message) {
+  // Said once: the capture and the list of inputs may both tell of one loss.
+  if (!m_listeningInput) return;
   // What was heard stays, in this window and in the main one.
   m_inputLost = true;
+  {
+    m_resumeInput = SoundInput{*m_listeningInput, m_listeningName};
+    // Gone from the list already, when the server went with it; a device that failed
+    // while still listed is waited for until it has left and come back.
+    m_resumeInputGone =
+        std::none_of(m_inputs->inputs().begin(), m_inputs->inputs().end(),
+                     [this](const SoundInput &input) { return input.id == *m_listeningInput; });
+  }
   endListening(message);
-  setStatus(message);
+  if (m_resumeInput) {
+    logEvent(message + QStringLiteral(" Listening starts again when it is back."));
+  } else {
+    logEvent(message);
+  }
+}
+
+void ReceiverWindow::resumeIfBack() {
+  const SoundInput input = *m_resumeInput;
+  const int index = m_deviceBox->findData(input.id);
+  if (index < 0) return;
+  m_deviceBox->setCurrentIndex(index);
+  startListening();  // forgets what it waited for
+  if (!isListening()) return;
+  m_inputLost = false;
+  logEvent(QStringLiteral("%1 is back: listening to it again.").arg(input.description));
+}
+
+void ReceiverWindow::logEvent(const QString &text) {
+  setStatus(text);
+  // The list keeps what happened in its order, with the frames, so a pass left
+  // unattended can be read back in full; the status line shows only the latest.
+  auto *item = new QListWidgetItem(
+      QStringLiteral("%1  %2").arg(UtcClockText(QDateTime::currentDateTimeUtc()), text),
+      m_frameList);
+  item->setData(Qt::AccessibleTextRole, item->text());
+  item->setForeground(QColor(0x40, 0x40, 0x40));
+  m_frameList->scrollToBottom();
 }
 
 void ReceiverWindow::take(const LiveUpdate &update) {

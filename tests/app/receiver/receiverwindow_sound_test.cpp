@@ -221,7 +221,11 @@ class ReceiverWindowSoundTest : public ReceiverWindowFixture {
     QTRY_VERIFY_WITH_TIMEOUT(status(receiver).contains(QStringLiteral("went away")), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(!receiver->isListening(), 20000);
     QCOMPARE(m_window->records().recordCount(), 2);
-    QCOMPARE(inReceiver<QListWidget>(receiver, QStringLiteral("FrameList"))->count(), 2);
+    // The two frames, and what happened after them.
+    auto *list = inReceiver<QListWidget>(receiver, QStringLiteral("FrameList"));
+    QCOMPARE(list->count(), 3);
+    QVERIFY2(list->item(2)->text().contains(QStringLiteral("went away")),
+             qPrintable(list->item(2)->text()));
   }
 
   void listeningAgainOnceTheServerIsBack() {
@@ -249,13 +253,22 @@ class ReceiverWindowSoundTest : public ReceiverWindowFixture {
     QTRY_COMPARE_WITH_TIMEOUT(devices->count(), 0, 20000);
 
     // It comes back some seconds later, well after a first quick retry would have given
-    // up; its input shows up again and is heard, in the same window.
+    // up; its input shows up again and listening starts again by itself, in the same
+    // window, which says so; what happened stays in the list.
     QTest::qWait(4000);
     // What happened stays said, rather than that there is no input.
     QVERIFY2(status(receiver).contains(QStringLiteral("went away")), qPrintable(status(receiver)));
     QVERIFY(startServer());
     QVERIFY(loadSinkAndInput());
-    QVERIFY(listenToTestInput(receiver));
+    QTRY_VERIFY_WITH_TIMEOUT(receiver->isListening(), 20000);
+    QVERIFY2(status(receiver).endsWith(QStringLiteral(" is back: listening to it again.")),
+             qPrintable(status(receiver)));
+    auto *list = inReceiver<QListWidget>(receiver, QStringLiteral("FrameList"));
+    QStringList events;
+    for (int row = 0; row < list->count(); ++row) events << list->item(row)->text();
+    QVERIFY2(events.size() == 2 && events[0].contains(QStringLiteral("went away")) &&
+                 events[1].endsWith(QStringLiteral(" is back: listening to it again.")),
+             qPrintable(events.join(u'\n')));
     synth::Pass pass;
     const QString path = writePass(pass, 1, 22);
     QVERIFY(!path.isEmpty());
