@@ -6,6 +6,7 @@
 #include "app/receiver/receiverwindow.h"
 #include "app/shared/archivekeeper.h"
 #include "app/shared/orbitstate.h"
+#include "app/shared/placebeside.h"
 
 namespace varnock {
 
@@ -23,6 +24,8 @@ void MainWindow::showReceiverWindow() {
               m_receiverSpeaks = false;
               if (m_store.recordCount() == before) m_receiverWindow->frameNotKept();
             });
+    // Beside this window, where both can be seen, not over it.
+    MoveBeside(m_receiverWindow, this);
   }
   m_receiverWindow->show();
   m_receiverWindow->raise();
