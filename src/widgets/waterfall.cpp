@@ -16,6 +16,10 @@ namespace varnock {
 namespace {
 
 constexpr int ScaleHeight = 18;
+// The time down the left side and the colours' levels down the right.
+constexpr int TimeScaleWidth = 34;
+constexpr int LevelScaleWidth = 44;
+constexpr int LevelBarWidth = 10;
 // The colours span this much above the noise floor.
 constexpr float RangeDb = 45;
 
@@ -42,8 +46,12 @@ const std::array<QRgb, 256> &colourScale() {
 
 }  // namespace
 
-Waterfall::Waterfall(int bins, double binHz, int history, QWidget *parent)
-    : QWidget(parent), m_bins(bins), m_binHz(binHz), m_image(bins, history, QImage::Format_RGB32) {
+Waterfall::Waterfall(int bins, double binHz, int history, double rowSeconds, QWidget *parent)
+    : QWidget(parent),
+      m_bins(bins),
+      m_binHz(binHz),
+      m_rowSeconds(rowSeconds),
+      m_image(bins, history, QImage::Format_RGB32) {
   m_image.fill(colourScale()[0]);
   setFocusPolicy(Qt::StrongFocus);
   setCursor(Qt::CrossCursor);
@@ -51,8 +59,8 @@ Waterfall::Waterfall(int bins, double binHz, int history, QWidget *parent)
   setToolTip(
       QStringLiteral("Click to listen at a pitch; right-click or Escape to listen anywhere."));
   setAccessibleDescription(
-      QStringLiteral("Left and Right move the pitch listened at, with Shift faster; Escape "
-                     "listens anywhere."));
+      QStringLiteral("The newest sound at the top; brighter is stronger. Left and Right move "
+                     "the pitch listened at, with Shift faster; Escape listens anywhere."));
 }
 
 void Waterfall::addRow(std::span<const float> powerDb) {
@@ -69,7 +77,7 @@ void Waterfall::addRow(std::span<const float> powerDb) {
   m_newest = (m_newest + m_image.height() - 1) % m_image.height();
   auto *line = reinterpret_cast<QRgb *>(m_image.scanLine(m_newest));
   const auto &palette = colourScale();
-  const float low = m_floorDb - 3;
+  const auto low = float(levelRangeDb().first);
   for (int i = 0; i < m_bins; ++i) {
     const float db = i < int(powerDb.size()) ? powerDb[std::size_t(i)] : low;
     const float level = std::isfinite(db) ? (db - low) / RangeDb : 0.0f;
@@ -105,7 +113,15 @@ void Waterfall::setListenFrequency(std::optional<double> frequencyHz) {
   QAccessible::updateAccessibility(&changed);
 }
 
-QRect Waterfall::plotRect() const { return rect().adjusted(0, ScaleHeight, 0, 0); }
+std::pair<double, double> Waterfall::levelRangeDb() const {
+  // A little below the floor, so that the noise is dark rather than black.
+  const double low = m_floorDb - 3;
+  return {low, low + RangeDb};
+}
+
+QRect Waterfall::plotRect() const {
+  return rect().adjusted(TimeScaleWidth, ScaleHeight, -LevelScaleWidth, 0);
+}
 
 double Waterfall::frequencyAt(int x) const {
   const QRect plot = plotRect();
@@ -136,18 +152,14 @@ void Waterfall::paintEvent(QPaintEvent *) {
         m_image, QRectF(0, 0, m_bins, m_newest));
   }
 
-  // The scale: a tick every 250 Hz, a label every 500 Hz.
-  painter.fillRect(0, 0, width(), ScaleHeight, palette().window());
+  painter.fillRect(rect().adjusted(0, 0, 0, -plot.height()), palette().window());
+  painter.fillRect(QRect(0, plot.top(), plot.left(), plot.height()), palette().window());
+  painter.fillRect(QRect(plot.right() + 1, plot.top(), width() - plot.right() - 1, plot.height()),
+                   palette().window());
   painter.setPen(palette().windowText().color());
-  const double top = (m_bins - 1) * m_binHz;
-  for (int hz = 0; hz <= int(top); hz += 250) {
-    const int x = xOf(hz);
-    painter.drawLine(x, ScaleHeight - (hz % 500 == 0 ? 6 : 3), x, ScaleHeight - 1);
-    if (hz % 500 != 0) continue;
-    const QString label = hz == 0 ? QStringLiteral("0 Hz") : QString::number(hz);
-    const int w = painter.fontMetrics().horizontalAdvance(label);
-    painter.drawText(std::clamp(x - w / 2, 0, width() - w), ScaleHeight - 7, label);
-  }
+  drawFrequencyScale(painter, plot);
+  drawTimeScale(painter, plot);
+  drawLevelScale(painter, plot);
 
   if (m_toneHz) {
     // The tone: a dashed white line with its pitch.
@@ -192,6 +204,53 @@ void Waterfall::paintEvent(QPaintEvent *) {
     painter.drawText(x + 4, plot.bottom() - 6,
                      QStringLiteral("listening at %1 Hz").arg(std::lround(*m_listenHz)));
   }
+}
+
+void Waterfall::drawFrequencyScale(QPainter &painter, const QRect &plot) {
+  // A tick every 250 Hz, a label every 500 Hz.
+  const double top = (m_bins - 1) * m_binHz;
+  for (int hz = 0; hz <= int(top); hz += 250) {
+    const int x = xOf(hz);
+    painter.drawLine(x, ScaleHeight - (hz % 500 == 0 ? 6 : 3), x, ScaleHeight - 1);
+    if (hz % 500 != 0) continue;
+    const QString label = hz == 0 ? QStringLiteral("0 Hz") : QString::number(hz);
+    const int w = painter.fontMetrics().horizontalAdvance(label);
+    painter.drawText(std::clamp(x - w / 2, plot.left(), plot.right() - w), ScaleHeight - 7, label);
+  }
+}
+
+void Waterfall::drawTimeScale(QPainter &painter, const QRect &plot) {
+  // Seconds ago, from the newest row at the top: a tick every second, a label every two.
+  const double shown = secondsShown();
+  if (shown <= 0) return;
+  const int ascent = painter.fontMetrics().ascent();
+  for (int second = 0; second <= int(shown); ++second) {
+    const int y = plot.top() + int(std::lround(second / shown * (plot.height() - 1)));
+    painter.drawLine(plot.left() - (second % 2 == 0 ? 6 : 3), y, plot.left() - 1, y);
+    if (second % 2 != 0) continue;
+    const QString label = second == 0 ? QStringLiteral("0 s") : QStringLiteral("-%1").arg(second);
+    const int w = painter.fontMetrics().horizontalAdvance(label);
+    const int baseline = std::clamp(y + ascent / 2, plot.top() + ascent, plot.bottom());
+    painter.drawText(plot.left() - 8 - w, baseline, label);
+  }
+}
+
+void Waterfall::drawLevelScale(QPainter &painter, const QRect &plot) {
+  // The colours from the strongest at the top to the weakest, with their levels.
+  const QRect bar(plot.right() + 4, plot.top(), LevelBarWidth, plot.height());
+  const auto &colours = colourScale();
+  for (int y = 0; y < bar.height(); ++y) {
+    const int index = 255 - int(std::lround(255.0 * y / std::max(1, bar.height() - 1)));
+    painter.setPen(QColor(colours[std::size_t(index)]));
+    painter.drawLine(bar.left(), bar.top() + y, bar.right(), bar.top() + y);
+  }
+  painter.setPen(palette().windowText().color());
+  const auto [low, high] = levelRangeDb();
+  const int x = bar.right() + 3;
+  const QFontMetrics metrics = painter.fontMetrics();
+  painter.drawText(x, bar.top() + metrics.ascent(), QString::number(std::lround(high)));
+  painter.drawText(x, bar.bottom(), QString::number(std::lround(low)));
+  painter.drawText(x, bar.center().y() + metrics.ascent() / 2, QStringLiteral("dB"));
 }
 
 void Waterfall::mousePressEvent(QMouseEvent *event) {

@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace varnock {
@@ -17,8 +18,8 @@ class Waterfall : public QWidget {
   Q_OBJECT
 
  public:
-  /// `bins` rows of `binHz` from 0 Hz; `history` rows kept.
-  Waterfall(int bins, double binHz, int history, QWidget *parent = nullptr);
+  /// `bins` rows of `binHz` from 0 Hz; `history` rows kept, each `rowSeconds` of sound.
+  Waterfall(int bins, double binHz, int history, double rowSeconds, QWidget *parent = nullptr);
 
   /// The next row, dB; scrolls the rest down.
   void addRow(std::span<const float> powerDb);
@@ -36,6 +37,11 @@ class Waterfall : public QWidget {
   double topFrequency() const { return (m_bins - 1) * m_binHz; }
   /// What a screen reader says for it: "Listening at 810 Hz", or "Listening anywhere".
   QString spokenListening() const;
+  /// The levels the colours span, dB against a full-scale sine in a bin: the darkest at
+  /// the first, white at the second. They follow the noise floor.
+  std::pair<double, double> levelRangeDb() const;
+  /// Seconds of sound from the top row to the bottom one.
+  double secondsShown() const { return m_image.height() * m_rowSeconds; }
   /// The pitch at widget x, and back.
   double frequencyAt(int x) const;
   int xOf(double frequencyHz) const;
@@ -57,9 +63,13 @@ class Waterfall : public QWidget {
 
  private:
   QRect plotRect() const;
+  void drawFrequencyScale(QPainter &painter, const QRect &plot);
+  void drawTimeScale(QPainter &painter, const QRect &plot);
+  void drawLevelScale(QPainter &painter, const QRect &plot);
 
   int m_bins;
   double m_binHz;
+  double m_rowSeconds;
   QImage m_image;  // a ring of rows; m_newest is the latest
   int m_newest = 0;
   float m_floorDb = -100;  // the noise floor the colours start from, followed slowly

@@ -13,8 +13,6 @@
 namespace varnock {
 
 namespace {
-// Three of the decoder's 10 ms spectra a row: about thirty rows a second.
-constexpr int SpectraPerRow = 3;
 constexpr qint64 UpdateMs = 33;
 // Four seconds of sound may wait for the decoder before blocks are dropped.
 constexpr double QueueSeconds = 4;

@@ -40,6 +40,9 @@ struct LiveUpdate {
 inline constexpr float FullScale = 0.999F;
 
 inline constexpr double WaterfallBinHz = 10;
+/// Three of the decoder's 10 ms spectra a row: about thirty rows a second.
+inline constexpr int SpectraPerRow = 3;
+inline constexpr double WaterfallRowSeconds = SpectraPerRow * 0.01;
 inline constexpr double WaterfallTopHz = 3000;
 
 /// Owns the decoder and its thread. Blocks may be pushed from any thread; updates come

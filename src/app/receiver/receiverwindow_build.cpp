@@ -91,7 +91,7 @@ QLabel *ReceiverWindow::createDeviceControls() {
 
 void ReceiverWindow::createWaterfall() {
   m_waterfall = new Waterfall(int(WaterfallTopHz / WaterfallBinHz) + 1, WaterfallBinHz,
-                              WaterfallHistory, this);
+                              WaterfallHistory, WaterfallRowSeconds, this);
   m_waterfall->setObjectName(QStringLiteral("Waterfall"));
   UseOwnAccessibleInterface(m_waterfall);
   connect(m_waterfall, &Waterfall::frequencyChosen, this,
