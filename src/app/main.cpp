@@ -21,8 +21,9 @@ std::optional<int> answerWithoutWindow(int argc, char *argv[]) {
     }
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       std::printf(
-          "Usage: varnock [Qt options]\n"
-          "Decodes the XW-1 (BJ1SA) CW telemetry beacon in a window.\n\n"
+          "Usage: varnock [Qt options] [RECORDING...]\n"
+          "Decodes the XW-1 (BJ1SA) CW telemetry beacon in a window; the recordings\n"
+          "named are decoded into it, one after another, as File > Open Recording does.\n\n"
           "  -h, --help     this text\n"
           "  -v, --version  the version\n\n"
           "varnock-decode decodes beacon logs without a window.\n");
@@ -48,5 +49,10 @@ int main(int argc, char *argv[]) {
   const QRect screen = window.screen()->availableGeometry();
   window.move(screen.center() - window.rect().center());
   window.show();
+  // What is left once Qt has taken its own options: recordings to open, as a file
+  // manager's "Open With" hands them over.
+  QStringList recordings = QApplication::arguments().mid(1);
+  recordings.removeAll(QStringLiteral("--"));
+  window.openRecordings(recordings);
   return QApplication::exec();
 }

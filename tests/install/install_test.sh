@@ -19,17 +19,19 @@ done
 [ -x "$prefix/bin/varnock" ] || { echo "bin/varnock is not executable"; exit 1; }
 "$prefix/bin/varnock-decode" --version
 
-grep -q '^Exec=varnock$' "$prefix/share/applications/org.example.varnock.desktop"
-grep -q '^Icon=org.example.varnock$' "$prefix/share/applications/org.example.varnock.desktop"
+entry="$prefix/share/applications/org.example.varnock.desktop"
+# A file manager's "Open With" hands recordings over as file names.
+grep -q '^Exec=varnock %F$' "$entry" || { echo "the desktop entry takes no files"; exit 1; }
+grep -q '^Icon=org.example.varnock$' "$entry"
+for type in audio/x-wav audio/flac audio/ogg audio/x-vorbis+ogg audio/mpeg audio/x-aiff; do
+  grep -q "^MimeType=.*$type;" "$entry" || { echo "the desktop entry does not open $type"; exit 1; }
+done
 
 if command -v appstreamcli >/dev/null; then
   appstreamcli validate --no-net "$prefix/share/metainfo/org.example.varnock.metainfo.xml"
 else
   echo "appstreamcli is not installed: metainfo not validated"
 fi
-if command -v desktop-file-validate >/dev/null; then
-  desktop-file-validate "$prefix/share/applications/org.example.varnock.desktop"
-else
-  echo "desktop-file-validate is not installed: desktop entry not validated"
-fi
+# desktop-file-utils is among the test packages: the entry is always validated.
+desktop-file-validate "$entry"
 echo "installed whole"

@@ -88,6 +88,8 @@ class MainWindow : public QMainWindow {
   /// Decodes a recording off this thread, with a progress dialog that can cancel it; its
   /// records are added with appendHeardLines when it ends.
   void openRecording(const QString &path);
+  /// Opens recordings one after another, in order, as given on the command line.
+  void openRecordings(const QStringList &paths);
 
  protected:
   void dragEnterEvent(QDragEnterEvent *event) override;
@@ -168,6 +170,7 @@ class MainWindow : public QMainWindow {
   AboutWindow *m_aboutWindow = nullptr;    // made on first use, then shown again each time
   QAction *m_openRecordingAction = nullptr;
   RecordingJob *m_recordingJob = nullptr;  // while a recording is being decoded
+  QStringList m_recordingsWaiting;         // to open once the one being decoded is done
   QProgressDialog *m_recordingProgress = nullptr;
   ReceiverWindow *m_receiverWindow = nullptr;  // made on first use, then shown again
   PassesWindow *m_passesWindow = nullptr;      // made on first use, then shown again

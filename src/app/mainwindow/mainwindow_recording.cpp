@@ -60,6 +60,13 @@ void MainWindow::chooseRecording() {
   if (!path.isEmpty()) openRecording(path);
 }
 
+void MainWindow::openRecordings(const QStringList &paths) {
+  m_recordingsWaiting += paths;
+  if (!m_recordingJob && !m_recordingsWaiting.isEmpty()) {
+    openRecording(m_recordingsWaiting.takeFirst());
+  }
+}
+
 void MainWindow::openRecording(const QString &path) {
   if (m_recordingJob) return;  // one at a time; the menu item is off meanwhile
   std::optional<RecordingJob::Storing> storing;
@@ -94,6 +101,8 @@ void MainWindow::openRecording(const QString &path) {
             if (!result.cancelled) {
               recordingDecoded(finishedPath, result.records, result.nearMisses, result.error);
             }
+            // The next one given, after any message about this one has been answered.
+            if (!m_recordingsWaiting.isEmpty()) openRecording(m_recordingsWaiting.takeFirst());
           });
   m_recordingProgress->show();
   m_recordingJob->start();

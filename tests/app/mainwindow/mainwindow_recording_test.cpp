@@ -5,6 +5,7 @@
 #include "beaconsynth.h"
 #include "mainwindow_fixture.h"
 #include "recordingwriter.h"
+#include "records/telemetryline.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -213,6 +214,28 @@ class MainWindowRecordingTest : public MainWindowFixture {
     QTRY_COMPARE_WITH_TIMEOUT(m_window->records().recordCount(), 2, 60000);
     writer.join();
     QTRY_VERIFY_WITH_TIMEOUT(openAction()->isEnabled(), 10000);
+  }
+
+  // Recordings named on the command line ("Open With" from a file manager) are decoded
+  // one after another, in their order.
+  void recordingsGivenAreOpenedInTurn() {
+    const QString first = m_dir.filePath(QStringLiteral("first.wav"));
+    const QString second = m_dir.filePath(QStringLiteral("second.wav"));
+    const synth::Pass one = writePass(first, 1);
+    std::mt19937_64 random(8);
+    synth::PassSettings settings;
+    settings.sampleRateHz = 48000;
+    settings.snrDb = 0;
+    const synth::Pass two =
+        synth::RenderPass({synth::RandomCodes(random), synth::RandomCodes(random)}, settings);
+    write(second, two.samples, settings.sampleRateHz);
+
+    m_window->openRecordings({first, second});
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->records().recordCount(), 3, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(openAction()->isEnabled(), 10000);
+    QCOMPARE(m_window->records().slot(1).line, FormatRecordLine(one.frames[0].line));
+    QCOMPARE(m_window->records().slot(2).line, FormatRecordLine(two.frames[0].line));
+    QCOMPARE(m_window->records().slot(3).line, FormatRecordLine(two.frames[1].line));
   }
 
   // File > Exit ends the program at once, though the decoding thread is busy or waits.
