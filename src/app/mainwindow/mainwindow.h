@@ -41,6 +41,9 @@
 #include "records/heardtimes.h"
 #include "records/recordstore.h"
 
+#include "app/mainwindow/recordingjob.h"
+
+#include <QHash>
 #include <QList>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -70,7 +73,6 @@ class RecordSelector;
 class OrbitState;
 class PassesWindow;
 class ReceiverWindow;
-class RecordingJob;
 class ScreenReaderNotice;
 
 class MainWindow : public QMainWindow {
@@ -128,8 +130,14 @@ class MainWindow : public QMainWindow {
   void showPassesWindow();
   /// The orbit the passes and receiver windows share, read from the settings first time.
   OrbitState *orbitState();
-  void recordingDecoded(const QString &path, const QList<std::pair<QString, FromSound>> &records,
-                        int nearMisses, const std::optional<QString> &error);
+  void recordingDecoded(const QString &path, const QString &identity,
+                        const RecordingJob::Result &result);
+  /// Says how a recording went, without waiting for the answer.
+  void showRecordingMessage(QMessageBox::Icon icon, const QString &text);
+  /// What tells a recording file from any other, unchanged; empty for a pipe or device.
+  static QString recordingIdentity(const QString &path);
+  /// Whether records heard in that recording are still in the store.
+  bool recordsStillHeld(const QString &identity) const;
 
   // The archive (mainwindow_archive.cpp).
   void addToArchive();
@@ -171,6 +179,8 @@ class MainWindow : public QMainWindow {
   QAction *m_openRecordingAction = nullptr;
   RecordingJob *m_recordingJob = nullptr;  // while a recording is being decoded
   QStringList m_recordingsWaiting;         // to open once the one being decoded is done
+  // The recordings opened, each with its records' display lines and times.
+  QHash<QString, QList<std::pair<QString, double>>> m_recordingsOpened;
   QProgressDialog *m_recordingProgress = nullptr;
   ReceiverWindow *m_receiverWindow = nullptr;  // made on first use, then shown again
   PassesWindow *m_passesWindow = nullptr;      // made on first use, then shown again

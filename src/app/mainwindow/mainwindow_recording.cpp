@@ -4,6 +4,7 @@
 #include "app/mainwindow/mainwindow.h"
 #include "app/mainwindow/recordingjob.h"
 #include "app/shared/archivekeeper.h"
+#include "records/soundtally.h"
 #include "records/telemetryline.h"
 
 #include <QDragEnterEvent>
@@ -69,6 +70,15 @@ void MainWindow::openRecordings(const QStringList &paths) {
 
 void MainWindow::openRecording(const QString &path) {
   if (m_recordingJob) return;  // one at a time; the menu item is off meanwhile
+  const QString name = QFileInfo(path).fileName();
+  const QString identity = recordingIdentity(path);
+  if (!identity.isEmpty() && recordsStillHeld(identity)) {
+    showRecordingMessage(QMessageBox::Information,
+                         QStringLiteral("%1 was opened already: its records are in the paste "
+                                        "area. Nothing was added again.")
+                             .arg(name));
+    return;
+  }
   std::optional<RecordingJob::Storing> storing;
   if (m_archive->storesHeard()) {
     storing = RecordingJob::Storing{m_archive->path(), m_archive->wholeFileChecked()};
@@ -76,62 +86,110 @@ void MainWindow::openRecording(const QString &path) {
   m_recordingJob = new RecordingJob(path, storing, this);
   m_openRecordingAction->setEnabled(false);
 
-  // Not modal: the window stays in use while the recording is read.
-  m_recordingProgress =
-      new QProgressDialog(QStringLiteral("Decoding %1…").arg(QFileInfo(path).fileName()),
-                          QStringLiteral("Cancel"), 0, 1000, this);
+  // Not modal: the window stays in use while the recording is read. Wide enough for its
+  // title and for the words of how far it has got.
+  m_recordingProgress = new QProgressDialog(QStringLiteral("Decoding %1…").arg(name),
+                                            QStringLiteral("Cancel"), 0, 1000, this);
   m_recordingProgress->setObjectName(QStringLiteral("RecordingProgress"));
   m_recordingProgress->setWindowTitle(QStringLiteral("Open Recording"));
   m_recordingProgress->setWindowModality(Qt::NonModal);
   m_recordingProgress->setMinimumDuration(0);
   m_recordingProgress->setAutoClose(false);
   m_recordingProgress->setAutoReset(false);
+  m_recordingProgress->setMinimumWidth(
+      m_recordingProgress->fontMetrics().horizontalAdvance(QString(56, u'0')));
   connect(m_recordingProgress, &QProgressDialog::canceled, m_recordingJob, &RecordingJob::cancel);
   connect(m_recordingJob, &RecordingJob::progressed, m_recordingProgress,
-          &QProgressDialog::setValue);
+          [this, name](int permille, const QString &text) {
+            m_recordingProgress->setValue(permille);
+            m_recordingProgress->setLabelText(QStringLiteral("Decoding %1: %2").arg(name, text));
+          });
   connect(m_recordingJob, &RecordingJob::finished, this,
-          [this](const RecordingJob::Result &result) {
+          [this, identity](const RecordingJob::Result &result) {
             const QString finishedPath = m_recordingJob->path();
             m_recordingJob->deleteLater();
             m_recordingJob = nullptr;
+            // Gone from the screen before any message, so no empty outline of it stays
+            // behind the message.
+            m_recordingProgress->hide();
             m_recordingProgress->deleteLater();
             m_recordingProgress = nullptr;
             m_openRecordingAction->setEnabled(true);
             if (result.archiveProblem) m_archive->stopStoring(*result.archiveProblem);
-            if (!result.cancelled) {
-              recordingDecoded(finishedPath, result.records, result.nearMisses, result.error);
-            }
-            // The next one given, after any message about this one has been answered.
+            if (!result.cancelled) recordingDecoded(finishedPath, identity, result);
             if (!m_recordingsWaiting.isEmpty()) openRecording(m_recordingsWaiting.takeFirst());
           });
   m_recordingProgress->show();
   m_recordingJob->start();
 }
 
-void MainWindow::recordingDecoded(const QString &path,
-                                  const QList<std::pair<QString, FromSound>> &records,
-                                  int nearMisses, const std::optional<QString> &error) {
-  // What was heard before a fault is still good.
-  appendHeardLines(records);
-  const QString name = QFileInfo(path).fileName();
-  if (error) {
-    QMessageBox::warning(
-        this, QStringLiteral("Open Recording"),
-        records.isEmpty()
-            ? QStringLiteral("%1 could not be read: %2").arg(name, *error)
-            : QStringLiteral("%1 could not be read to its end: %2\n\nThe %3 records heard before "
-                             "that were added.")
-                  .arg(name, *error)
-                  .arg(records.size()));
-  } else if (records.isEmpty()) {
-    QString text = QStringLiteral("No beacon frame could be read from %1.").arg(name);
-    if (nearMisses > 0) {
-      text += QStringLiteral(" %1 heard with groups too doubtful to use.")
-                  .arg(nearMisses == 1 ? QStringLiteral("One frame was")
-                                       : QStringLiteral("%1 frames were").arg(nearMisses));
-    }
-    QMessageBox::information(this, QStringLiteral("Open Recording"), text);
+QString MainWindow::recordingIdentity(const QString &path) {
+  // The same file, unchanged: where it is, how long it is and when it was last written.
+  // A pipe or a device gives something new each time it is read.
+  const QFileInfo file(path);
+  if (!file.isFile()) return {};
+  return QStringLiteral("%1\n%2\n%3")
+      .arg(file.canonicalFilePath())
+      .arg(file.size())
+      .arg(file.lastModified().toMSecsSinceEpoch());
+}
+
+bool MainWindow::recordsStillHeld(const QString &identity) const {
+  const auto heard = m_recordingsOpened.constFind(identity);
+  if (heard == m_recordingsOpened.constEnd()) return false;
+  for (int slot = 1; slot <= m_store.recordCount(); ++slot) {
+    const TelemetryRecord &record = m_store.slot(slot);
+    if (record.sound && heard->contains({record.line, record.sound->seconds})) return true;
   }
+  return false;
+}
+
+void MainWindow::recordingDecoded(const QString &path, const QString &identity,
+                                  const RecordingJob::Result &result) {
+  // What was heard before a fault is still good.
+  appendHeardLines(result.records);
+  if (!identity.isEmpty()) {
+    QList<std::pair<QString, double>> &heard = m_recordingsOpened[identity];
+    for (const auto &[line, sound] : result.records) {
+      heard.append({FormatRecordLine(line), sound.seconds});
+    }
+  }
+  const QString name = QFileInfo(path).fileName();
+  const QString tally = TallyText(result.tally);
+  if (result.error) {
+    // The reason names the file, by the path it was opened with: here its name will do.
+    // A file's name stays as it is spelt, even at the head of a sentence.
+    QString reason = *result.error;
+    if (reason.startsWith(path)) {
+      reason.replace(0, path.size(), name);
+    } else if (!reason.isEmpty() && !reason.startsWith(name)) {
+      reason[0] = reason[0].toUpper();
+    }
+    const qsizetype count = result.records.size();
+    QString text = reason + u'.';
+    if (count > 0) {
+      text += count == 1
+                  ? QStringLiteral("\n\nThe record heard before that was added")
+                  : QStringLiteral("\n\nThe %1 records heard before that were added").arg(count);
+      text += QStringLiteral(": %1.").arg(tally);
+    }
+    showRecordingMessage(QMessageBox::Warning, text);
+  } else if (result.records.isEmpty()) {
+    showRecordingMessage(
+        QMessageBox::Information,
+        QStringLiteral("No beacon frame could be read from %1: %2.").arg(name, tally));
+  } else {
+    showRecordingMessage(QMessageBox::Information,
+                         QStringLiteral("%1: %2, added to the paste area.").arg(name, tally));
+  }
+}
+
+void MainWindow::showRecordingMessage(QMessageBox::Icon icon, const QString &text) {
+  // Not waited for: the window stays in use, and the next recording given starts.
+  auto *box = new QMessageBox(icon, QStringLiteral("Open Recording"), text, QMessageBox::Ok, this);
+  box->setObjectName(QStringLiteral("RecordingMessage"));
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->open();
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent *event) {

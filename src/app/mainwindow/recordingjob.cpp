@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <cmath>
+
 namespace varnock {
 
 RecordingJob::RecordingJob(const QString &path, std::optional<Storing> storing, QObject *parent)
@@ -29,7 +31,7 @@ void RecordingJob::start() {
 void RecordingJob::run() {
   // Everything below runs on the job's thread; only the queued calls reach the window.
   Result result;
-  int shownPermille = -1;
+  QString shownText;
   audio::RecordingSettings settings;
   settings.source.name = QFileInfo(m_path).fileName();
   std::unique_ptr<archive::Archive> opened;
@@ -58,20 +60,27 @@ void RecordingJob::run() {
       }
     }
     result.records.append({line, sound});
+    ++result.tally.records;
+    if (line.contains(QStringLiteral("???"))) ++result.tally.withGaps;
   };
+  // A record with gaps is told here too, after its record.
   sink.nearMiss = [&result](const audio::frame::HeardFrame &, const QString &) {
-    ++result.nearMisses;
+    ++result.tally.nearMisses;
   };
-  sink.progress = [this, &shownPermille](double seconds, double totalSeconds) {
+  sink.progress = [this, &result, &shownText](double seconds, double totalSeconds) {
+    result.tally.seconds = seconds;
     const int permille =
         totalSeconds > 0 ? int(std::min(1000.0, 1000 * seconds / totalSeconds)) : 0;
-    if (permille == shownPermille) return;
-    shownPermille = permille;
+    // A second at a time is enough for the words, and keeps the queue short.
+    const QString text = ProgressText(std::floor(seconds), totalSeconds, result.tally.records);
+    if (text == shownText) return;
+    shownText = text;
     QMetaObject::invokeMethod(
-        this, [this, permille] { Q_EMIT progressed(permille); }, Qt::QueuedConnection);
+        this, [this, permille, text] { Q_EMIT progressed(permille, text); }, Qt::QueuedConnection);
   };
   sink.stopRequested = [this] { return m_stop.load(); };
   result.error = audio::DecodeRecording(m_path, settings, sink);
+  result.tally.nearMisses -= result.tally.withGaps;
   result.cancelled = m_stop.load();
   if (opened) {
     if (const auto problem = opened->rebuildStaleDays()) {

@@ -5,6 +5,7 @@
 
 #include "archive/archiveproblem.h"
 #include "records/fromsound.h"
+#include "records/soundtally.h"
 
 #include <QList>
 #include <QObject>
@@ -28,7 +29,7 @@ class RecordingJob : public QObject {
  public:
   struct Result {
     QList<std::pair<QString, FromSound>> records;  ///< normalised lines, in the order heard
-    int nearMisses = 0;                            ///< frames with unreadable groups
+    SoundTally tally;                              ///< what became of the frames heard
     std::optional<QString> error;  ///< why the recording could not be read to its end
     bool cancelled = false;
     /// Why storing stopped: the records from then on are not in the archive.
@@ -52,8 +53,9 @@ class RecordingJob : public QObject {
   const QString &path() const { return m_path; }
 
  Q_SIGNALS:
-  /// How far the decoding has got, 0..1000 of the recording (0 while its length is unknown).
-  void progressed(int permille);
+  /// How far the decoding has got, 0..1000 of the recording (0 while its length is
+  /// unknown), and in words: "4:22 of 21:09 (20 %), 3 records".
+  void progressed(int permille, const QString &text);
   void finished(const varnock::RecordingJob::Result &result);
 
  private:

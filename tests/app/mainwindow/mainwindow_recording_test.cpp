@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -81,15 +82,20 @@ class MessageWatch : public QObject {
       if (!box) return;
       m_timer.stop();
       m_shown = box->text();
+      const auto *progress = box->parentWidget()->findChild<QProgressDialog *>();
+      m_progressGone = !progress || !progress->isVisible();
       box->accept();
     });
     m_timer.start();
   }
   const QString &shown() const { return m_shown; }
+  /// Whether the progress dialog had left the screen when the message came.
+  bool progressGoneWhenShown() const { return m_progressGone; }
 
  private:
   QTimer m_timer;
   QString m_shown;
+  bool m_progressGone = false;
 };
 
 }  // namespace
@@ -172,8 +178,7 @@ class MainWindowRecordingTest : public MainWindowFixture {
     const MessageWatch watch;
     m_window->openRecording(path);
     QTRY_VERIFY_WITH_TIMEOUT(!watch.shown().isEmpty(), 20000);
-    QVERIFY2(watch.shown().startsWith(QStringLiteral("notes.wav could not be read: ")),
-             qPrintable(watch.shown()));
+    QCOMPARE(watch.shown(), QStringLiteral("notes.wav holds text; a recording was expected."));
     QCOMPARE(pasteArea()->toPlainText(), before);
   }
 
@@ -181,8 +186,7 @@ class MainWindowRecordingTest : public MainWindowFixture {
     const MessageWatch watch;
     m_window->openRecording(QStringLiteral("/dev/zero"));
     QTRY_VERIFY_WITH_TIMEOUT(!watch.shown().isEmpty(), 20000);
-    QCOMPARE(watch.shown(),
-             QStringLiteral("zero could not be read: /dev/zero is a device, not a recording"));
+    QCOMPARE(watch.shown(), QStringLiteral("zero is a device, not a recording."));
     QVERIFY(openAction()->isEnabled());
     QCOMPARE(pasteArea()->toPlainText(), QString());
   }
@@ -236,6 +240,81 @@ class MainWindowRecordingTest : public MainWindowFixture {
     QCOMPARE(m_window->records().slot(1).line, FormatRecordLine(one.frames[0].line));
     QCOMPARE(m_window->records().slot(2).line, FormatRecordLine(two.frames[0].line));
     QCOMPARE(m_window->records().slot(3).line, FormatRecordLine(two.frames[1].line));
+  }
+
+  // The progress dialog says how far it has got in words, with a title that fits; it is
+  // gone when the summary comes, which counts what became of the frames.
+  void decodingSaysHowFarAndEndsWithASummary() {
+    const QString path = m_dir.filePath(QStringLiteral("pass.wav"));
+    writePass(path, 2);
+    QStringList labels;
+    const MessageWatch watch;
+    m_window->openRecording(path);
+    auto *progress = find<QProgressDialog>(QStringLiteral("RecordingProgress"));
+    QVERIFY(progress->width() >=
+            progress->fontMetrics().horizontalAdvance(progress->windowTitle()) + 150);
+    QTimer watchLabel;
+    connect(&watchLabel, &QTimer::timeout, this, [&] {
+      if (auto *shown = m_window->findChild<QProgressDialog *>()) {
+        if (shown->isVisible()) labels << shown->labelText();
+      }
+    });
+    watchLabel.start(5);
+    QTRY_VERIFY_WITH_TIMEOUT(!watch.shown().isEmpty(), 60000);
+    QCOMPARE(watch.shown(), QStringLiteral("pass.wav: 2 records and 0 near misses in 1:58 of "
+                                           "sound, added to the paste area."));
+    QVERIFY(watch.progressGoneWhenShown());
+    static const QRegularExpression Words(
+        QStringLiteral("^Decoding pass\\.wav: \\d:\\d\\d of 1:58 \\(\\d+ %\\), \\d records?$"));
+    QVERIFY(std::any_of(labels.begin(), labels.end(),
+                        [](const QString &label) { return Words.match(label).hasMatch(); }));
+  }
+
+  // Cut after its first frame: the one record heard is added and said so, in the
+  // singular.
+  void aRecordingCutShortKeepsWhatWasHeardAndSaysSo() {
+    const QString path = m_dir.filePath(QStringLiteral("cut.wav"));
+    const synth::Pass pass = writePass(path, 2);
+    QFile file(path);
+    const qint64 cut = 44 + 2 * qint64((pass.frames[0].endSeconds + 1) * 48000);
+    QVERIFY(file.resize(cut));
+    const MessageWatch watch;
+    m_window->openRecording(path);
+    QTRY_VERIFY_WITH_TIMEOUT(!watch.shown().isEmpty(), 60000);
+    QVERIFY2(watch.shown().startsWith(QStringLiteral("cut.wav is cut short after ")),
+             qPrintable(watch.shown()));
+    QVERIFY2(watch.shown().contains(QStringLiteral("\n\nThe record heard before that was added: "
+                                                   "1 record and 0 near misses in ")),
+             qPrintable(watch.shown()));
+    QCOMPARE(m_window->records().recordCount(), 1);
+  }
+
+  // The same recording opened again adds nothing while its records are still there;
+  // once they are cleared it may be opened again.
+  void aRecordingOpenedAgainIsNotAddedTwice() {
+    const QString path = m_dir.filePath(QStringLiteral("twice.wav"));
+    writePass(path, 2);
+    {
+      const MessageWatch watch;
+      m_window->openRecording(path);
+      QTRY_VERIFY_WITH_TIMEOUT(!watch.shown().isEmpty(), 60000);
+    }
+    QCOMPARE(m_window->records().recordCount(), 2);
+    {
+      const MessageWatch watch;
+      m_window->openRecording(path);
+      QTRY_VERIFY_WITH_TIMEOUT(!watch.shown().isEmpty(), 10000);
+      QCOMPARE(watch.shown(), QStringLiteral("twice.wav was opened already: its records are in "
+                                             "the paste area. Nothing was added again."));
+    }
+    QCOMPARE(m_window->records().recordCount(), 2);
+    QTest::mouseClick(find<QPushButton>(QStringLiteral("Command1")), Qt::LeftButton);
+    {
+      const MessageWatch watch;
+      m_window->openRecording(path);
+      QTRY_VERIFY_WITH_TIMEOUT(!watch.shown().isEmpty(), 60000);
+    }
+    QCOMPARE(m_window->records().recordCount(), 2);
   }
 
   // File > Exit ends the program at once, though the decoding thread is busy or waits.
