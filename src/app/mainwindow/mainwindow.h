@@ -56,6 +56,7 @@ class QAction;
 class QDragEnterEvent;
 class QDropEvent;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QProgressDialog;
@@ -173,6 +174,7 @@ class MainWindow : public QMainWindow {
   ChannelChart *m_chart = nullptr;
   RecordSelector *m_recordSelector = nullptr;
   QLineEdit *m_positionIndicator = nullptr;
+  QLabel *m_heardTime = nullptr;  // when the record on show was heard
   QPushButton *m_saveButton = nullptr;
   ScreenReaderNotice *m_notice = nullptr;  // reads notices out to screen readers
   AboutWindow *m_aboutWindow = nullptr;    // made on first use, then shown again each time

@@ -199,6 +199,11 @@ void MainWindow::createRecordControls(QWidget *client) {
   m_positionIndicator->setReadOnly(true);
   ui::SetBackground(m_positionIndicator, ColorPanel);
 
+  // Empty for a record typed or pasted by hand: it has no time.
+  m_heardTime = Place(new QLabel(client), QStringLiteral("HeardTime"), geometry::HeardTime);
+  m_heardTime->setAccessibleName(QStringLiteral("Heard"));
+  ui::SetTextColour(m_heardTime, ColorLabelText);
+
   m_saveButton = Place(new QPushButton(QStringLiteral("Save"), client), QStringLiteral("Save"),
                        geometry::SaveButton);
   m_saveButton->setFont(ui::SansFont(8.25, true));

@@ -25,6 +25,8 @@ inline constexpr Twips DataPanel{120, 3120, 8175, 3135};
 inline constexpr Twips ChartFrame{120, 6360, 8175, 4215};
 inline constexpr Twips RecordSelector{120, 10680, 1095, 375};
 inline constexpr Twips PositionIndicator{1320, 10800, 735, 285};
+/// When the record on show was heard, between the indicator and Save.
+inline constexpr Twips HeardTime{2160, 10800, 5160, 285};
 inline constexpr Twips SaveButton{7440, 10680, 855, 375};
 
 // Frame1: the entry row with its fixed beacon markers.

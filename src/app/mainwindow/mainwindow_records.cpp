@@ -10,6 +10,7 @@
 #include "widgets/entryfield.h"
 #include "widgets/recordselector.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextDocument>
@@ -110,10 +111,18 @@ void MainWindow::recordSelectorMoved(int position) {
 
 void MainWindow::writePositionIndicator(int position) {
   m_positionIndicator->setText(QStringLiteral("#%1 / %2").arg(position).arg(m_store.recordCount()));
-  SetSpokenText(m_positionIndicator,
-                m_store.recordCount() > 0
-                    ? QStringLiteral("Record %1 of %2").arg(position).arg(m_store.recordCount())
-                    : QStringLiteral("No records"));
+  // When the record was heard, where it was: beside the indicator, and in what it says.
+  const bool shown = position > 0 && position <= m_store.recordCount();
+  const std::optional<FromSound> &sound = shown ? m_store.slot(position).sound : std::nullopt;
+  const QString heard =
+      sound ? QStringLiteral("Heard at ") + HeardTimeText(*sound, m_decimalSeparator) : QString();
+  if (m_heardTime->text() != heard) m_heardTime->setText(heard);
+  QString spoken = m_store.recordCount() > 0
+                       ? QStringLiteral("Record %1 of %2").arg(position).arg(m_store.recordCount())
+                       : QStringLiteral("No records");
+  if (!heard.isEmpty())
+    spoken += QStringLiteral(", heard at ") + HeardTimeText(*sound, m_decimalSeparator);
+  SetSpokenText(m_positionIndicator, spoken);
 }
 
 void MainWindow::ShowRecord(int slot) {

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Pasting beacon lines and stepping through the records, through the real window.
+#include "app/shared/accessibleinterfaces.h"
 #include "beaconlines.h"
 #include "mainwindow_fixture.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -260,6 +262,31 @@ class MainWindowRecordsTest : public MainWindowFixture {
     }
     QCOMPARE(m_window->records().slot(3).line, FiveGoodLines()[0]);
     QVERIFY(!m_window->records().slot(3).sound);  // pasted by hand: no time
+  }
+
+  // The window says when the record on show was heard, beside the indicator and in what
+  // the indicator reads; a record pasted by hand has no time, and nothing is said.
+  void theRecordOnShowSaysWhenItWasHeard() {
+    const QString line = FiveGoodLines()[1].remove(u' ');
+    m_window->appendHeardLines(
+        {{line, heardAt(2.04, QDateTime(QDate(2024, 5, 1), QTime(12, 0, 2), Qt::UTC))},
+         {line, heardAt(60.0)}});
+    pasteArea()->moveCursor(QTextCursor::End);
+    pasteArea()->insertPlainText(FiveGoodLines()[0]);
+    QCOMPARE(m_window->records().recordCount(), 3);
+    auto *heard = find<QLabel>(QStringLiteral("HeardTime"));
+    auto *position = find(QStringLiteral("Text4"));
+    const QStringList shown = {QStringLiteral("Heard at 2.0 s (2024-05-01 12:00:02 UTC)"),
+                               QStringLiteral("Heard at 60.0 s"), QString()};
+    const QStringList spoken = {
+        QStringLiteral("Record 1 of 3, heard at 2.0 s (2024-05-01 12:00:02 UTC)"),
+        QStringLiteral("Record 2 of 3, heard at 60.0 s"), QStringLiteral("Record 3 of 3")};
+    for (int record = 1; record <= 3; ++record) {
+      QCOMPARE(indicator(), QStringLiteral("#%1 / 3").arg(record));
+      QCOMPARE(heard->text(), shown[record - 1]);
+      QCOMPARE(SpokenText(position), spoken[record - 1]);
+      step(1);
+    }
   }
 };
 
