@@ -15,7 +15,9 @@
 #include "cli/heardlines.h"
 #include "cli/linereader.h"
 #include "cli/progressline.h"
+#include "cli/soundhead.h"
 #include "records/framescanner.h"
+#include "records/soundtally.h"
 #include "records/telemetryline.h"
 #include "report/report.h"
 
@@ -77,10 +79,6 @@ QList<std::pair<QString, bool>> inputsOf(const DecodeOptions &options) {
   return inputs;
 }
 
-bool anyRecording(const QList<std::pair<QString, bool>> &inputs) {
-  return std::any_of(inputs.begin(), inputs.end(), [](const auto &input) { return input.second; });
-}
-
 class Run {
  public:
   Run(const DecodeOptions &options, std::FILE *out, std::FILE *err)
@@ -89,7 +87,7 @@ class Run {
         m_err(err),
         m_inputs(inputsOf(options)),
         m_format(MakeRecordFormat(options.format, options.localeSeparator, options.channel,
-                                  options.reportRecord, anyRecording(m_inputs),
+                                  options.reportRecord, m_inputs.size() > 1,
                                   options.orbit ? &*options.orbit : nullptr)) {
     // Only a person at a terminal wants to see it; a pipe or a log file would keep every
     // redraw.
@@ -102,9 +100,14 @@ class Run {
 
   int run() {
     m_pending += m_format->header();
+    qsizetype recordings = 0;
     for (const auto &[input, recording] : m_inputs) {
+      m_file = input;
       if (recording) {
-        decodeRecording(input);
+        decodeRecording(input, m_options.startsUtc.isEmpty()
+                                   ? std::nullopt
+                                   : std::optional(m_options.startsUtc.value(recordings)));
+        ++recordings;
       } else {
         decodeLog(input);
       }
@@ -114,7 +117,7 @@ class Run {
   }
 
  private:
-  void decodeRecording(const QString &input) {
+  void decodeRecording(const QString &input, const std::optional<QDateTime> &startUtc) {
     const bool standardInput = input == u"-";
     const QString name = standardInput ? QStringLiteral("standard input") : input;
     // Sound from a pipe is read as it arrives, never kept whole first: records come out as
@@ -136,9 +139,17 @@ class Run {
     }
 
     audio::RecordingSink sink;
-    sink.record = [this](const QString &line, const FromSound &sound) { emitRecord(line, sound); };
+    SoundTally tally;
+    sink.record = [this, &tally](const QString &line, const FromSound &sound) {
+      ++tally.records;
+      if (line.contains(QStringLiteral("???"))) ++tally.withGaps;
+      emitRecord(line, sound);
+    };
     sink.stopRequested = stopWasRequested;
-    sink.nearMiss = [this, &name](const audio::frame::HeardFrame &frame, const QString &why) {
+    // A record with gaps is told here too, after its record.
+    sink.nearMiss = [this, &name, &tally](const audio::frame::HeardFrame &frame,
+                                          const QString &why) {
+      ++tally.nearMisses;
       if (m_options.quiet) return;
       diagnose(QStringLiteral("%1 at %2 s: %3 (frame confidence %4)")
                    .arg(name, QString::number(frame.startSeconds, 'f', 1), why,
@@ -148,15 +159,14 @@ class Run {
     if (m_options.heard) sink.heard = [&heard](QChar c, double seconds) { heard.add(c, seconds); };
     const qint64 recordsBefore = m_records;
     const QString shortName = standardInput ? name : QFileInfo(input).fileName();
-    if (m_progress) {
-      sink.progress = [&](double seconds, double totalSeconds) {
-        if (std::max(seconds, totalSeconds) <= ProgressAfterSeconds) return;
-        m_progress->show(shortName, seconds, totalSeconds, m_records - recordsBefore);
-      };
-    }
+    sink.progress = [&](double seconds, double totalSeconds) {
+      tally.seconds = seconds;
+      if (!m_progress || std::max(seconds, totalSeconds) <= ProgressAfterSeconds) return;
+      m_progress->show(shortName, seconds, totalSeconds, m_records - recordsBefore);
+    };
 
     audio::RecordingSettings settings;
-    settings.startUtc = m_options.startUtc;
+    settings.startUtc = startUtc;
     settings.pitchHz = m_options.pitchHz;
     settings.wholeFramesOnly = m_options.wholeFramesOnly;
     if (m_storer) settings.source = sourceOf(input, shortName);
@@ -164,6 +174,10 @@ class Run {
     heard.finish();
     if (m_progress) m_progress->clear();
     if (failure) inputFailed(*failure);
+    // What the recording gave, frame by frame: records are on standard output, the rest
+    // would be known only from the warnings above.
+    tally.nearMisses -= tally.withGaps;
+    if (!m_options.quiet) diagnose(QStringLiteral("%1: %2").arg(name, TallyText(tally)));
   }
 
   /// Where the records of a recording were heard: its name, and its content read whole
@@ -198,6 +212,7 @@ class Run {
       return;
     }
 
+    const qint64 recordsBefore = m_records;
     qint64 lineNumber = 1;
     NormalizedLine line;
     m_logName = standardInput ? name : QFileInfo(input).fileName();
@@ -270,6 +285,18 @@ class Run {
       std::this_thread::sleep_for(FollowPollInterval);
     }
     reader.finish();
+    if (m_records == recordsBefore && !m_options.quiet) sayNoneFound(name, reader.head());
+  }
+
+  /// A log that gave no record says so: it may not be the log meant, or be a recording.
+  void sayNoneFound(const QString &name, const QByteArray &head) {
+    const QString format = SoundFormatOfHead(head);
+    if (format.isEmpty()) {
+      diagnose(QStringLiteral("no beacon line found in %1").arg(name));
+    } else {
+      diagnose(QStringLiteral("%1 looks like %2 sound, not a log: --audio reads it as a recording")
+                   .arg(name, format));
+    }
   }
 
   void finishLine(NormalizedLine &line, const QString &name, qint64 lineNumber) {
@@ -344,13 +371,13 @@ class Run {
   }
 
   void writeRecord(const QString &normalizedLine, const std::optional<FromSound> &sound) {
-    if (sound && !sound->utc && m_options.startUtc && !m_saidNoUtc) {
+    if (sound && !sound->utc && !m_options.startsUtc.isEmpty() && !m_saidNoUtc) {
       m_saidNoUtc = true;
       diagnose(
           QStringLiteral("records heard past the year 9999 have no UTC time: ISO 8601 "
                          "writes four digits of year"));
     }
-    m_format->record(m_records, normalizedLine, sound, m_pending);
+    m_format->record(m_records, m_file, normalizedLine, sound, m_pending);
     // A live pass wants each record the moment its line is complete, and a frame heard
     // in sound is rare enough that each may go out on its own. Stored, a record from a
     // pipe is committed at once: the next line may be long in coming, and the archive's
@@ -425,6 +452,7 @@ class Run {
   std::FILE *m_out;
   std::FILE *m_err;
   QList<std::pair<QString, bool>> m_inputs;
+  QString m_file;  // the input being read, as named
   std::unique_ptr<RecordFormat> m_format;
   std::optional<ProgressLine> m_progress;
   QByteArray m_pending;

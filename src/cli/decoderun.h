@@ -14,12 +14,14 @@
 namespace varnock::cli {
 
 struct DecodeOptions {
-  QStringList inputs;                 ///< file names; "-" is standard input
-  bool audio = false;                 ///< every input is a recording, standard input too
-  bool heard = false;                 ///< what a recording sounds like in Morse, to standard error
-  std::optional<QDateTime> startUtc;  ///< when the recordings began, over what they say
-  std::optional<double> pitchHz;      ///< where to listen for the beacon
-  bool wholeFramesOnly = false;       ///< no records with unreadable groups from sound
+  QStringList inputs;  ///< file names; "-" is standard input
+  bool audio = false;  ///< every input is a recording, standard input too
+  bool heard = false;  ///< what a recording sounds like in Morse, to standard error
+  /// When each recording began, in the order the recordings are named, over what they
+  /// say: none, or one for each recording among the inputs.
+  QList<QDateTime> startsUtc;
+  std::optional<double> pitchHz;  ///< where to listen for the beacon
+  bool wholeFramesOnly = false;   ///< no records with unreadable groups from sound
   bool scan = false;
   bool follow = false;
   bool quiet = false;

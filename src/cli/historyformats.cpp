@@ -86,7 +86,7 @@ class HistoryReport : public HistoryFormat {
   HistoryReport(QChar separator, qint64 valuesOf)
       : m_report(MakeRecordFormat(FormatKind::Report, separator, std::nullopt, valuesOf, false)) {}
   void record(qint64 number, const archive::ArchivedRecord &record, QByteArray &out) override {
-    m_report->record(number, record.line, std::nullopt, out);
+    m_report->record(number, QString(), record.line, std::nullopt, out);
   }
   std::optional<QByteArray> footer(QString &problem) override { return m_report->footer(problem); }
 

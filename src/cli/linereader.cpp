@@ -3,6 +3,8 @@
 
 #include <QIODevice>
 
+#include <algorithm>
+
 namespace varnock::cli {
 
 namespace {
@@ -15,6 +17,9 @@ LineReader::LineReader(QIODevice &device, Sink sink)
 qint64 LineReader::readAvailable() {
   const qint64 count = m_device.read(m_bytes.data(), ChunkSize);
   if (count > 0) {
+    if (m_head.size() < HeadBytes) {
+      m_head += QByteArrayView(m_bytes.constData(), std::min(count, HeadBytes - m_head.size()));
+    }
     const QString text = m_decoder.decode(QByteArrayView(m_bytes.constData(), count));
     split(text);
   }

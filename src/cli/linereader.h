@@ -30,6 +30,10 @@ class LineReader {
   /// At the very end: a last line without a line end still counts as a line.
   void finish();
 
+  /// The first bytes read, up to HeadBytes: enough to tell a sound format by.
+  static constexpr qsizetype HeadBytes = 16;
+  const QByteArray &head() const { return m_head; }
+
  private:
   void split(QStringView text);
 
@@ -37,6 +41,7 @@ class LineReader {
   Sink m_sink;
   QStringDecoder m_decoder{QStringDecoder::Utf8};
   QByteArray m_bytes;
+  QByteArray m_head;
   bool m_afterCarriageReturn = false;  // a LF right after it belongs to the same line end
   bool m_lineOpen = false;             // text arrived since the last line end
 };

@@ -61,8 +61,9 @@ struct CommandLineOptions {
   const QCommandLineOption start{
       QStringLiteral("start"),
       QStringLiteral("When the recording began, ISO 8601 with its zone "
-                     "(2014-10-17T20:14:00Z): records get their UTC time. Without it, the "
-                     "time the recording itself holds, if any."),
+                     "(2014-10-17T20:14:00Z): records get their UTC time. With several "
+                     "recordings, once for each, in their order. Without it, the time the "
+                     "recording itself holds, if any."),
       QStringLiteral("TIME")};
   const QCommandLineOption pitch{
       QStringLiteral("pitch"),
@@ -229,6 +230,39 @@ void refuseConflicts(const DecodeOptions &options, bool archiveGiven) {
   }
 }
 
+/// Options that the format asked for would leave unused: said, rather than ignored.
+void refuseIgnoredOptions(const DecodeOptions &options, bool recordGiven) {
+  if (recordGiven && options.format != FormatKind::Report) {
+    usageError(
+        QStringLiteral("--record chooses the values that end a report: it goes with "
+                       "--format report"));
+  }
+  if (options.channel &&
+      (options.format == FormatKind::Json || options.format == FormatKind::Report)) {
+    usageError(
+        QStringLiteral("--channel writes one channel as text, one value a line, or as "
+                       "csv with the time of each record; not as json or a report"));
+  }
+}
+
+/// One start for each recording, so that none is given another's time.
+void refuseUnmatchedStarts(const DecodeOptions &options) {
+  if (options.startsUtc.isEmpty()) return;
+  const QStringList inputs =
+      options.inputs.isEmpty() ? QStringList{QStringLiteral("-")} : options.inputs;
+  const auto recordings = std::count_if(inputs.begin(), inputs.end(), [&](const QString &input) {
+    return ReadsAsRecording(options, input);
+  });
+  if (recordings == options.startsUtc.size()) return;
+  usageError(QStringLiteral("--start is given %1 for %2: give it once for each recording, in "
+                            "the order the recordings are named")
+                 .arg(options.startsUtc.size() == 1
+                          ? QStringLiteral("once")
+                          : QStringLiteral("%1 times").arg(options.startsUtc.size()))
+                 .arg(recordings == 1 ? QStringLiteral("1 recording")
+                                      : QStringLiteral("%1 recordings").arg(recordings)));
+}
+
 /// What the command line asks for: passes, or decoding.
 struct Request {
   std::optional<PassesOptions> passes;
@@ -285,8 +319,10 @@ Request parseOptions(const QCoreApplication &app) {
   } else if (options.store || options.history) {
     options.archivePath = varnock::archive::LoadArchiveSettings().archivePath();
   }
+  refuseIgnoredOptions(options, parser.isSet(given.record));
   refuseConflicts(options, parser.isSet(given.archive));
-  if (parser.isSet(given.start)) options.startUtc = startFrom(parser.value(given.start));
+  for (const QString &start : parser.values(given.start)) options.startsUtc << startFrom(start);
+  refuseUnmatchedStarts(options);
   if (parser.isSet(given.pitch)) options.pitchHz = pitchFrom(parser.value(given.pitch));
   options.wholeFramesOnly = parser.isSet(given.wholeFrames);
   return request;

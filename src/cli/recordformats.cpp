@@ -54,11 +54,12 @@ FieldDecoding decodeChannel(const QString &normalizedLine, ChannelIndex k, QChar
 /// A record from a recording says when it was heard between the two.
 class TextFormat : public RecordFormat {
  public:
-  explicit TextFormat(QChar separator) : m_separator(separator) {}
-  void record(qint64 number, const QString &normalizedLine, const std::optional<FromSound> &sound,
-              QByteArray &out) override {
+  TextFormat(QChar separator, bool namesFiles) : m_separator(separator), m_namesFiles(namesFiles) {}
+  void record(qint64 number, const QString &file, const QString &normalizedLine,
+              const std::optional<FromSound> &sound, QByteArray &out) override {
     const QString display = FormatRecordLine(normalizedLine);
     QString text = QStringLiteral("#%1  ").arg(number);
+    if (m_namesFiles) text += file + (sound ? QStringLiteral(" ") : QStringLiteral("  "));
     if (sound) text += heardAt(*sound) + QStringLiteral("  ");
     text += display + u'\n';
     for (const ReportValueLine &line : DecodedValueLines(display, m_separator)) {
@@ -74,14 +75,15 @@ class TextFormat : public RecordFormat {
   }
 
   QChar m_separator;
+  bool m_namesFiles;
 };
 
 /// One channel's value text per record, for plotting tools.
 class ChannelFormat : public RecordFormat {
  public:
   explicit ChannelFormat(ChannelIndex channel) : m_channel(channel) {}
-  void record(qint64, const QString &normalizedLine, const std::optional<FromSound> &,
-              QByteArray &out) override {
+  void record(qint64, const QString &, const QString &normalizedLine,
+              const std::optional<FromSound> &, QByteArray &out) override {
     AppendUtf8(out, decodeChannel(normalizedLine, m_channel, FullStop).text + u'\n');
   }
 
@@ -91,22 +93,23 @@ class ChannelFormat : public RecordFormat {
 
 class CsvFormat : public RecordFormat {
  public:
-  CsvFormat(bool timeColumns, const OrbitSource *orbit)
-      : m_timeColumns(timeColumns), m_orbit(orbit) {}
+  CsvFormat(std::optional<ChannelIndex> channel, const OrbitSource *orbit)
+      : m_channel(channel), m_orbit(orbit) {}
   QByteArray header() override {
-    QStringList cells = {QStringLiteral("record")};
-    if (m_timeColumns) cells << QStringLiteral("time (s)") << QStringLiteral("utc");
+    QStringList cells = {QStringLiteral("record"), QStringLiteral("time (s)"),
+                         QStringLiteral("utc")};
     if (m_orbit) cells << GeometryFields;
-    cells << QStringLiteral("line");
-    for (ChannelIndex k = 0; k < ChannelCount; ++k) {
+    if (!m_channel) cells << QStringLiteral("line");
+    for (ChannelIndex k = m_channel.value_or(0); k <= m_channel.value_or(ChannelCount - 1); ++k) {
       const QString unit = ChannelUnit(k);
       const QString name = ChannelName(k).trimmed();
       cells << CsvField(unit.isEmpty() ? name : QStringLiteral("%1 (%2)").arg(name, unit));
     }
+    cells << QStringLiteral("file");
     return (cells.join(u',') + QStringLiteral("\r\n")).toUtf8();
   }
-  void record(qint64 number, const QString &normalizedLine, const std::optional<FromSound> &sound,
-              QByteArray &out) override {
+  void record(qint64 number, const QString &file, const QString &normalizedLine,
+              const std::optional<FromSound> &sound, QByteArray &out) override {
     // Built on the stack, value by value: a log has a million of these rows.
     QVarLengthArray<QChar, 512> row;
     auto add = [&row](QStringView text) { row.append(text.data(), text.size()); };
@@ -114,13 +117,11 @@ class CsvFormat : public RecordFormat {
     AppendNumberText(recordNumber, double(number), FullStop);
     add(recordNumber.view());
     row.append(u',');
-    if (m_timeColumns) {
-      // A record from a log has no time: empty cells, as for a value that does not decode.
-      if (sound) add(QString::number(sound->seconds, 'f', 3));
-      row.append(u',');
-      if (sound && sound->utc) add(isoUtc(*sound->utc));
-      row.append(u',');
-    }
+    // A record from a log has no time: empty cells, as for a value that does not decode.
+    if (sound) add(QString::number(sound->seconds, 'f', 3));
+    row.append(u',');
+    if (sound && sound->utc) add(isoUtc(*sound->utc));
+    row.append(u',');
     if (m_orbit) {
       const std::optional<RecordGeometry> geometry = geometryOf(m_orbit, sound);
       for (int i = 0; i < GeometryFields.size(); ++i) {
@@ -128,30 +129,35 @@ class CsvFormat : public RecordFormat {
         row.append(u',');
       }
     }
-    const qsizetype displayStart = row.size();
-    row.resize(displayStart + DisplayLineLength);
-    WriteRecordLine(normalizedLine, row.data() + displayStart);
-    const QStringView display(row.data() + displayStart, DisplayLineLength);
-    if (CsvNeedsQuotes(display)) {
-      const QString quoted = CsvField(display.toString());
-      row.resize(displayStart);
-      add(quoted);
-    }
-    for (ChannelIndex k = 0; k < ChannelCount; ++k) {
+    if (!m_channel) {
+      const qsizetype displayStart = row.size();
+      row.resize(displayStart + DisplayLineLength);
+      WriteRecordLine(normalizedLine, row.data() + displayStart);
+      const QStringView display(row.data() + displayStart, DisplayLineLength);
+      if (CsvNeedsQuotes(display)) {
+        const QString quoted = CsvField(display.toString());
+        row.resize(displayStart);
+        add(quoted);
+      }
       row.append(u',');
+    }
+    for (ChannelIndex k = m_channel.value_or(0); k <= m_channel.value_or(ChannelCount - 1); ++k) {
       ShortText value;
       AppendDecodedField(k, TelemetryFieldCode(normalizedLine, k), FullStop, value);
       // A spreadsheet reads an empty cell as no value; "?" would be text in a number column.
-      if (value.view() == UndecodedText) continue;
-      add(CsvNeedsQuotes(value.view()) ? CsvField(value.toString()) : value.view());
+      if (value.view() != UndecodedText) {
+        add(CsvNeedsQuotes(value.view()) ? CsvField(value.toString()) : value.view());
+      }
+      row.append(u',');
     }
+    add(CsvNeedsQuotes(file) ? CsvField(file) : QStringView(file));
     row.append(u'\r');
     row.append(u'\n');
     AppendUtf8(out, QStringView(row.data(), row.size()));
   }
 
  private:
-  bool m_timeColumns;
+  std::optional<ChannelIndex> m_channel;  // only this channel's column, without the line
   const OrbitSource *m_orbit;
 };
 
@@ -160,10 +166,11 @@ class CsvFormat : public RecordFormat {
 class JsonFormat : public RecordFormat {
  public:
   explicit JsonFormat(const OrbitSource *orbit) : m_orbit(orbit) {}
-  void record(qint64 number, const QString &normalizedLine, const std::optional<FromSound> &sound,
-              QByteArray &out) override {
+  void record(qint64 number, const QString &file, const QString &normalizedLine,
+              const std::optional<FromSound> &sound, QByteArray &out) override {
     const QJsonArray channels = archive::DecodedChannelsJson(normalizedLine);
     QJsonObject object{{QStringLiteral("record"), number},
+                       {QStringLiteral("file"), file},
                        {QStringLiteral("line"), FormatRecordLine(normalizedLine)},
                        {QStringLiteral("channels"), channels}};
     if (sound) {
@@ -193,8 +200,8 @@ class JsonFormat : public RecordFormat {
 class ReportFormat : public RecordFormat {
  public:
   ReportFormat(QChar separator, qint64 valuesOf) : m_separator(separator), m_valuesOf(valuesOf) {}
-  void record(qint64, const QString &normalizedLine, const std::optional<FromSound> &,
-              QByteArray &) override {
+  void record(qint64, const QString &, const QString &normalizedLine,
+              const std::optional<FromSound> &, QByteArray &) override {
     m_lines << FormatRecordLine(normalizedLine);
   }
   std::optional<QByteArray> footer(QString &problem) override {
@@ -221,12 +228,13 @@ class ReportFormat : public RecordFormat {
 
 std::unique_ptr<RecordFormat> MakeRecordFormat(FormatKind kind, QChar localeSeparator,
                                                std::optional<ChannelIndex> channel,
-                                               qint64 reportRecord, bool timeColumns,
+                                               qint64 reportRecord, bool namesFiles,
                                                const OrbitSource *orbit) {
+  if (kind == FormatKind::Csv) return std::make_unique<CsvFormat>(channel, orbit);
   if (channel) return std::make_unique<ChannelFormat>(*channel);
   switch (kind) {
-    case FormatKind::Text: return std::make_unique<TextFormat>(localeSeparator);
-    case FormatKind::Csv: return std::make_unique<CsvFormat>(timeColumns, orbit);
+    case FormatKind::Text: return std::make_unique<TextFormat>(localeSeparator, namesFiles);
+    case FormatKind::Csv: return std::make_unique<CsvFormat>(channel, orbit);
     case FormatKind::Json: return std::make_unique<JsonFormat>(orbit);
     case FormatKind::Report: return std::make_unique<ReportFormat>(localeSeparator, reportRecord);
   }

@@ -25,9 +25,10 @@ class RecordFormat {
   virtual ~RecordFormat() = default;
   /// Bytes before the first record.
   virtual QByteArray header() { return {}; }
-  /// Appends one record to `out`, given its number (from 1), its normalised 52-character
+  /// Appends one record to `out`, given its number (from 1), the input it came from (as
+  /// named on the command line, "-" for standard input), its normalised 52-character
   /// line and, for a record heard in a recording, when it was heard.
-  virtual void record(qint64 number, const QString &normalizedLine,
+  virtual void record(qint64 number, const QString &file, const QString &normalizedLine,
                       const std::optional<FromSound> &sound, QByteArray &out) = 0;
   /// Bytes after the last record; nothing when the output cannot be completed, with the
   /// reason in `problem`.
@@ -38,14 +39,16 @@ class RecordFormat {
 };
 
 /// `text` writes numbers with `localeSeparator`; csv, json and a single channel always
-/// with a full stop. `channel` limits the output to that channel's values, one a line.
-/// `reportRecord` names the record whose values end the report. `timeColumns` gives csv
-/// the columns for the time a record was heard, decided before the header is written.
-/// With `orbit`, csv and json give a record heard at a known UTC the satellite's azimuth,
-/// elevation, range and Doppler then.
+/// with a full stop. `channel` limits text to that channel's values, one a line, and csv
+/// to that channel's column. `reportRecord` names the record whose values end the
+/// report. csv has the same columns whatever the inputs: the time a record was heard
+/// (empty for a record from a log), and last the file it came from; json names the file
+/// in every record. `namesFiles` has text name each record's file, where several are
+/// read. With `orbit`, csv and json give a record heard at a known UTC the satellite's
+/// azimuth, elevation, range and Doppler then.
 std::unique_ptr<RecordFormat> MakeRecordFormat(FormatKind kind, QChar localeSeparator,
                                                std::optional<ChannelIndex> channel,
-                                               qint64 reportRecord, bool timeColumns,
+                                               qint64 reportRecord, bool namesFiles,
                                                const OrbitSource *orbit = nullptr);
 
 }  // namespace varnock::cli

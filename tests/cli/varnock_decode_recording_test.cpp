@@ -160,8 +160,10 @@ class VarnockDecodeRecordingTest : public QObject {
     if (!start.isEmpty()) arguments << "--start" << start;
     const DecodeResult result = RunDecode(arguments);
     QCOMPARE(result.exitCode, 0);
-    // Nothing else: no near miss, and no progress line where no one watches a terminal.
-    QCOMPARE(result.err, QByteArray());
+    // Nothing but what the recording gave: no near miss, and no progress line where no
+    // one watches a terminal.
+    QCOMPARE(result.err, "varnock-decode: " + path.toUtf8() +
+                             ": 2 records and 0 near misses in 1:28 of sound\n");
     const QList<QJsonObject> records = JsonRecords(result.out);
     QCOMPARE(records.size(), m_sent.size());
     const QDateTime startUtc = QDateTime(QDate(2014, 10, 17), QTime(20, 14, 0, 500), Qt::UTC);
@@ -216,29 +218,6 @@ class VarnockDecodeRecordingTest : public QObject {
     QCOMPARE(withoutTimes, QString::fromUtf8(RunDecode({"-"}, sentLog(), locale).out));
   }
 
-  void csvGainsTimeColumnsWhenAnInputIsARecording() {
-    const QString log = WriteFile(m_dir, "one.log", BeaconLine(DecodeCodes).toUtf8() + "\n");
-    const DecodeResult result = RunDecode({"--format", "csv", log, m_wav});
-    QCOMPARE(result.exitCode, 0);
-    const QList<QByteArray> rows = result.out.split('\n');
-    QCOMPARE(rows.size(), 2 + m_sent.size() + 1);
-    QVERIFY2(rows[0].startsWith("record,time (s),utc,line,PA Output RF Switch Status,"),
-             rows[0].constData());
-    // The log's record has no time; the recording's go on with the numbering.
-    const QList<QByteArray> logRows = RunDecode({"--format", "csv", log}).out.split('\n');
-    QCOMPARE(rows[1], "1,,," + logRows[1].mid(2));
-    const QList<QByteArray> sentRows =
-        RunDecode({"--format", "csv", "-"}, sentLog()).out.split('\n');
-    static const QRegularExpression Timed("^(\\d+),(\\d+\\.\\d{3}),,(.*)$");
-    for (qsizetype i = 0; i < m_sent.size(); ++i) {
-      const QRegularExpressionMatch match = Timed.match(QString::fromUtf8(rows[2 + i]));
-      QVERIFY2(match.hasMatch(), rows[2 + i].constData());
-      QCOMPARE(match.captured(1).toInt(), i + 2);
-      QVERIFY(std::abs(match.captured(2).toDouble() - m_sent[i].seconds) < 0.05);
-      QCOMPARE(match.captured(3), QString::fromUtf8(sentRows[1 + i].mid(2)));
-    }
-  }
-
   void reportOfARecordingIsTheReportOfItsLines() {
     const DecodeResult result = RunDecode({"--format", "report", "--record", "2", m_wav});
     QCOMPARE(result.exitCode, 0);
@@ -262,6 +241,7 @@ class VarnockDecodeRecordingTest : public QObject {
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<int>("errLines");  // the reason, then what was heard before it
     const QString log = WriteFile(m_dir, "good.log", BeaconLine(DecodeCodes).toUtf8() + "\n");
     // Past the end of the first frame, well before the second.
     const QByteArray wav = contentsOf(m_wav);
@@ -270,31 +250,36 @@ class VarnockDecodeRecordingTest : public QObject {
     QTest::newRow("empty file with --audio")
         << QStringList{"--audio", WriteFile(m_dir, "empty.wav", {})} << QByteArray()
         << QStringList()
-        << QByteArray("varnock-decode: empty.wav is empty; a recording was expected\n");
+        << QByteArray("varnock-decode: empty.wav is empty; a recording was expected\n") << 1;
     QTest::newRow("text log with --audio")
         << QStringList{"--audio", log} << QByteArray() << QStringList()
-        << QByteArray("varnock-decode: good.log holds text; a recording was expected\n");
+        << QByteArray("varnock-decode: good.log holds text; a recording was expected\n") << 1;
     QTest::newRow("missing recording with --audio")
         << QStringList{"--audio", "/nonexistent/pass.wav"} << QByteArray() << QStringList()
-        << QByteArray("varnock-decode: cannot read pass.wav: no such file\n");
+        << QByteArray("varnock-decode: cannot read pass.wav: no such file\n") << 1;
     QTest::newRow("WAV cut short, after a log")
         << QStringList{log, cutPath} << QByteArray()
         << QStringList{BeaconLine(DecodeCodes), m_sent[0].line}
-        << QByteArray("varnock-decode: cut.wav is cut short after ");
+        << QByteArray("varnock-decode: cut.wav is cut short after ") << 2;
     QTest::newRow("WAV cut short, on standard input")
         << QStringList{"--audio"} << cut << QStringList{m_sent[0].line}
-        << QByteArray("varnock-decode: standard input is cut short after ");
+        << QByteArray("varnock-decode: standard input is cut short after ") << 2;
   }
   void brokenRecordingsEndWithAClearMessage() {
     QFETCH(QStringList, arguments);
     QFETCH(QByteArray, input);
     QFETCH(QStringList, lines);
     QFETCH(QByteArray, message);
+    QFETCH(int, errLines);
     const DecodeResult result = RunDecode(QStringList{"--format", "json"} + arguments, input);
     QCOMPARE(result.exitCode, 2);
     QCOMPARE(RecordLines(result.out), lines);
     QVERIFY2(result.err.startsWith(message), result.err.constData());
-    QCOMPARE(result.err.count('\n'), 1);
+    QCOMPARE(result.err.count('\n'), errLines);
+    if (errLines == 2) {
+      QVERIFY2(result.err.endsWith(": 1 record and 0 near misses in 0:52 of sound\n"),
+               result.err.constData());
+    }
   }
 
   // Full-scale noise over one group of the second frame. The group is unreadable, and so
@@ -336,17 +321,20 @@ class VarnockDecodeRecordingTest : public QObject {
     static const QRegularExpression NearMiss(
         "^varnock-decode: .*damaged\\.wav at (\\d+\\.\\d) s: groups 6, 7 and 8 unreadable, heard "
         "as [^ ]{3}, [^ ]{3} and [^ ]{3}(, kept as a record with gaps)? \\(frame confidence "
-        "[01]\\.\\d\\d\\)\\n$");
+        "[01]\\.\\d\\d\\)\\nvarnock-decode: .*damaged\\.wav: (2 records \\(1 with gaps\\) and 0 "
+        "near misses|1 record and 1 near miss) in 1:28 of sound\\n$");
     const QRegularExpressionMatch match = NearMiss.match(QString::fromUtf8(result.err));
     QVERIFY2(match.hasMatch(), result.err.constData());
     QVERIFY(std::abs(match.captured(1).toDouble() - second.startSeconds) < 0.1);
     QVERIFY(!match.captured(2).isEmpty());
+    QVERIFY(match.captured(3).startsWith(QStringLiteral("2 records")));
 
     const DecodeResult whole = RunDecode({"--format", "json", "--whole-frames", path});
     QCOMPARE(RecordLines(whole.out), QStringList{m_sent[0].line});
     const QRegularExpressionMatch wholeMatch = NearMiss.match(QString::fromUtf8(whole.err));
     QVERIFY2(wholeMatch.hasMatch(), whole.err.constData());
     QVERIFY(wholeMatch.captured(2).isEmpty());
+    QCOMPARE(wholeMatch.captured(3), QStringLiteral("1 record and 1 near miss"));
 
     const DecodeResult quiet = RunDecode({"--format", "json", "--quiet", path});
     QCOMPARE(quiet.out, result.out);
@@ -360,7 +348,11 @@ class VarnockDecodeRecordingTest : public QObject {
     static const QRegularExpression Line("^ *(\\d+\\.\\d) s  (\\S.*\\S|\\S)$");
     double previous = 0;
     QStringList heard;
-    for (const QByteArray &line : result.err.trimmed().split('\n')) {
+    QList<QByteArray> lines = result.err.trimmed().split('\n');
+    // What the recording gave ends the run.
+    QCOMPARE(lines.takeLast(), "varnock-decode: " + m_wav.toUtf8() +
+                                   ": 2 records and 0 near misses in 1:28 of sound");
+    for (const QByteArray &line : lines) {
       const QRegularExpressionMatch match = Line.match(QString::fromUtf8(line));
       QVERIFY2(match.hasMatch(), line.constData());
       const double seconds = match.captured(1).toDouble();
@@ -420,6 +412,135 @@ class VarnockDecodeRecordingTest : public QObject {
     const DecodeResult carrier = RunDecode({"--format", "json", "--pitch", "1500", path});
     QCOMPARE(carrier.exitCode, 1);
     QCOMPARE(carrier.out, QByteArray());
+  }
+
+  // One set of columns for csv whatever the inputs: a log's records have empty time
+  // cells, and every record names its file in the last column.
+  void csvHasTheSameColumnsWhateverTheInputs() {
+    const QString log = WriteFile(m_dir, "one.log", BeaconLine(DecodeCodes).toUtf8() + "\n");
+    const DecodeResult result = RunDecode({"--format", "csv", log, m_wav});
+    QCOMPARE(result.exitCode, 0);
+    const QList<QByteArray> rows = result.out.split('\n');
+    QCOMPARE(rows.size(), 2 + m_sent.size() + 1);
+    const QList<QByteArray> logRows = RunDecode({"--format", "csv", log}).out.split('\n');
+    QCOMPARE(rows[0], logRows[0]);
+    QCOMPARE(rows[1], logRows[1]);
+    QVERIFY2(rows[1].endsWith("," + log.toUtf8() + "\r"), rows[1].constData());
+    // The recording's go on with the numbering.
+    const QList<QByteArray> sentRows =
+        RunDecode({"--format", "csv", "-"}, sentLog()).out.split('\n');
+    static const QRegularExpression Timed("^(\\d+),(\\d+\\.\\d{3}),,(.*),([^,]*)\r$");
+    for (qsizetype i = 0; i < m_sent.size(); ++i) {
+      const QRegularExpressionMatch match = Timed.match(QString::fromUtf8(rows[2 + i]));
+      QVERIFY2(match.hasMatch(), rows[2 + i].constData());
+      QCOMPARE(match.captured(1).toInt(), i + 2);
+      QVERIFY(std::abs(match.captured(2).toDouble() - m_sent[i].seconds) < 0.05);
+      QCOMPARE(match.captured(3) + u',', QString::fromUtf8(sentRows[1 + i].mid(4)).chopped(2));
+      QCOMPARE(match.captured(4), m_wav);
+    }
+  }
+
+  // Several inputs: each record says which it came from, in every format, and each
+  // recording has its own start.
+  void eachRecordNamesItsFileAndEachRecordingItsStart() {
+    const QString log = WriteFile(m_dir, "named.log", BeaconLine(DecodeCodes).toUtf8() + "\n");
+    const DecodeResult json = RunDecode({"--format", "json", m_wav, log});
+    QCOMPARE(json.exitCode, 0);
+    QStringList files;
+    for (const QJsonObject &record : JsonRecords(json.out)) files << record["file"].toString();
+    QCOMPARE(files, (QStringList{m_wav, m_wav, log}));
+    QCOMPARE(
+        JsonRecords(RunDecode({"--format", "json", "-"}, sentLog()).out).at(0)["file"].toString(),
+        QStringLiteral("-"));
+
+    const DecodeResult text = RunDecode({m_wav, log});
+    QVERIFY2(text.out.contains("#1  " + m_wav.toUtf8() + " at "), text.out.constData());
+    QVERIFY2(text.out.contains("#3  " + log.toUtf8() + "  BJ1SA XW XW TTT"), text.out.constData());
+    QVERIFY(!RunDecode({log}).out.contains(log.toUtf8()));  // one input: nothing to tell apart
+
+    const DecodeResult started = RunDecode({"--format", "json", "--start", "2014-10-17T20:14:00Z",
+                                            "--start", "2014-10-18T08:00:00Z", m_wav, log, m_flac});
+    QCOMPARE(started.exitCode, 0);
+    const QList<QJsonObject> records = JsonRecords(started.out);
+    QCOMPARE(records.size(), 5);
+    QVERIFY(records[0]["utc"].toString().startsWith(QStringLiteral("2014-10-17T20:14:0")));
+    QVERIFY(!records[2].contains("utc"));
+    QVERIFY(records[3]["utc"].toString().startsWith(QStringLiteral("2014-10-18T08:00:0")));
+  }
+
+  // What would be ignored is refused, saying why; what finds nothing says so.
+  void nothingIsIgnoredOrFoundWithoutAWord_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("err");
+    const QString log = WriteFile(m_dir, "chatter.log", "CQ CQ de DL1ABC\n73\n");
+    const QString empty = WriteFile(m_dir, "empty.log", {});
+    QByteArray noise(4096, Qt::Uninitialized);
+    std::mt19937 random(5);
+    for (char &byte : noise) byte = char(random());
+    const QString bytes = WriteFile(m_dir, "random.bin", noise);
+    const QByteArray usage = "\nTry 'varnock-decode --help'.\n";
+    QTest::newRow("a log without a beacon line")
+        << QStringList{log} << QByteArray() << 1
+        << "varnock-decode: no beacon line found in " + log.toUtf8() + "\n";
+    QTest::newRow("an empty log") << QStringList{empty} << QByteArray() << 1
+                                  << "varnock-decode: no beacon line found in " + empty.toUtf8() +
+                                         "\n";
+    QTest::newRow("random bytes") << QStringList{bytes} << QByteArray() << 1
+                                  << "varnock-decode: no beacon line found in " + bytes.toUtf8() +
+                                         "\n";
+    QTest::newRow("a recording piped in as a log")
+        << QStringList() << contentsOf(m_flac) << 1
+        << QByteArray(
+               "varnock-decode: standard input looks like FLAC sound, not a log: --audio "
+               "reads it as a recording\n");
+    const QByteArray recordAlone =
+        "varnock-decode: --record chooses the values that end a "
+        "report: it goes with --format report" +
+        usage;
+    QTest::newRow("--record with text")
+        << QStringList{"--record", "2", "-"} << sentLog() << 2 << recordAlone;
+    QTest::newRow("--record with csv")
+        << QStringList{"--format", "csv", "--record", "2", "-"} << sentLog() << 2 << recordAlone;
+    QTest::newRow("--channel with json")
+        << QStringList{"--format", "json", "--channel", "2", "-"} << sentLog() << 2
+        << "varnock-decode: --channel writes one channel as text, one value a line, or as csv "
+           "with the time of each record; not as json or a report" +
+               usage;
+    QTest::newRow("one --start for two recordings")
+        << QStringList{"--start", "2014-10-17T20:14:00Z", m_wav, m_flac} << QByteArray() << 2
+        << "varnock-decode: --start is given once for 2 recordings: give it once for each "
+           "recording, in the order the recordings are named" +
+               usage;
+  }
+
+  void nothingIsIgnoredOrFoundWithoutAWord() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, input);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, err);
+    const DecodeResult result = RunDecode(arguments, input);
+    QCOMPARE(result.exitCode, exitCode);
+    QCOMPARE(result.err, err);
+    QCOMPARE(result.out, QByteArray());
+  }
+
+  // One channel as csv: when each record was heard, its value and its file.
+  void oneChannelAsCsvSaysWhenEachValueWasHeard() {
+    const DecodeResult result = RunDecode({"--format", "csv", "--channel", "3", m_wav});
+    QCOMPARE(result.exitCode, 0);
+    const QList<QByteArray> rows = result.out.split('\n');
+    QCOMPARE(rows[0], QByteArray("record,time (s),utc,Beacon RF Output Power (mW),file\r"));
+    const QList<QByteArray> values = RunDecode({"--channel", "3", "-"}, sentLog()).out.split('\n');
+    for (qsizetype i = 0; i < m_sent.size(); ++i) {
+      const QList<QByteArray> cells = rows[1 + i].chopped(1).split(',');
+      QCOMPARE(cells.size(), 5);
+      QCOMPARE(cells[0].toInt(), i + 1);
+      QVERIFY(std::abs(cells[1].toDouble() - m_sent[i].seconds) < 0.05);
+      QCOMPARE(cells[3], values[i]);
+      QCOMPARE(QString::fromUtf8(cells[4]), m_wav);
+    }
   }
 };
 

@@ -116,8 +116,12 @@ class VarnockDecodeStreamsTest : public QObject {
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
     out += process.readAllStandardOutput();
-    QCOMPARE(out.count('\n'), 2);                            // the header and the one record heard
-    QCOMPARE(process.readAllStandardError(), QByteArray());  // a stop is no damage
+    QCOMPARE(out.count('\n'), 2);  // the header and the one record heard
+    // A stop is no damage: what was heard, and nothing else.
+    const QByteArray err = process.readAllStandardError();
+    QVERIFY2(err.startsWith("varnock-decode: standard input: 1 record and 0 near misses in ") &&
+                 err.count('\n') == 1,
+             err.constData());
   }
 
   // sox -d -t wav - | varnock-decode --audio -: the length placeholder is no damage.
@@ -129,7 +133,9 @@ class VarnockDecodeStreamsTest : public QObject {
     process.write(StreamingWavHeader() + Pcm16(m_pass.samples, 0, m_pass.samples.size()));
     process.closeWriteChannel();
     QVERIFY(process.waitForFinished(60000));
-    QCOMPARE(process.readAllStandardError(), QByteArray());
+    QCOMPARE(process.readAllStandardError(),
+             QByteArray("varnock-decode: standard input: 2 records and 0 near misses in 1:28 of "
+                        "sound\n"));
     QCOMPARE(process.exitCode(), 0);
     QCOMPARE(process.readAllStandardOutput().count('\n'), 2);
   }

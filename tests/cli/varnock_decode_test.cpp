@@ -77,17 +77,19 @@ class VarnockDecodeTest : public QObject {
     QCOMPARE(result.exitCode, 0);
     const QList<QByteArray> rows = result.out.split('\n');
     QCOMPARE(rows.size(), 4);  // header, two rows, nothing after the last CR LF
-    QVERIFY(rows[0].startsWith("record,line,PA Output RF Switch Status,"));
+    QVERIFY(rows[0].startsWith("record,time (s),utc,line,PA Output RF Switch Status,"));
     QVERIFY(rows[0].contains(",Transponder Temperature (C),"));
     QVERIFY(rows[0].contains(",Linear Transponder Up Conv (mA),"));
-    QCOMPARE(rows[1], "1," + BeaconLine(DecodeCodes).toUtf8() +
+    QVERIFY(rows[0].endsWith(",FM Dig S/F Transponder Volts (V),file\r"));
+    // A line from a log has no time; standard input is named as it was given.
+    QCOMPARE(rows[1], "1,,," + BeaconLine(DecodeCodes).toUtf8() +
                           ",PA1 Works (Transponder and Beacon),Beacon and Linear Transponder,"
-                          "-13,123,5.55,125,0.1,2997,111,5,1.23,500,0.4\r");
+                          "-13,123,5.55,125,0.1,2997,111,5,1.23,500,0.4,-\r");
     QVERIFY2(rows[2].contains(",Beacon and Linear Transponder,,123,5.55,"), rows[2].constData());
     QVERIFY2(rows[2].contains(
                  "\"BJ1SA XW XW TTT TTA UTT AUV EEE AUE TAT NNN AAA TTE AUV ETT \"\"4, XW XW\""),
              rows[2].constData());
-    QVERIFY(rows[2].endsWith(",0\r"));  // a code that does not start with a number reads as 0
+    QVERIFY(rows[2].endsWith(",0,-\r"));  // a code that does not start with a number reads as 0
   }
 
   void jsonLinesCarryNumbersAndWhetherEachChannelDecodes() {
