@@ -91,6 +91,8 @@ class MainWindow : public QMainWindow {
   /// Decodes a recording off this thread, with a progress dialog that can cancel it; its
   /// records are added with appendHeardLines when it ends.
   void openRecording(const QString &path);
+  /// The same, with the start the user gave.
+  void openRecording(const QString &path, const RecordingJob::Start &start);
   /// Opens recordings one after another, in order, as given on the command line.
   void openRecordings(const QStringList &paths);
 
@@ -135,6 +137,8 @@ class MainWindow : public QMainWindow {
                         const RecordingJob::Result &result);
   /// Says how a recording went, without waiting for the answer.
   void showRecordingMessage(QMessageBox::Icon icon, const QString &text);
+  /// When the recording at `path` says it began, if it is a file that says so.
+  static std::optional<QDateTime> ownStart(const QString &path);
   /// What tells a recording file from any other, unchanged; empty for a pipe or device.
   static QString recordingIdentity(const QString &path);
   /// Whether records heard in that recording are still in the store.

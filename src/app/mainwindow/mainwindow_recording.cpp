@@ -3,7 +3,9 @@
 // window's thread, their records added to the paste area with the times they were heard.
 #include "app/mainwindow/mainwindow.h"
 #include "app/mainwindow/recordingjob.h"
+#include "app/mainwindow/recordingstartdialog.h"
 #include "app/shared/archivekeeper.h"
+#include "audio/input/recordingreader.h"
 #include "records/soundtally.h"
 #include "records/telemetryline.h"
 
@@ -58,7 +60,28 @@ void MainWindow::chooseRecording() {
       this, QStringLiteral("Open Recording"), QString(),
       QStringLiteral("Recordings (*.wav *.flac *.ogg *.oga *.opus *.mp3 *.aif *.aiff);;"
                      "All files (*)"));
-  if (!path.isEmpty()) openRecording(path);
+  if (path.isEmpty()) return;
+  // As --start does on the command line: the user may say when it began, or correct
+  // what the recording says.
+  const std::optional<QDateTime> own = ownStart(path);
+  RecordingStartDialog question(QFileInfo(path).fileName(), own, QStringLiteral("its tags"), this);
+  if (question.exec() != QDialog::Accepted) return;
+  RecordingJob::Start start;
+  if (!question.start()) {
+    start.kind = RecordingJob::Start::Kind::Unknown;
+  } else if (question.overridesOwnStart()) {
+    start = {RecordingJob::Start::Kind::Given, *question.start()};
+  }
+  openRecording(path, start);
+}
+
+std::optional<QDateTime> MainWindow::ownStart(const QString &path) {
+  // A pipe or a device would give up its sound to the look.
+  if (!QFileInfo(path).isFile()) return std::nullopt;
+  QString error;
+  const std::unique_ptr<audio::input::RecordingReader> recording =
+      audio::input::RecordingReader::open(path, error);
+  return recording ? recording->info().startUtc : std::nullopt;
 }
 
 void MainWindow::openRecordings(const QStringList &paths) {
@@ -68,7 +91,9 @@ void MainWindow::openRecordings(const QStringList &paths) {
   }
 }
 
-void MainWindow::openRecording(const QString &path) {
+void MainWindow::openRecording(const QString &path) { openRecording(path, {}); }
+
+void MainWindow::openRecording(const QString &path, const RecordingJob::Start &start) {
   if (m_recordingJob) return;  // one at a time; the menu item is off meanwhile
   const QString name = QFileInfo(path).fileName();
   const QString identity = recordingIdentity(path);
@@ -83,7 +108,7 @@ void MainWindow::openRecording(const QString &path) {
   if (m_archive->storesHeard()) {
     storing = RecordingJob::Storing{m_archive->path(), m_archive->wholeFileChecked()};
   }
-  m_recordingJob = new RecordingJob(path, storing, this);
+  m_recordingJob = new RecordingJob(path, storing, start, this);
   m_openRecordingAction->setEnabled(false);
 
   // Not modal: the window stays in use while the recording is read. Wide enough for its

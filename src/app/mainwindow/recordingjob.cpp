@@ -14,7 +14,11 @@
 namespace varnock {
 
 RecordingJob::RecordingJob(const QString &path, std::optional<Storing> storing, QObject *parent)
-    : QObject(parent), m_path(path), m_storing(std::move(storing)) {}
+    : RecordingJob(path, std::move(storing), Start(), parent) {}
+
+RecordingJob::RecordingJob(const QString &path, std::optional<Storing> storing, const Start &start,
+                           QObject *parent)
+    : QObject(parent), m_path(path), m_storing(std::move(storing)), m_start(start) {}
 
 RecordingJob::~RecordingJob() {
   if (!m_thread) return;
@@ -48,7 +52,9 @@ void RecordingJob::run() {
     if (!opened) result.archiveProblem = problem;
   }
   audio::RecordingSink sink;
-  sink.record = [&result, &opened](const QString &line, const FromSound &sound) {
+  sink.record = [this, &result, &opened](const QString &line, FromSound sound) {
+    // A start the user said is not known gives no record a time, here or in the archive.
+    if (m_start.kind == Start::Kind::Unknown) sound.utc.reset();
     // In the archive before the window shows it.
     if (opened) {
       const auto stored = opened->storeNow(archive::HeardReading(line, sound));
@@ -79,6 +85,7 @@ void RecordingJob::run() {
         this, [this, permille, text] { Q_EMIT progressed(permille, text); }, Qt::QueuedConnection);
   };
   sink.stopRequested = [this] { return m_stop.load(); };
+  if (m_start.kind == Start::Kind::Given) settings.startUtc = m_start.utc;
   result.error = audio::DecodeRecording(m_path, settings, sink);
   result.tally.nearMisses -= result.tally.withGaps;
   result.cancelled = m_stop.load();

@@ -7,6 +7,7 @@
 #include "records/fromsound.h"
 #include "records/soundtally.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -43,8 +44,21 @@ class RecordingJob : public QObject {
     bool checked = false;
   };
 
+  /// When the recording began, as the user says it.
+  struct Start {
+    enum class Kind {
+      Own,      ///< what the recording says, if anything
+      Given,    ///< at `utc`, whatever the recording says
+      Unknown,  ///< not known: no record gets a UTC time
+    };
+    Kind kind = Kind::Own;
+    QDateTime utc;
+  };
+
   explicit RecordingJob(const QString &path, std::optional<Storing> storing,
                         QObject *parent = nullptr);
+  RecordingJob(const QString &path, std::optional<Storing> storing, const Start &start,
+               QObject *parent = nullptr);
   ~RecordingJob() override;
 
   void start();
@@ -63,6 +77,7 @@ class RecordingJob : public QObject {
 
   QString m_path;
   std::optional<Storing> m_storing;
+  Start m_start;
   QThread *m_thread = nullptr;
   std::atomic<bool> m_stop = false;
 };

@@ -2,12 +2,15 @@
 // Recordings through the real window: the menu and its file dialog, the decoding off the
 // window's thread, the records with their times, a file that is no recording, a FIFO and
 // a device; and File > Exit, which ends the program whatever is being read.
+#include "app/mainwindow/recordingstartdialog.h"
 #include "beaconsynth.h"
 #include "mainwindow_fixture.h"
 #include "recordingwriter.h"
 #include "records/telemetryline.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QDateTimeEdit>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QProcess>
@@ -47,13 +50,24 @@ synth::Pass writePass(const QString &path, int frames) {
   return pass;
 }
 
-/// Answers the next file dialog with `path`, as a user would pick it.
-void pickInNextFileDialog(const QString &path) {
-  QTimer::singleShot(0, [path] {
+/// Answers the next file dialog with `path`, as a user would pick it, and the question
+/// of when the recording began that follows it: the recording's own start where `start`
+/// is none, else `start`.
+void pickInNextFileDialog(const QString &path, const std::optional<QDateTime> &start = {}) {
+  QTimer::singleShot(0, [path, start] {
     auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
     if (!dialog) qFatal("no file dialog came up");
     dialog->selectFile(path);
     QMetaObject::invokeMethod(dialog, "accept");
+    QTimer::singleShot(0, [start] {
+      auto *question = qobject_cast<RecordingStartDialog *>(QApplication::activeModalWidget());
+      if (!question) qFatal("no question of when the recording began came up");
+      if (start) {
+        question->findChild<QCheckBox *>(QStringLiteral("StartKnown"))->setChecked(true);
+        question->findChild<QDateTimeEdit *>(QStringLiteral("StartTime"))->setDateTime(*start);
+      }
+      QTest::keyClick(question, Qt::Key_Return);
+    });
   });
 }
 
@@ -315,6 +329,22 @@ class MainWindowRecordingTest : public MainWindowFixture {
       QTRY_VERIFY_WITH_TIMEOUT(!watch.shown().isEmpty(), 60000);
     }
     QCOMPARE(m_window->records().recordCount(), 2);
+  }
+
+  // Opened from the menu, the window asks when the recording began, as --start says it;
+  // its records then have their UTC time.
+  void aStartGivenWhenOpeningGivesTheRecordsTheirUtc() {
+    const QString path = m_dir.filePath(QStringLiteral("untimed.wav"));
+    const synth::Pass pass = writePass(path, 2);
+    const QDateTime start(QDate(2024, 5, 1), QTime(12, 0, 0), Qt::UTC);
+    pickInNextFileDialog(path, start);
+    openAction()->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->records().recordCount(), 2, 60000);
+    for (int slot = 1; slot <= 2; ++slot) {
+      const std::optional<FromSound> &sound = m_window->records().slot(slot).sound;
+      QVERIFY(sound && sound->utc);
+      QCOMPARE(*sound->utc, start.addMSecs(qRound64(sound->seconds * 1000)));
+    }
   }
 
   // File > Exit ends the program at once, though the decoding thread is busy or waits.
