@@ -542,6 +542,25 @@ class VarnockDecodeRecordingTest : public QObject {
       QCOMPARE(QString::fromUtf8(cells[4]), m_wav);
     }
   }
+
+  // A recording that holds no time of its own begins when its recorder's name for it
+  // says; --start still says otherwise.
+  void aRecordersFileNameGivesTheStart() {
+    const QString named = m_dir.filePath(QStringLiteral("gqrx_20240501_120000_435790000.wav"));
+    QFile::remove(named);
+    QVERIFY(QFile::copy(m_wav, named));
+    const QList<QJsonObject> records = JsonRecords(RunDecode({"--format", "json", named}).out);
+    QCOMPARE(records.size(), m_sent.size());
+    const QDateTime noon(QDate(2024, 5, 1), QTime(12, 0), Qt::UTC);
+    for (const QJsonObject &record : records) {
+      QCOMPARE(
+          record["utc"].toString(),
+          noon.addMSecs(qRound64(record["time"].toDouble() * 1000)).toString(Qt::ISODateWithMs));
+    }
+    const QList<QJsonObject> told =
+        JsonRecords(RunDecode({"--format", "json", "--start", "2014-10-17T20:14:00Z", named}).out);
+    QVERIFY(told.at(0)["utc"].toString().startsWith(QStringLiteral("2014-10-17T20:14:0")));
+  }
 };
 
 QTEST_GUILESS_MAIN(VarnockDecodeRecordingTest)

@@ -137,8 +137,9 @@ class MainWindow : public QMainWindow {
                         const RecordingJob::Result &result);
   /// Says how a recording went, without waiting for the answer.
   void showRecordingMessage(QMessageBox::Icon icon, const QString &text);
-  /// When the recording at `path` says it began, if it is a file that says so.
-  static std::optional<QDateTime> ownStart(const QString &path);
+  /// When the recording at `path` says it began, if it is a file that says so, and
+  /// where it says it: "its tags", "its name".
+  static std::optional<std::pair<QDateTime, QString>> ownStart(const QString &path);
   /// What tells a recording file from any other, unchanged; empty for a pipe or device.
   static QString recordingIdentity(const QString &path);
   /// Whether records heard in that recording are still in the store.

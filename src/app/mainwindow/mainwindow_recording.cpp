@@ -63,8 +63,10 @@ void MainWindow::chooseRecording() {
   if (path.isEmpty()) return;
   // As --start does on the command line: the user may say when it began, or correct
   // what the recording says.
-  const std::optional<QDateTime> own = ownStart(path);
-  RecordingStartDialog question(QFileInfo(path).fileName(), own, QStringLiteral("its tags"), this);
+  const auto own = ownStart(path);
+  RecordingStartDialog question(QFileInfo(path).fileName(),
+                                own ? std::optional(own->first) : std::nullopt,
+                                own ? own->second : QString(), this);
   if (question.exec() != QDialog::Accepted) return;
   RecordingJob::Start start;
   if (!question.start()) {
@@ -75,13 +77,17 @@ void MainWindow::chooseRecording() {
   openRecording(path, start);
 }
 
-std::optional<QDateTime> MainWindow::ownStart(const QString &path) {
+std::optional<std::pair<QDateTime, QString>> MainWindow::ownStart(const QString &path) {
   // A pipe or a device would give up its sound to the look.
   if (!QFileInfo(path).isFile()) return std::nullopt;
   QString error;
   const std::unique_ptr<audio::input::RecordingReader> recording =
       audio::input::RecordingReader::open(path, error);
-  return recording ? recording->info().startUtc : std::nullopt;
+  if (!recording || !recording->info().startUtc) return std::nullopt;
+  using StartFrom = audio::input::RecordingInfo::StartFrom;
+  return std::pair(*recording->info().startUtc, recording->info().startFrom == StartFrom::Name
+                                                    ? QStringLiteral("its name")
+                                                    : QStringLiteral("its tags"));
 }
 
 void MainWindow::openRecordings(const QStringList &paths) {

@@ -347,6 +347,37 @@ class MainWindowRecordingTest : public MainWindowFixture {
     }
   }
 
+  // A recording whose recorder wrote its start into its name: offered as its start,
+  // and taken as it is.
+  void theStartInARecordersNameIsOfferedAndTaken() {
+    const QString path = m_dir.filePath(QStringLiteral("gqrx_20240501_120000_435790000.wav"));
+    writePass(path, 1);
+    QString offered;
+    QTimer::singleShot(0, [path, &offered] {
+      auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+      if (!dialog) qFatal("no file dialog came up");
+      dialog->selectFile(path);
+      QMetaObject::invokeMethod(dialog, "accept");
+      QTimer::singleShot(0, [&offered] {
+        auto *question = qobject_cast<RecordingStartDialog *>(QApplication::activeModalWidget());
+        if (!question) qFatal("no question of when the recording began came up");
+        if (question->findChild<QCheckBox *>(QStringLiteral("StartKnown"))->isChecked()) {
+          offered = question->findChild<QDateTimeEdit *>(QStringLiteral("StartTime"))
+                        ->dateTime()
+                        .toString(Qt::ISODate);
+        }
+        QTest::keyClick(question, Qt::Key_Return);
+      });
+    });
+    openAction()->trigger();
+    QCOMPARE(offered, QStringLiteral("2024-05-01T12:00:00Z"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->records().recordCount(), 1, 60000);
+    const std::optional<FromSound> &sound = m_window->records().slot(1).sound;
+    QVERIFY(sound && sound->utc);
+    QCOMPARE(*sound->utc, QDateTime(QDate(2024, 5, 1), QTime(12, 0), Qt::UTC)
+                              .addMSecs(qRound64(sound->seconds * 1000)));
+  }
+
   // File > Exit ends the program at once, though the decoding thread is busy or waits.
   void exitEndsTheProgramWhileARecordingIsRead_data() {
     QTest::addColumn<QString>("path");

@@ -69,6 +69,13 @@ struct RecordingReader::Reader {
     info.channels = stream.channels();
     info.formatName = stream.formatName();
     info.startUtc = RecordingStart([this](const char *key) { return stream.tag(key); });
+    info.startFrom =
+        info.startUtc ? RecordingInfo::StartFrom::Tags : RecordingInfo::StartFrom::Nowhere;
+    // What the recording holds of its own comes first; the name is the recorder's word.
+    if (!info.startUtc) {
+      info.startUtc = RecordingStartFromName(name);
+      if (info.startUtc) info.startFrom = RecordingInfo::StartFrom::Name;
+    }
     if (ReadWavHeader(stream.head()).auxi)
       return IqRefusal(name, QStringLiteral("it has the 'auxi' chunk that SDR programs write"));
     if (rateHz > MaxAudioRateHz)
