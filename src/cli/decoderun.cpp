@@ -16,6 +16,7 @@
 #include "cli/linereader.h"
 #include "cli/progressline.h"
 #include "cli/soundhead.h"
+#include "records/beaconsilence.h"
 #include "records/framescanner.h"
 #include "records/soundtally.h"
 #include "records/telemetryline.h"
@@ -159,6 +160,15 @@ class Run {
     if (m_options.heard) sink.heard = [&heard](QChar c, double seconds) { heard.add(c, seconds); };
     const qint64 recordsBefore = m_records;
     const QString shortName = standardInput ? name : QFileInfo(input).fileName();
+    // Where nothing of the beacon was heard for longer than a frame lasts, frames were
+    // lost whole: said as the beacon is heard again, and at the end.
+    const std::optional<QDateTime> soundStart = startUtc ? startUtc : recording->info().startUtc;
+    BeaconSilence silence([this, &name, &soundStart](double from, double to) {
+      if (!m_options.quiet) {
+        diagnose(QStringLiteral("%1: %2").arg(name, BeaconSilenceText(from, to, soundStart)));
+      }
+    });
+    sink.beaconHeard = [&silence](double from, double to) { silence.heard(from, to); };
     sink.progress = [&](double seconds, double totalSeconds) {
       tally.seconds = seconds;
       if (!m_progress || std::max(seconds, totalSeconds) <= ProgressAfterSeconds) return;
@@ -173,6 +183,7 @@ class Run {
     const std::optional<QString> failure = audio::DecodeRecording(*recording, settings, sink);
     heard.finish();
     if (m_progress) m_progress->clear();
+    silence.finish(tally.seconds);
     if (failure) inputFailed(*failure);
     // What the recording gave, frame by frame: records are on standard output, the rest
     // would be known only from the warnings above.

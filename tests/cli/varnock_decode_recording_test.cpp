@@ -561,6 +561,38 @@ class VarnockDecodeRecordingTest : public QObject {
         JsonRecords(RunDecode({"--format", "json", "--start", "2014-10-17T20:14:00Z", named}).out);
     QVERIFY(told.at(0)["utc"].toString().startsWith(QStringLiteral("2014-10-17T20:14:0")));
   }
+
+  // Where nothing of the beacon was heard for longer than a frame, standard error says
+  // where, with the UTC where the start is known.
+  void aSpanWithoutTheBeaconIsSaid() {
+    PassSettings settings = clearPass();
+    settings.leadOutSeconds = 100;
+    std::mt19937_64 random(13);
+    Pass first = RenderPass({RandomCodes(random)}, settings);
+    const double secondStarts = double(first.samples.size()) / settings.sampleRateHz;
+    settings.leadOutSeconds = 1;
+    settings.seed = 2;
+    const Pass second = RenderPass({RandomCodes(random)}, settings);
+    first.samples.insert(first.samples.end(), second.samples.begin(), second.samples.end());
+    const QString path = record("gap.wav", first.samples);
+
+    const DecodeResult result = RunDecode({"--start", "2024-05-01T12:00:00Z", path});
+    QCOMPARE(result.exitCode, 0);
+    static const QRegularExpression Span(QStringLiteral(
+        "varnock-decode: .*gap\\.wav: no beacon heard from (\\d+) s to (\\d+) s \\(2024-05-01 "
+        "(\\d\\d:\\d\\d:\\d\\d) to (\\d\\d:\\d\\d:\\d\\d) UTC\\)\n"));
+    const QString err = QString::fromUtf8(result.err);
+    const QRegularExpressionMatch span = Span.match(err);
+    QVERIFY2(span.hasMatch(), result.err.constData());
+    QVERIFY(std::abs(span.captured(1).toDouble() - first.frames[0].endSeconds) <= 2);
+    QVERIFY(std::abs(span.captured(2).toDouble() -
+                     (secondStarts + second.frames[0].startSeconds)) <= 2);
+    const QTime noon(12, 0);
+    QCOMPARE(span.captured(3), noon.addSecs(span.captured(1).toInt()).toString("HH:mm:ss"));
+    QCOMPARE(span.captured(4), noon.addSecs(span.captured(2).toInt()).toString("HH:mm:ss"));
+    QCOMPARE(err.count(QStringLiteral("no beacon heard")), 1);
+    QVERIFY(!RunDecode({"--quiet", path}).err.contains("no beacon heard"));
+  }
 };
 
 QTEST_GUILESS_MAIN(VarnockDecodeRecordingTest)

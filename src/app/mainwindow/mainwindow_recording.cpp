@@ -187,6 +187,9 @@ void MainWindow::recordingDecoded(const QString &path, const QString &identity,
   }
   const QString name = QFileInfo(path).fileName();
   const QString tally = TallyText(result.tally);
+  // Frames lost whole, where the beacon was not heard at all.
+  QString silences;
+  for (const QString &silence : result.silences) silences += QStringLiteral("; ") + silence;
   if (result.error) {
     // The reason names the file, by the path it was opened with: here its name will do.
     // A file's name stays as it is spelt, even at the head of a sentence.
@@ -202,7 +205,7 @@ void MainWindow::recordingDecoded(const QString &path, const QString &identity,
       text += count == 1
                   ? QStringLiteral("\n\nThe record heard before that was added")
                   : QStringLiteral("\n\nThe %1 records heard before that were added").arg(count);
-      text += QStringLiteral(": %1.").arg(tally);
+      text += QStringLiteral(": %1%2.").arg(tally, silences);
     }
     showRecordingMessage(QMessageBox::Warning, text);
   } else if (result.records.isEmpty()) {
@@ -210,8 +213,9 @@ void MainWindow::recordingDecoded(const QString &path, const QString &identity,
         QMessageBox::Information,
         QStringLiteral("No beacon frame could be read from %1: %2.").arg(name, tally));
   } else {
-    showRecordingMessage(QMessageBox::Information,
-                         QStringLiteral("%1: %2, added to the paste area.").arg(name, tally));
+    showRecordingMessage(
+        QMessageBox::Information,
+        QStringLiteral("%1: %2, added to the paste area%3.").arg(name, tally, silences));
   }
 }
 

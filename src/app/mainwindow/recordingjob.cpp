@@ -5,6 +5,7 @@
 #include "archive/contenthash.h"
 #include "archive/readings.h"
 #include "audio/recordingdecoder.h"
+#include "records/beaconsilence.h"
 
 #include <QFileInfo>
 #include <QThread>
@@ -86,7 +87,16 @@ void RecordingJob::run() {
   };
   sink.stopRequested = [this] { return m_stop.load(); };
   if (m_start.kind == Start::Kind::Given) settings.startUtc = m_start.utc;
+  // The spans are said in seconds only: the start the recording holds is not at hand
+  // here, and the records beside them carry their UTC.
+  const std::optional<QDateTime> start =
+      m_start.kind == Start::Kind::Given ? std::optional(m_start.utc) : std::nullopt;
+  BeaconSilence silence([&result, &start](double from, double to) {
+    result.silences << BeaconSilenceText(from, to, start);
+  });
+  sink.beaconHeard = [&silence](double from, double to) { silence.heard(from, to); };
   result.error = audio::DecodeRecording(m_path, settings, sink);
+  silence.finish(result.tally.seconds);
   result.tally.nearMisses -= result.tally.withGaps;
   result.cancelled = m_stop.load();
   if (opened) {

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <optional>
@@ -31,6 +32,7 @@ class RecordingJob : public QObject {
   struct Result {
     QList<std::pair<QString, FromSound>> records;  ///< normalised lines, in the order heard
     SoundTally tally;                              ///< what became of the frames heard
+    QStringList silences;          ///< where no beacon was heard for longer than a frame, in words
     std::optional<QString> error;  ///< why the recording could not be read to its end
     bool cancelled = false;
     /// Why storing stopped: the records from then on are not in the archive.

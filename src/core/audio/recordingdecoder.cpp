@@ -56,6 +56,7 @@ std::optional<QString> DecodeRecording(input::RecordingReader &recording,
   CwDecoder::Sink decoderSink;
   decoderSink.status = [&snr](const DecoderStatus &status) { snr.add(status); };
   decoderSink.frame = [&](const frame::HeardFrame &frame) {
+    if (sink.beaconHeard) sink.beaconHeard(frame.startSeconds, frame.endSeconds);
     // A frame heard across lost sound was pieced together from what surrounds the loss;
     // its groups may read well and still be wrong, and a wrong value is worse than none.
     if (const QString loss = LossInside(frame, recording.lostSound()); !loss.isEmpty()) {

@@ -42,6 +42,9 @@ struct RecordingSink {
   /// sound lost inside it. When it became a record all the same, with gaps, `why` ends by
   /// saying so, after `record` had it.
   std::function<void(const frame::HeardFrame &frame, const QString &why)> nearMiss;
+  /// Every frame read, whatever becomes of it, from its first element to the end of its
+  /// last: where something of the beacon was heard (BeaconSilence tells where nothing was).
+  std::function<void(double fromSeconds, double toSeconds)> beaconHeard;
   /// Each character as a plain reader hears it; a blank for a word gap.
   std::function<void(QChar character, double seconds)> heard;
   /// After each block: how far the decoder has got, and the recording's length (below

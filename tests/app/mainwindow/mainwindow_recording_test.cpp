@@ -378,6 +378,27 @@ class MainWindowRecordingTest : public MainWindowFixture {
                               .addMSecs(qRound64(sound->seconds * 1000)));
   }
 
+  // Frames lost whole, where nothing of the beacon was heard, are said in the summary.
+  void theSummarySaysWhereNoBeaconWasHeard() {
+    std::mt19937_64 random(6);
+    synth::PassSettings settings;
+    settings.snrDb = 10;
+    settings.leadOutSeconds = 100;
+    synth::Pass pass = synth::RenderPass({synth::RandomCodes(random)}, settings);
+    settings.leadOutSeconds = 2;
+    const synth::Pass later = synth::RenderPass({synth::RandomCodes(random)}, settings);
+    pass.samples.insert(pass.samples.end(), later.samples.begin(), later.samples.end());
+    const QString path = m_dir.filePath(QStringLiteral("gap.wav"));
+    write(path, pass.samples, settings.sampleRateHz);
+    const MessageWatch watch;
+    m_window->openRecording(path);
+    QTRY_VERIFY_WITH_TIMEOUT(!watch.shown().isEmpty(), 60000);
+    static const QRegularExpression Said(QStringLiteral(
+        "^gap\\.wav: 2 records and 0 near misses in \\d:\\d\\d of sound, added to the paste "
+        "area; no beacon heard from \\d+ s to \\d+ s\\.$"));
+    QVERIFY2(Said.match(watch.shown()).hasMatch(), qPrintable(watch.shown()));
+  }
+
   // File > Exit ends the program at once, though the decoding thread is busy or waits.
   void exitEndsTheProgramWhileARecordingIsRead_data() {
     QTest::addColumn<QString>("path");
