@@ -261,6 +261,13 @@ class VarnockDecodeRecordingTest : public QObject {
         << QStringList{log, cutPath} << QByteArray()
         << QStringList{BeaconLine(DecodeCodes), m_sent[0].line}
         << QByteArray("varnock-decode: cut.wav is cut short after ") << 2;
+    // Ogg states its length only in its last page: cut off, the file must still say so.
+    const QByteArray ogg =
+        contentsOf(record("pass.ogg", m_pass.samples, RecordingFormat::OggVorbis));
+    QTest::newRow("Ogg Vorbis cut short")
+        << QStringList{WriteFile(m_dir, "cut.ogg", ogg.left(ogg.size() * 3 / 5))} << QByteArray()
+        << QStringList{m_sent[0].line} << QByteArray("varnock-decode: cut.ogg is cut short after ")
+        << 2;
     QTest::newRow("WAV cut short, on standard input")
         << QStringList{"--audio"} << cut << QStringList{m_sent[0].line}
         << QByteArray("varnock-decode: standard input is cut short after ") << 2;
@@ -277,8 +284,9 @@ class VarnockDecodeRecordingTest : public QObject {
     QVERIFY2(result.err.startsWith(message), result.err.constData());
     QCOMPARE(result.err.count('\n'), errLines);
     if (errLines == 2) {
-      QVERIFY2(result.err.endsWith(": 1 record and 0 near misses in 0:52 of sound\n"),
-               result.err.constData());
+      static const QRegularExpression Heard(
+          QStringLiteral(": 1 record and 0 near misses in 0:5\\d of sound\n$"));
+      QVERIFY2(Heard.match(QString::fromUtf8(result.err)).hasMatch(), result.err.constData());
     }
   }
 

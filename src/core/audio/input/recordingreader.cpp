@@ -4,6 +4,7 @@
 #include "audio/input/containerprobe.h"
 #include "audio/input/damagereport.h"
 #include "audio/input/ffmpegstream.h"
+#include "audio/input/oggend.h"
 #include "audio/input/recordingstart.h"
 #include "audio/input/stereomix.h"
 #include "audio/input/wavheader.h"
@@ -48,9 +49,10 @@ struct Segment {
 
 struct RecordingReader::Reader {
   Reader(std::unique_ptr<ByteSource> source, const QString &name)
-      : name(name), stream(std::move(source), name) {}
+      : name(name), oggEnd(OggEndOf(*source)), stream(std::move(source), name) {}
 
   QString name;
+  OggEnd oggEnd;  // looked at before the stream reads a byte
   FfmpegStream stream;
   RecordingInfo info;
   std::optional<SoundTimeline> timeline;  // once the rate is known
@@ -216,7 +218,10 @@ struct RecordingReader::Reader {
     damage.framesStated = info.frames;
     damage.readError = stream.readError();
     damage.damaged = timeline->damage(cutAtDamage);
-    damage.cut = cutAtDamage || shortOfItsLength;
+    // An Ogg file states its length only in its last page: cut between pages, it reads
+    // as a shorter recording, whole, unless its end is looked at.
+    const bool oggCut = ended && oggEnd == OggEnd::Cut;
+    damage.cut = cutAtDamage || shortOfItsLength || oggCut;
     damage.notNumbers = nonFinite;
     damage.firstNotNumberSeconds = firstNonFiniteSeconds;
     return DescribeDamage(damage);
