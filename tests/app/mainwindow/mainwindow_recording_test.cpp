@@ -196,6 +196,24 @@ class MainWindowRecordingTest : public MainWindowFixture {
     QCOMPARE(pasteArea()->toPlainText(), before);
   }
 
+  // A file that is no recording is named once, and in the program's own words, not in
+  // those of the library that read it.
+  void randomBytesAreRefusedNamingTheFileOnce() {
+    const QString path = m_dir.filePath(QStringLiteral("random.wav"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    std::mt19937 random(4);
+    QByteArray bytes(4096, Qt::Uninitialized);
+    for (char &byte : bytes) byte = char(random());
+    file.write(bytes);
+    file.close();
+    const MessageWatch watch;
+    m_window->openRecording(path);
+    QTRY_VERIFY_WITH_TIMEOUT(!watch.shown().isEmpty(), 20000);
+    QCOMPARE(watch.shown(), QStringLiteral("random.wav is in no sound format Varnock reads; a "
+                                           "recording was expected."));
+  }
+
   void aDeviceIsRefusedSayingWhatItIs() {
     const MessageWatch watch;
     m_window->openRecording(QStringLiteral("/dev/zero"));

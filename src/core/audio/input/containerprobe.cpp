@@ -120,7 +120,7 @@ QString DescribeHead(const QByteArray &head) {
   const AVInputFormat *format = ProbeHead(head, score);
   if (format && score >= AVPROBE_SCORE_MAX / 4 && !IsAudioContainer(format) && format->long_name)
     return QStringLiteral("is %1").arg(QString::fromUtf8(format->long_name));
-  return QStringLiteral("is in no sound format FFmpeg reads");
+  return QStringLiteral("is in no sound format Varnock reads");
 }
 
 QString FormatName(const AVInputFormat *format, const AVCodecParameters &parameters) {

@@ -164,7 +164,7 @@ QString FfmpegStream::openDecoder() {
   const AVCodec *decoder = nullptr;
   m_stream = av_find_best_stream(m_format, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
   if (m_stream == AVERROR_DECODER_NOT_FOUND)
-    return QStringLiteral("%1 holds sound in a form FFmpeg cannot decode").arg(m_name);
+    return QStringLiteral("%1 holds sound in a form Varnock cannot decode").arg(m_name);
   if (m_stream < 0) return QStringLiteral("%1 holds no sound").arg(m_name);
   for (unsigned i = 0; i < m_format->nb_streams; ++i)
     if (int(i) != m_stream) m_format->streams[i]->discard = AVDISCARD_ALL;

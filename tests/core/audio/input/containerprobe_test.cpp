@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                             "\x90\x91\x68\x36",
                             33),
                  "is piped png sequence"},
-        HeadCase{"random bytes", RandomBytes(4096), "is in no sound format FFmpeg reads"}),
+        HeadCase{"random bytes", RandomBytes(4096), "is in no sound format Varnock reads"}),
     varnock::testing::ByCaseName());
 
 TEST(AudioContainers, AreTheOnlyFormatsTakenForRecordings) {

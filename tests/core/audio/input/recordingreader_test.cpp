@@ -576,10 +576,10 @@ std::vector<DamagedCase> DamagedCases() {
          return bytes;
        },
        R::Wav16, Outcome::OpenFails,
-       "noise.bin is in no sound format FFmpeg reads; a recording was expected"},
+       "noise.bin is in no sound format Varnock reads; a recording was expected"},
       {"WAV whose RIFF lost a byte", "shifted.wav",
        [](const QByteArray &good) { return good.mid(1); }, R::Wav16, Outcome::OpenFails,
-       "shifted.wav is in no sound format FFmpeg reads; a recording was expected"},
+       "shifted.wav is in no sound format Varnock reads; a recording was expected"},
       {"WAV cut in the middle of its samples", "cut.wav",
        [](const QByteArray &good) { return good.left(DataStart(good) + 8000); }, R::Wav16,
        Outcome::ReadsWithError, "cut.wav is cut short after 0.5 s", 4000},
@@ -591,7 +591,7 @@ std::vector<DamagedCase> DamagedCases() {
        Outcome::OpenFails, "header.wav holds no sound"},
       {"WAV cut inside its header", "stub.wav",
        [](const QByteArray &good) { return good.left(30); }, R::Wav16, Outcome::OpenFails,
-       "stub.wav is in no sound format FFmpeg reads; a recording was expected"},
+       "stub.wav is in no sound format Varnock reads; a recording was expected"},
       // A recorder that was stopped before it wrote its lengths: the sound is all there.
       {"WAV its recorder never finished", "live.wav",
        [](const QByteArray &good) { return WithDataSize(good, 0); }, R::Wav16, Outcome::ReadsAll,
