@@ -169,6 +169,11 @@ class Run {
       }
     });
     sink.beaconHeard = [&silence](double from, double to) { silence.heard(from, to); };
+    sink.clipped = [this, &name](long long places, double firstSeconds) {
+      if (!m_options.quiet) {
+        diagnose(QStringLiteral("%1: %2").arg(name, ClippedText(places, firstSeconds)));
+      }
+    };
     sink.progress = [&](double seconds, double totalSeconds) {
       tally.seconds = seconds;
       if (!m_progress || std::max(seconds, totalSeconds) <= ProgressAfterSeconds) return;

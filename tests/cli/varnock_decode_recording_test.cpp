@@ -329,7 +329,9 @@ class VarnockDecodeRecordingTest : public QObject {
     static const QRegularExpression NearMiss(
         "^varnock-decode: .*damaged\\.wav at (\\d+\\.\\d) s: groups 6, 7 and 8 unreadable, heard "
         "as [^ ]{3}, [^ ]{3} and [^ ]{3}(, kept as a record with gaps)? \\(frame confidence "
-        "[01]\\.\\d\\d\\)\\nvarnock-decode: .*damaged\\.wav: (2 records \\(1 with gaps\\) and 0 "
+        "[01]\\.\\d\\d\\)\\n(?:varnock-decode: .*damaged\\.wav: its sound is clipped in \\d+ "
+        "places, first "
+        "at \\d+\\.\\d s\\n)?varnock-decode: .*damaged\\.wav: (2 records \\(1 with gaps\\) and 0 "
         "near misses|1 record and 1 near miss) in 1:28 of sound\\n$");
     const QRegularExpressionMatch match = NearMiss.match(QString::fromUtf8(result.err));
     QVERIFY2(match.hasMatch(), result.err.constData());
@@ -600,6 +602,18 @@ class VarnockDecodeRecordingTest : public QObject {
     QCOMPARE(span.captured(4), noon.addSecs(span.captured(2).toInt()).toString("HH:mm:ss"));
     QCOMPARE(err.count(QStringLiteral("no beacon heard")), 1);
     QVERIFY(!RunDecode({"--quiet", path}).err.contains("no beacon heard"));
+  }
+
+  // Sound clipped on its way in is said: it reached full scale and stayed there.
+  void clippedSoundIsSaid() {
+    std::vector<float> loud = m_pass.samples;
+    for (float &sample : loud) sample *= 8;  // the writer stops it at full scale
+    const DecodeResult result = RunDecode({record("loud.wav", loud)});
+    static const QRegularExpression Clipped(
+        QStringLiteral("varnock-decode: .*loud\\.wav: its sound is clipped in \\d+ places, first "
+                       "at \\d+\\.\\d s\n"));
+    QVERIFY2(Clipped.match(QString::fromUtf8(result.err)).hasMatch(), result.err.constData());
+    QVERIFY(!RunDecode({m_wav}).err.contains("clipped"));
   }
 };
 

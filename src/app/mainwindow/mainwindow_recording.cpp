@@ -187,9 +187,9 @@ void MainWindow::recordingDecoded(const QString &path, const QString &identity,
   }
   const QString name = QFileInfo(path).fileName();
   const QString tally = TallyText(result.tally);
-  // Frames lost whole, where the beacon was not heard at all.
-  QString silences;
-  for (const QString &silence : result.silences) silences += QStringLiteral("; ") + silence;
+  // Frames lost whole, where the beacon was not heard at all; sound that may be clipped.
+  QString remarks;
+  for (const QString &remark : result.remarks) remarks += QStringLiteral("; ") + remark;
   if (result.error) {
     // The reason names the file, by the path it was opened with: here its name will do.
     // A file's name stays as it is spelt, even at the head of a sentence.
@@ -205,7 +205,7 @@ void MainWindow::recordingDecoded(const QString &path, const QString &identity,
       text += count == 1
                   ? QStringLiteral("\n\nThe record heard before that was added")
                   : QStringLiteral("\n\nThe %1 records heard before that were added").arg(count);
-      text += QStringLiteral(": %1%2.").arg(tally, silences);
+      text += QStringLiteral(": %1%2.").arg(tally, remarks);
     }
     showRecordingMessage(QMessageBox::Warning, text);
   } else if (result.records.isEmpty()) {
@@ -215,7 +215,7 @@ void MainWindow::recordingDecoded(const QString &path, const QString &identity,
   } else {
     showRecordingMessage(
         QMessageBox::Information,
-        QStringLiteral("%1: %2, added to the paste area%3.").arg(name, tally, silences));
+        QStringLiteral("%1: %2, added to the paste area%3.").arg(name, tally, remarks));
   }
 }
 

@@ -92,9 +92,12 @@ void RecordingJob::run() {
   const std::optional<QDateTime> start =
       m_start.kind == Start::Kind::Given ? std::optional(m_start.utc) : std::nullopt;
   BeaconSilence silence([&result, &start](double from, double to) {
-    result.silences << BeaconSilenceText(from, to, start);
+    result.remarks << BeaconSilenceText(from, to, start);
   });
   sink.beaconHeard = [&silence](double from, double to) { silence.heard(from, to); };
+  sink.clipped = [&result](long long places, double firstSeconds) {
+    result.remarks << ClippedText(places, firstSeconds);
+  };
   result.error = audio::DecodeRecording(m_path, settings, sink);
   silence.finish(result.tally.seconds);
   result.tally.nearMisses -= result.tally.withGaps;

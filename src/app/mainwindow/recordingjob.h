@@ -32,7 +32,9 @@ class RecordingJob : public QObject {
   struct Result {
     QList<std::pair<QString, FromSound>> records;  ///< normalised lines, in the order heard
     SoundTally tally;                              ///< what became of the frames heard
-    QStringList silences;          ///< where no beacon was heard for longer than a frame, in words
+    /// Where no beacon was heard for longer than a frame, and where the sound reached
+    /// where the sound was clipped, in words.
+    QStringList remarks;
     std::optional<QString> error;  ///< why the recording could not be read to its end
     bool cancelled = false;
     /// Why storing stopped: the records from then on are not in the archive.

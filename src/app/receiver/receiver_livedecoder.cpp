@@ -91,6 +91,7 @@ void LiveDecoder::run() {
     if (rows.add(powerDb)) pending.rows.push_back(rows.row());
   };
   audio::CwDecoder decoder(m_rateHz, sink);
+  audio::input::ClippingCount clipping;
 
   QElapsedTimer sincePost;
   sincePost.start();
@@ -110,7 +111,9 @@ void LiveDecoder::run() {
       if (m_listenChanged) decoder.setListenFrequency(m_listenHz);
       m_listenChanged = false;
     }
-    for (float sample : *block) pending.peak = std::max(pending.peak, std::abs(sample));
+    const long long clippedBefore = clipping.places();
+    clipping.add(*block, decoder.secondsFed(), m_rateHz);
+    pending.clipped = pending.clipped || clipping.places() > clippedBefore;
     decoder.feed(*block);
     // A frame goes at once; the rest waits for the next thirtieth of a second.
     if (!pending.frames.empty() || sincePost.elapsed() >= UpdateMs) post();

@@ -5,6 +5,7 @@
 
 #include "app/receiver/receiver_samplequeue.h"
 #include "audio/cwdecoder.h"
+#include "audio/input/fullscale.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -29,15 +30,10 @@ struct LiveUpdate {
   std::vector<audio::frame::HeardFrame> frames;
   std::vector<std::optional<double>> frameSnrDb;  ///< the SNR over each of `frames`
   double seconds = 0;                             ///< of sound decoded so far
-  /// The largest magnitude of a sample since the last update, 0..1 and beyond: at full
-  /// scale (FullScale) the input clips.
-  float peak = 0;
+  /// The input was clipped since the last update (audio::input::ClippingCount).
+  bool clipped = false;
   SampleQueue::Counts counts;
 };
-
-/// A sample this near full scale is taken for a clipped one: integer sound stops at
-/// 32767 / 32768, and an input turned up too far stays there.
-inline constexpr float FullScale = 0.999F;
 
 inline constexpr double WaterfallBinHz = 10;
 /// Three of the decoder's 10 ms spectra a row: about thirty rows a second.

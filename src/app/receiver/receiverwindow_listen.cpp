@@ -251,7 +251,7 @@ void ReceiverWindow::take(const LiveUpdate &update) {
 }
 
 void ReceiverWindow::showClipping(const LiveUpdate &update) {
-  if (update.peak >= FullScale) {
+  if (update.clipped) {
     if (!m_clippedAt) {
       m_notice->announce(QStringLiteral(
           "The input clips: it reaches full scale. Turn the receiver's audio down."));

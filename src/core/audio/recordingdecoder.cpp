@@ -4,6 +4,7 @@
 #include "audio/common/decodertime.h"
 #include "audio/cwdecoder.h"
 #include "audio/framesnr.h"
+#include "audio/input/fullscale.h"
 #include "audio/input/recordingreader.h"
 
 #include <QStringList>
@@ -92,15 +93,20 @@ std::optional<QString> DecodeRecording(input::RecordingReader &recording,
   decoder.setListenFrequency(settings.pitchHz);
 
   std::vector<float> block(BlockFrames);
+  input::ClippingCount clipping;
   for (;;) {
     const qint64 count = recording.read(block);
     if (count <= 0) break;
-    decoder.feed(std::span<const float>(block.data(), std::size_t(count)));
+    const std::span<const float> sound(block.data(), std::size_t(count));
+    clipping.add(sound, decoder.secondsFed(), info.sampleRateHz);
+    decoder.feed(sound);
     if (sink.progress) sink.progress(decoder.secondsFed(), totalSeconds);
     if (sink.stopRequested && sink.stopRequested()) break;
   }
   // A recording cut short still holds the frames heard before the cut.
   decoder.finish();
+  if (sink.clipped && clipping.places() > 0)
+    sink.clipped(clipping.places(), clipping.firstSeconds());
   const QString problems = recording.error();
   if (problems.isEmpty()) return std::nullopt;
   return problems;

@@ -45,6 +45,9 @@ struct RecordingSink {
   /// Every frame read, whatever becomes of it, from its first element to the end of its
   /// last: where something of the beacon was heard (BeaconSilence tells where nothing was).
   std::function<void(double fromSeconds, double toSeconds)> beaconHeard;
+  /// At the end, where the sound was clipped (input::ClippingCount): in how many places,
+  /// and where the first was. Not told when it was not.
+  std::function<void(long long places, double firstSeconds)> clipped;
   /// Each character as a plain reader hears it; a blank for a word gap.
   std::function<void(QChar character, double seconds)> heard;
   /// After each block: how far the decoder has got, and the recording's length (below

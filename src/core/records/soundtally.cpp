@@ -40,4 +40,14 @@ QString TallyText(const SoundTally &tally) {
   return text + QStringLiteral(" in %1 of sound").arg(ClockText(tally.seconds));
 }
 
+QString ClippedText(long long places, double firstSeconds) {
+  if (places == 1) {
+    return QStringLiteral("its sound is clipped at %1 s")
+        .arg(QString::number(firstSeconds, 'f', 1));
+  }
+  return QStringLiteral("its sound is clipped in %1 places, first at %2 s")
+      .arg(places)
+      .arg(QString::number(firstSeconds, 'f', 1));
+}
+
 }  // namespace varnock

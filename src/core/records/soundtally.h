@@ -26,4 +26,8 @@ struct SoundTally {
 /// "3 records (1 with gaps) and 2 near misses in 21:09 of sound".
 QString TallyText(const SoundTally &tally);
 
+/// Sound clipped on its way in, in words: "its sound is clipped in 340 places, first at
+/// 12.3 s".
+QString ClippedText(long long places, double firstSeconds);
+
 }  // namespace varnock

@@ -45,6 +45,8 @@ synth::Pass writePass(const QString &path, int frames) {
   synth::PassSettings settings;
   settings.sampleRateHz = 48000;
   settings.snrDb = 0;
+  // Low enough that the noise over 24 kHz stays below full scale: no clipped sound.
+  settings.amplitude = 0.05;
   synth::Pass pass = synth::RenderPass(codes, settings);
   write(path, pass.samples, settings.sampleRateHz);
   return pass;

@@ -279,7 +279,7 @@ class ReceiverWindowTest : public ReceiverWindowFixture {
   void anInputAtFullScaleIsSaidToClip_data() {
     QTest::addColumn<double>("amplitude");
     QTest::addColumn<bool>("clips");
-    QTest::newRow("at full scale") << 1.0 << true;
+    QTest::newRow("twice full scale, clipped") << 2.0 << true;
     QTest::newRow("3 dB below it") << 0.7 << false;
   }
   void anInputAtFullScaleIsSaidToClip() {
@@ -292,8 +292,9 @@ class ReceiverWindowTest : public ReceiverWindowFixture {
     std::vector<float> tone(std::size_t(2 * RateHz));
     for (std::size_t i = 0; i < tone.size(); ++i) {
       const bool keyed = (i / std::size_t(0.24 * RateHz)) % 2 == 0;
-      tone[i] = keyed ? float(amplitude * std::sin(2 * std::numbers::pi * 800 * double(i) / RateHz))
-                      : 0.0F;
+      const double sample = amplitude * std::sin(2 * std::numbers::pi * 800 * double(i) / RateHz);
+      // An input turned up too far stops at full scale.
+      tone[i] = keyed ? float(std::clamp(sample, -1.0, 1.0)) : 0.0F;
     }
     LiveDecoder *live = receiver->listenWithoutDevice(RateHz);
     const std::size_t block = std::size_t(RateHz / 100);
