@@ -107,8 +107,10 @@ class VarnockDecodeRecordingTest : public QObject {
     QTest::addColumn<QByteArray>("message");
     QTest::newRow("a record") << QStringList{} << BeaconLine(DecodeCodes).toUtf8() << 0
                               << QByteArray();
-    QTest::newRow("no record") << QStringList{} << QByteArray("hello\n") << 1 << QByteArray();
-    QTest::newRow("empty input") << QStringList{} << QByteArray() << 1 << QByteArray();
+    QTest::newRow("no record") << QStringList{} << QByteArray("hello\n") << 1
+                               << QByteArray("no beacon line found in standard input\n");
+    QTest::newRow("empty input") << QStringList{} << QByteArray() << 1
+                                 << QByteArray("no beacon line found in standard input\n");
     QTest::newRow("missing file") << QStringList{"/nonexistent/pass.log"} << QByteArray() << 2
                                   << QByteArray("cannot read /nonexistent/pass.log: No such file");
     QTest::newRow("a folder") << QStringList{"/"} << QByteArray() << 2
@@ -133,6 +135,38 @@ class VarnockDecodeRecordingTest : public QObject {
                                         << QByteArray("--follow reads text logs");
     QTest::newRow("follow with --audio") << QStringList{"--follow", "--audio"} << QByteArray() << 2
                                          << QByteArray("--follow reads text logs");
+    // What would be ignored is refused, saying why; what finds nothing says so.
+    QByteArray noise(4096, Qt::Uninitialized);
+    std::mt19937 random(5);
+    for (char &byte : noise) byte = char(random());
+    const QString bytes = WriteFile(m_dir, "random.bin", noise);
+    const QByteArray usage = "\nTry 'varnock-decode --help'.\n";
+    QTest::newRow("random bytes") << QStringList{bytes} << QByteArray() << 1
+                                  << "varnock-decode: no beacon line found in " + bytes.toUtf8() +
+                                         "\n";
+    QTest::newRow("a recording piped in as a log")
+        << QStringList() << contentsOf(m_flac) << 1
+        << QByteArray(
+               "varnock-decode: standard input looks like FLAC sound, not a log: --audio "
+               "reads it as a recording\n");
+    const QByteArray recordAlone =
+        "varnock-decode: --record chooses the values that end a "
+        "report: it goes with --format report" +
+        usage;
+    QTest::newRow("--record with text")
+        << QStringList{"--record", "2", "-"} << sentLog() << 2 << recordAlone;
+    QTest::newRow("--record with csv")
+        << QStringList{"--format", "csv", "--record", "2", "-"} << sentLog() << 2 << recordAlone;
+    QTest::newRow("--channel with json")
+        << QStringList{"--format", "json", "--channel", "2", "-"} << sentLog() << 2
+        << "varnock-decode: --channel writes one channel as text, one value a line, or as csv "
+           "with the time of each record; not as json or a report" +
+               usage;
+    QTest::newRow("one --start for two recordings")
+        << QStringList{"--start", "2014-10-17T20:14:00Z", m_wav, m_flac} << QByteArray() << 2
+        << "varnock-decode: --start is given once for 2 recordings: give it once for each "
+           "recording, in the order the recordings are named" +
+               usage;
   }
   void exitStatusTellsWhatHappened() {
     QFETCH(QStringList, arguments);
@@ -476,64 +510,6 @@ class VarnockDecodeRecordingTest : public QObject {
     QVERIFY(records[0]["utc"].toString().startsWith(QStringLiteral("2014-10-17T20:14:0")));
     QVERIFY(!records[2].contains("utc"));
     QVERIFY(records[3]["utc"].toString().startsWith(QStringLiteral("2014-10-18T08:00:0")));
-  }
-
-  // What would be ignored is refused, saying why; what finds nothing says so.
-  void nothingIsIgnoredOrFoundWithoutAWord_data() {
-    QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QByteArray>("input");
-    QTest::addColumn<int>("exitCode");
-    QTest::addColumn<QByteArray>("err");
-    const QString log = WriteFile(m_dir, "chatter.log", "CQ CQ de DL1ABC\n73\n");
-    const QString empty = WriteFile(m_dir, "empty.log", {});
-    QByteArray noise(4096, Qt::Uninitialized);
-    std::mt19937 random(5);
-    for (char &byte : noise) byte = char(random());
-    const QString bytes = WriteFile(m_dir, "random.bin", noise);
-    const QByteArray usage = "\nTry 'varnock-decode --help'.\n";
-    QTest::newRow("a log without a beacon line")
-        << QStringList{log} << QByteArray() << 1
-        << "varnock-decode: no beacon line found in " + log.toUtf8() + "\n";
-    QTest::newRow("an empty log") << QStringList{empty} << QByteArray() << 1
-                                  << "varnock-decode: no beacon line found in " + empty.toUtf8() +
-                                         "\n";
-    QTest::newRow("random bytes") << QStringList{bytes} << QByteArray() << 1
-                                  << "varnock-decode: no beacon line found in " + bytes.toUtf8() +
-                                         "\n";
-    QTest::newRow("a recording piped in as a log")
-        << QStringList() << contentsOf(m_flac) << 1
-        << QByteArray(
-               "varnock-decode: standard input looks like FLAC sound, not a log: --audio "
-               "reads it as a recording\n");
-    const QByteArray recordAlone =
-        "varnock-decode: --record chooses the values that end a "
-        "report: it goes with --format report" +
-        usage;
-    QTest::newRow("--record with text")
-        << QStringList{"--record", "2", "-"} << sentLog() << 2 << recordAlone;
-    QTest::newRow("--record with csv")
-        << QStringList{"--format", "csv", "--record", "2", "-"} << sentLog() << 2 << recordAlone;
-    QTest::newRow("--channel with json")
-        << QStringList{"--format", "json", "--channel", "2", "-"} << sentLog() << 2
-        << "varnock-decode: --channel writes one channel as text, one value a line, or as csv "
-           "with the time of each record; not as json or a report" +
-               usage;
-    QTest::newRow("one --start for two recordings")
-        << QStringList{"--start", "2014-10-17T20:14:00Z", m_wav, m_flac} << QByteArray() << 2
-        << "varnock-decode: --start is given once for 2 recordings: give it once for each "
-           "recording, in the order the recordings are named" +
-               usage;
-  }
-
-  void nothingIsIgnoredOrFoundWithoutAWord() {
-    QFETCH(QStringList, arguments);
-    QFETCH(QByteArray, input);
-    QFETCH(int, exitCode);
-    QFETCH(QByteArray, err);
-    const DecodeResult result = RunDecode(arguments, input);
-    QCOMPARE(result.exitCode, exitCode);
-    QCOMPARE(result.err, err);
-    QCOMPARE(result.out, QByteArray());
   }
 
   // One channel as csv: when each record was heard, its value and its file.
