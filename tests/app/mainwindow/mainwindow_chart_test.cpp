@@ -2,6 +2,7 @@
 // The chart selectors and the chart, through the real window.
 #include "app/shared/colours.h"
 #include "beaconlines.h"
+#include "heardat.h"
 #include "mainwindow_fixture.h"
 
 #include <QApplication>
@@ -18,20 +19,11 @@
 using namespace varnock;
 using varnock::testing::BeaconLine;
 using varnock::testing::FiveGoodLines;
+using varnock::testing::HeardAt;
 
 namespace {
 /// The chart's points as record → value, over all its line segments.
 using Points = QMap<double, double>;
-
-/// A frame heard `seconds` into the sound, at `utc` where that is known.
-FromSound heardAt(double seconds, std::optional<QDateTime> utc = std::nullopt) {
-  FromSound sound;
-  sound.seconds = seconds;
-  sound.utc = utc;
-  sound.confidence = 1;
-  sound.pitchHz = 900;
-  return sound;
-}
 
 /// The normalised line of `codes`, as the decoder gives a frame heard in sound.
 QString normalized(const QStringList &codes) { return BeaconLine(codes).remove(u' '); }
@@ -150,10 +142,10 @@ class MainWindowChartTest : public MainWindowFixture {
   // it was heard: not the line's value under the pointer.
   void theTipTellsTheRecordsValueAsItsBoxShowsIt() {
     m_window->appendHeardLines(
-        {{normalized(codesWithTemperature("TAE")), heardAt(1040.0)},
+        {{normalized(codesWithTemperature("TAE")), HeardAt(1040.0)},
          {normalized(codesWithTemperature("AET")),
-          heardAt(1096.4, QDateTime(QDate(2024, 5, 1), QTime(12, 18, 16), Qt::UTC))},
-         {normalized(codesWithTemperature("AUE")), heardAt(1152.0)}});
+          HeardAt(1096.4, QDateTime(QDate(2024, 5, 1), QTime(12, 18, 16), Qt::UTC))},
+         {normalized(codesWithTemperature("AUE")), HeardAt(1152.0)}});
     QCOMPARE(m_window->records().recordCount(), 3);
     QScrollBar *selector = find<QScrollBar>(QStringLiteral("HScroll1"));
     selector->setValue(2);

@@ -2,6 +2,7 @@
 // Pasting beacon lines and stepping through the records, through the real window.
 #include "app/shared/accessibleinterfaces.h"
 #include "beaconlines.h"
+#include "heardat.h"
 #include "mainwindow_fixture.h"
 
 #include <QClipboard>
@@ -16,21 +17,13 @@
 using namespace varnock;
 using varnock::testing::BeaconLine;
 using varnock::testing::FiveGoodLines;
+using varnock::testing::HeardAt;
 
 namespace {
 const QString Crlf = QStringLiteral("\r\n");
 
 QStringList recordCodes(int record) { return FiveGoodLines()[record - 1].split(u' ').mid(3, 13); }
 
-/// A frame heard `seconds` into the sound, at `utc` where that is known.
-FromSound heardAt(double seconds, std::optional<QDateTime> utc = std::nullopt) {
-  FromSound sound;
-  sound.seconds = seconds;
-  sound.utc = utc;
-  sound.confidence = 1;
-  sound.pitchHz = 900;
-  return sound;
-}
 }  // namespace
 
 class MainWindowRecordsTest : public MainWindowFixture {
@@ -244,7 +237,7 @@ class MainWindowRecordsTest : public MainWindowFixture {
     QFETCH(QString, notKept);
     pasteArea()->setPlainText(typedBefore);
     const QString heard = FiveGoodLines()[0].remove(u' ');
-    m_window->appendHeardLines({{heard, heardAt(2.0)}, {heard, heardAt(60.0)}});
+    m_window->appendHeardLines({{heard, HeardAt(2.0)}, {heard, HeardAt(60.0)}});
     QCOMPARE(m_window->records().recordCount(), 2);
 
     QStringList lines;
@@ -269,8 +262,8 @@ class MainWindowRecordsTest : public MainWindowFixture {
   void theRecordOnShowSaysWhenItWasHeard() {
     const QString line = FiveGoodLines()[1].remove(u' ');
     m_window->appendHeardLines(
-        {{line, heardAt(2.04, QDateTime(QDate(2024, 5, 1), QTime(12, 0, 2), Qt::UTC))},
-         {line, heardAt(60.0)}});
+        {{line, HeardAt(2.04, QDateTime(QDate(2024, 5, 1), QTime(12, 0, 2), Qt::UTC))},
+         {line, HeardAt(60.0)}});
     pasteArea()->moveCursor(QTextCursor::End);
     pasteArea()->insertPlainText(FiveGoodLines()[0]);
     QCOMPARE(m_window->records().recordCount(), 3);
