@@ -6,6 +6,7 @@
 
 #include "audio/band/keyedsignals.h"
 #include "audio/common/decodertime.h"
+#include "audio/common/pagedallocator.h"
 #include "audio/ear.h"
 
 #include <deque>
@@ -114,7 +115,9 @@ class EarPool {
   std::vector<Pending> m_pending;
 
   static constexpr long long replaySamples() { return (long long)(ReplaySeconds * DecoderRateHz); }
-  std::vector<float> m_recent;  // the last ReplaySeconds or more of sound
+  // The last ReplaySeconds or more of sound. In pages of its own: the blocks it leaves
+  // behind as it grows would have malloc keep blocks of their size in its heap.
+  std::vector<float, PagedAllocator<float>> m_recent;
   long long m_recentFirst = 0;  // its first sample's index: always a whole block
   long long m_samples = 0;
   double m_firstToneHz = 0;  // where the first ear last had a tone

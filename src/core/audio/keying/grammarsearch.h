@@ -4,6 +4,7 @@
 // The search over the keying for the way it best fits a grammar: the dynamic programme
 // of a hidden semi-Markov model, advanced one grid step at a time.
 
+#include "audio/common/pagedallocator.h"
 #include "audio/keying/keyinggrammar.h"
 
 #include <cstdint>
@@ -111,9 +112,10 @@ class GrammarSearch {
   std::vector<std::vector<int>> m_mergeInputs;  // per merge, the states it takes the best of
   std::vector<float> m_penalties;               // per state and run length: the timing's price
   // Rings of the last steps, per state and then per merge: the scores apart from the
-  // paths, so that the search over run lengths reads only the scores.
-  std::vector<float> m_values;
-  std::vector<Path> m_paths;
+  // paths, so that the search over run lengths reads only the scores. A frame's are
+  // made and freed for every frame, and large: they take pages of their own.
+  std::vector<float, PagedAllocator<float>> m_values;
+  std::vector<Path, PagedAllocator<Path>> m_paths;
   // Per slot: all steps (history) or a ring.
   std::vector<std::vector<SlotEnd>> m_slotEnds;
   // With history, each slot's ends from the first step it ended at: a slot ends only
