@@ -31,7 +31,7 @@ struct DecodeOptions {
   QString outputFile;  ///< empty: standard output
   QChar localeSeparator = u'.';
   /// With it, records heard at a known UTC get where the satellite was (csv and json).
-  std::optional<OrbitSource> orbit;
+  std::optional<orbit::StationOrbit> orbit;
   bool store = false;            ///< every record into the archive, before it is written out
   bool history = false;          ///< the archive's records rather than the inputs'
   std::optional<qint64> fromMs;  ///< the history from this UTC on

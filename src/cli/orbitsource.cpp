@@ -5,7 +5,7 @@
 
 namespace varnock::cli {
 
-std::optional<OrbitSource> LoadOrbit(const OrbitOptions &options, QString &problem) {
+std::optional<orbit::StationOrbit> LoadOrbit(const OrbitOptions &options, QString &problem) {
   if (!options.station) {
     problem = QStringLiteral("--station is needed: a locator (JO22nc) or latitude,longitude");
     return std::nullopt;
@@ -23,14 +23,7 @@ std::optional<OrbitSource> LoadOrbit(const OrbitOptions &options, QString &probl
   }
   const std::optional<orbit::Sgp4> model = orbit::Sgp4::FromElements(*set, problem);
   if (!model) return std::nullopt;
-  return OrbitSource{*set, orbit::Tracker(*model, *options.station), options.beaconHz};
-}
-
-std::optional<RecordGeometry> GeometryAt(const OrbitSource &orbit, const QDateTime &utc) {
-  const std::optional<orbit::LookAngles> look = orbit.tracker.look(orbit::UtcSecondsFrom(utc));
-  if (!look) return std::nullopt;
-  return RecordGeometry{look->azimuthDeg, look->elevationDeg, look->rangeKm,
-                        orbit::DopplerShiftHz(orbit.beaconHz, look->rangeRateKmPerS)};
+  return orbit::StationOrbit{*set, orbit::Tracker(*model, *options.station), options.beaconHz};
 }
 
 }  // namespace varnock::cli

@@ -6,7 +6,7 @@
 
 #include "orbit/elementset.h"
 #include "orbit/station.h"
-#include "orbit/tracker.h"
+#include "orbit/stationorbit.h"
 
 #include <QDateTime>
 #include <QString>
@@ -22,24 +22,8 @@ struct OrbitOptions {
   double beaconHz = orbit::Xw1BeaconHz;
 };
 
-struct OrbitSource {
-  orbit::ElementSet set;
-  orbit::Tracker tracker;
-  double beaconHz;
-};
-
 /// The element set and station made into a tracker; nothing, with the reason in
 /// `problem`, when there is no station, no readable set or only a deep-space one.
-std::optional<OrbitSource> LoadOrbit(const OrbitOptions &options, QString &problem);
-
-/// Where the satellite was from the station when a record was heard.
-struct RecordGeometry {
-  double azimuthDeg;
-  double elevationDeg;
-  double rangeKm;
-  double dopplerHz;
-};
-
-std::optional<RecordGeometry> GeometryAt(const OrbitSource &orbit, const QDateTime &utc);
+std::optional<orbit::StationOrbit> LoadOrbit(const OrbitOptions &options, QString &problem);
 
 }  // namespace varnock::cli

@@ -30,7 +30,7 @@ QString degrees(double value, QChar separator, int decimals = 1) {
   return text;
 }
 
-QString textTable(const orbit::PassPrediction &prediction, const OrbitSource &orbit,
+QString textTable(const orbit::PassPrediction &prediction, const orbit::StationOrbit &orbit,
                   QChar separator) {
   const QString satellite =
       orbit.set.name.isEmpty()
@@ -98,7 +98,7 @@ void say(std::FILE *err, const QString &message) {
 
 int RunPasses(const PassesOptions &options, std::FILE *out, std::FILE *err) {
   QString problem;
-  const std::optional<OrbitSource> orbit = LoadOrbit(options.orbit, problem);
+  const std::optional<orbit::StationOrbit> orbit = LoadOrbit(options.orbit, problem);
   if (!orbit) {
     say(err, problem);
     return UsageOrInputError;

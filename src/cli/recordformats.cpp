@@ -29,10 +29,10 @@ double roundedToMilliseconds(double seconds) { return std::round(seconds * 1000)
 QString isoUtc(const QDateTime &utc) { return utc.toUTC().toString(Qt::ISODateWithMs); }
 
 /// Where the satellite was when a record with a UTC was heard, given an orbit.
-std::optional<RecordGeometry> geometryOf(const OrbitSource *orbit,
-                                         const std::optional<FromSound> &sound) {
+std::optional<orbit::RecordGeometry> geometryOf(const orbit::StationOrbit *orbit,
+                                                const std::optional<FromSound> &sound) {
   if (!orbit || !sound || !sound->utc) return std::nullopt;
-  return GeometryAt(*orbit, *sound->utc);
+  return orbit::GeometryAt(*orbit, orbit::UtcSecondsFrom(*sound->utc));
 }
 
 /// Angles and range to a tenth, the Doppler to the hertz: finer than the element set knows.
@@ -41,7 +41,7 @@ double tenths(double value) { return std::round(value * 10.0) / 10.0; }
 const QStringList GeometryFields = {QStringLiteral("azimuth"), QStringLiteral("elevation"),
                                     QStringLiteral("range_km"), QStringLiteral("doppler_hz")};
 
-QList<double> geometryValues(const RecordGeometry &geometry) {
+QList<double> geometryValues(const orbit::RecordGeometry &geometry) {
   return {tenths(geometry.azimuthDeg), tenths(geometry.elevationDeg), tenths(geometry.rangeKm),
           std::round(geometry.dopplerHz)};
 }
@@ -93,7 +93,7 @@ class ChannelFormat : public RecordFormat {
 
 class CsvFormat : public RecordFormat {
  public:
-  CsvFormat(std::optional<ChannelIndex> channel, const OrbitSource *orbit)
+  CsvFormat(std::optional<ChannelIndex> channel, const orbit::StationOrbit *orbit)
       : m_channel(channel), m_orbit(orbit) {}
   QByteArray header() override {
     QStringList cells = {QStringLiteral("record"), QStringLiteral("time (s)"),
@@ -123,7 +123,7 @@ class CsvFormat : public RecordFormat {
     if (sound && sound->utc) add(isoUtc(*sound->utc));
     row.append(u',');
     if (m_orbit) {
-      const std::optional<RecordGeometry> geometry = geometryOf(m_orbit, sound);
+      const std::optional<orbit::RecordGeometry> geometry = geometryOf(m_orbit, sound);
       for (int i = 0; i < GeometryFields.size(); ++i) {
         if (geometry) add(QString::number(geometryValues(*geometry).at(i)));
         row.append(u',');
@@ -158,14 +158,14 @@ class CsvFormat : public RecordFormat {
 
  private:
   std::optional<ChannelIndex> m_channel;  // only this channel's column, without the line
-  const OrbitSource *m_orbit;
+  const orbit::StationOrbit *m_orbit;
 };
 
 /// JSON Lines: one object per record; one from a recording also says when it was heard and
 /// how sure the decoder is of it.
 class JsonFormat : public RecordFormat {
  public:
-  explicit JsonFormat(const OrbitSource *orbit) : m_orbit(orbit) {}
+  explicit JsonFormat(const orbit::StationOrbit *orbit) : m_orbit(orbit) {}
   void record(qint64 number, const QString &file, const QString &normalizedLine,
               const std::optional<FromSound> &sound, QByteArray &out) override {
     const QJsonArray channels = archive::DecodedChannelsJson(normalizedLine);
@@ -181,7 +181,7 @@ class JsonFormat : public RecordFormat {
       // To the hertz: the tone is measured to a few.
       if (sound->pitchHz) object.insert(QStringLiteral("pitch"), std::round(*sound->pitchHz));
     }
-    if (const std::optional<RecordGeometry> geometry = geometryOf(m_orbit, sound)) {
+    if (const std::optional<orbit::RecordGeometry> geometry = geometryOf(m_orbit, sound)) {
       const QList<double> values = geometryValues(*geometry);
       for (int i = 0; i < GeometryFields.size(); ++i) {
         object.insert(GeometryFields.at(i), values.at(i));
@@ -192,7 +192,7 @@ class JsonFormat : public RecordFormat {
   }
 
  private:
-  const OrbitSource *m_orbit;
+  const orbit::StationOrbit *m_orbit;
 };
 
 /// The report file Save writes. It needs every display line before the values, so it
@@ -229,7 +229,7 @@ class ReportFormat : public RecordFormat {
 std::unique_ptr<RecordFormat> MakeRecordFormat(FormatKind kind, QChar localeSeparator,
                                                std::optional<ChannelIndex> channel,
                                                qint64 reportRecord, bool namesFiles,
-                                               const OrbitSource *orbit) {
+                                               const orbit::StationOrbit *orbit) {
   if (kind == FormatKind::Csv) return std::make_unique<CsvFormat>(channel, orbit);
   if (channel) return std::make_unique<ChannelFormat>(*channel);
   switch (kind) {

@@ -49,6 +49,6 @@ class RecordFormat {
 std::unique_ptr<RecordFormat> MakeRecordFormat(FormatKind kind, QChar localeSeparator,
                                                std::optional<ChannelIndex> channel,
                                                qint64 reportRecord, bool namesFiles,
-                                               const OrbitSource *orbit = nullptr);
+                                               const orbit::StationOrbit *orbit = nullptr);
 
 }  // namespace varnock::cli

@@ -218,7 +218,9 @@ std::unique_ptr<Archive> Archive::open(const QString &path, Purpose purpose,
 
 ArchiveProblem Archive::problemOfFailure() {
   const std::optional<SqliteFailure> failure = m_database->takeFailure();
-  m_sourceIds.clear();  // ids from a rolled-back transaction name nothing
+  // Ids from a rolled-back transaction name nothing.
+  m_sourceIds.clear();
+  m_elementSetIds.clear();
   if (!failure) return problem(ArchiveProblem::Kind::Failed, m_path, {});
   ArchiveProblem found = ProblemOf(m_path, *failure);
   if (found.leavesFileAsItIs() && LogHoldsFrames(m_path)) m_database->keepFileUntouchedOnClose();
@@ -244,6 +246,7 @@ std::optional<ArchiveProblem> Archive::commit() {
 void Archive::rollback() {
   m_transaction.reset();
   m_sourceIds.clear();
+  m_elementSetIds.clear();
   m_database->takeFailure();
 }
 

@@ -103,6 +103,8 @@ class Archive {
                                                   const QList<int> &channels);
   /// Every source stored, by its id.
   std::variant<QHash<qint64, Source>, ArchiveProblem> sources();
+  /// Every element set kept, by its id (ArchivedRecord::elementSetId).
+  std::variant<QHash<qint64, KeptElementSet>, ArchiveProblem> elementSets();
 
   /// The connection, for the parts of the archive in other files and for tests.
   Database &database() { return *m_database; }
@@ -120,6 +122,9 @@ class Archive {
   std::optional<Stored> improveReading(qint64 readingId, qint64 recordId, const QString &oldLine,
                                        const Reading &reading);
   std::optional<qint64> addRecord(const Reading &reading);
+  /// Gives a record without geometry the reading's, where the reading is of its UTC.
+  bool fillGeometry(qint64 record, const Reading &reading);
+  std::optional<qint64> elementSetId(const KeptElementSet &set);
   bool addReading(qint64 record, qint64 source, const Reading &reading);
   bool mergeRecordLine(qint64 record);
   std::optional<QHash<qint64, Source>> loadSources();
@@ -129,7 +134,8 @@ class Archive {
   std::unique_ptr<Statements> m_statements;
   std::unique_ptr<Transaction> m_transaction;
   int m_version = 0;
-  QHash<QString, qint64> m_sourceIds;  // by kind, name and content, as stored
+  QHash<QString, qint64> m_sourceIds;      // by kind, name and content, as stored
+  QHash<QString, qint64> m_elementSetIds;  // by their two lines, as stored
 };
 
 /// A problem as the value of a variant that holds a result or a problem.

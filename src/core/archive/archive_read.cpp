@@ -18,7 +18,7 @@ namespace {
 constexpr const char *RecordColumns =
     "SELECT r.id, r.utc_ms, r.line, r.azimuth_deg, r.elevation_deg, r.range_km, r.doppler_hz, "
     "g.source_id, g.line, g.utc_ms, g.offset_s, g.pitch_hz, g.snr_db, g.wpm, g.confidence, "
-    "g.unreadable_groups, g.heard_as, g.text_key "
+    "g.unreadable_groups, g.heard_as, g.text_key, r.element_set_id "
     "FROM record r JOIN reading g ON g.record_id = r.id ";
 constexpr const char *ReadingOrder = "g.unreadable_groups, g.confidence DESC, g.id";
 
@@ -70,6 +70,7 @@ bool groupRecords(Statement &query, const QHash<qint64, Source> &sources,
       current->line = query.text(2);
       current->geometry = {query.optionalReal(3), query.optionalReal(4), query.optionalReal(5),
                            query.optionalReal(6)};
+      current->elementSetId = query.optionalInteger(18);
     }
     current->readings.append(readingFrom(query, sources));
   }
@@ -100,6 +101,18 @@ std::optional<QHash<qint64, Source>> Archive::loadSources() {
 std::variant<QHash<qint64, Source>, ArchiveProblem> Archive::sources() {
   if (auto sources = loadSources()) return *sources;
   return problemOfFailure();
+}
+
+std::variant<QHash<qint64, KeptElementSet>, ArchiveProblem> Archive::elementSets() {
+  QHash<qint64, KeptElementSet> sets;
+  Statement all = m_database->prepare(
+      "SELECT id, catalogue_number, name, line1, line2, epoch_utc_ms FROM element_set");
+  while (all.next()) {
+    sets.insert(all.integer(0), {int(all.integer(1)), all.optionalText(2).value_or(QString()),
+                                 all.text(3), all.text(4), all.integer(5)});
+  }
+  if (m_database->failed()) return problemOfFailure();
+  return sets;
 }
 
 std::optional<ArchiveProblem> Archive::forEachRecord(

@@ -13,7 +13,7 @@ struct Archive::Statements {
         sourceByName(
             db.prepare("SELECT id FROM source WHERE kind = ?1 AND name = ?2 AND sha256 IS NULL")),
         addSource(db.prepare("INSERT INTO source(kind, name, sha256) VALUES (?1, ?2, ?3)")),
-        readingByTextKey(db.prepare("SELECT 1 FROM reading WHERE text_key = ?1")),
+        readingByTextKey(db.prepare("SELECT record_id FROM reading WHERE text_key = ?1")),
         readingNearOffset(
             db.prepare("SELECT id, record_id, line FROM reading WHERE source_id = ?1 AND offset_s "
                        "BETWEEN ?2 - ?3 AND ?2 + ?3 ORDER BY abs(offset_s - ?2), id LIMIT 1")),
@@ -23,7 +23,18 @@ struct Archive::Statements {
         readingOfSource(
             db.prepare("SELECT id, line FROM reading WHERE record_id = ?1 AND source_id = ?2 "
                        "ORDER BY id LIMIT 1")),
-        addRecord(db.prepare("INSERT INTO record(utc_ms, line) VALUES (?1, ?2)")),
+        addRecord(db.prepare(
+            "INSERT INTO record(utc_ms, line, azimuth_deg, elevation_deg, range_km, doppler_hz, "
+            "element_set_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)")),
+        // Only a record without any geometry, and only at its own time.
+        fillGeometry(
+            db.prepare("UPDATE record SET azimuth_deg = ?3, elevation_deg = ?4, range_km = ?5, "
+                       "doppler_hz = ?6, element_set_id = ?7 WHERE id = ?1 AND utc_ms = ?2 AND "
+                       "azimuth_deg IS NULL AND elevation_deg IS NULL AND range_km IS NULL AND "
+                       "doppler_hz IS NULL")),
+        elementSetByLines(db.prepare("SELECT id FROM element_set WHERE line1 = ?1 AND line2 = ?2")),
+        addElementSet(db.prepare("INSERT INTO element_set(catalogue_number, name, line1, line2, "
+                                 "epoch_utc_ms) VALUES (?1, ?2, ?3, ?4, ?5)")),
         addReading(db.prepare(
             "INSERT INTO reading(record_id, source_id, line, utc_ms, offset_s, text_key, "
             "pitch_hz, snr_db, wpm, confidence, unreadable_groups, heard_as, stored_utc_ms) "
@@ -44,6 +55,9 @@ struct Archive::Statements {
   Statement recordsNearTime;
   Statement readingOfSource;
   Statement addRecord;
+  Statement fillGeometry;
+  Statement elementSetByLines;
+  Statement addElementSet;
   Statement addReading;
   Statement improveReading;
   Statement readingLines;

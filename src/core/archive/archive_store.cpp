@@ -8,6 +8,7 @@
 #include <QDateTime>
 
 #include <cmath>
+#include <limits>
 
 namespace varnock::archive {
 
@@ -31,6 +32,29 @@ std::optional<QString> whyNotStorable(const Reading &reading) {
 std::optional<double> finite(std::optional<double> value) {
   if (value && !std::isfinite(*value)) return std::nullopt;
   return value;
+}
+
+/// A value within [low, high], or none: an angle past its range is no angle.
+std::optional<double> within(std::optional<double> value, double low, double high) {
+  value = finite(value);
+  if (value && (*value < low || *value > high)) return std::nullopt;
+  return value;
+}
+
+/// The geometry a reading brings that the archive may keep: only at a known UTC, and
+/// only values that can be what they say.
+Geometry storableGeometry(const Reading &reading) {
+  if (!reading.utcMs) return {};
+  const Geometry &given = reading.geometry;
+  return {within(given.azimuthDeg, 0, 360), within(given.elevationDeg, -90, 90),
+          within(given.rangeKm, 0, std::numeric_limits<double>::max()), finite(given.dopplerHz)};
+}
+
+void bindGeometry(Statement &statement, int firstPlace, const Geometry &geometry) {
+  statement.bindReal(firstPlace, geometry.azimuthDeg)
+      .bindReal(firstPlace + 1, geometry.elevationDeg)
+      .bindReal(firstPlace + 2, geometry.rangeKm)
+      .bindReal(firstPlace + 3, geometry.dopplerHz);
 }
 
 QString sourceKey(const Source &source) {
@@ -98,7 +122,9 @@ std::optional<Stored> Archive::storeReading(const Reading &reading) {
     Statement &byKey = m_statements->readingByTextKey;
     byKey.bindBlob(1, reading.textKey);
     if (byKey.next()) {
+      const qint64 recordId = byKey.integer(0);
       byKey.reset();
+      if (!fillGeometry(recordId, reading)) return std::nullopt;
       return Stored::AlreadyThere;
     }
     if (m_database->failed()) return std::nullopt;
@@ -151,7 +177,8 @@ std::optional<Stored> Archive::storeByTime(const Reading &reading, qint64 source
       return improveReading(readingId, candidate.id, line, reading);
     }
     if (m_database->failed()) return std::nullopt;
-    if (!addReading(candidate.id, source, reading) || !mergeRecordLine(candidate.id)) {
+    if (!addReading(candidate.id, source, reading) || !mergeRecordLine(candidate.id) ||
+        !fillGeometry(candidate.id, reading)) {
       return std::nullopt;
     }
     return Stored::NewSource;
@@ -161,6 +188,7 @@ std::optional<Stored> Archive::storeByTime(const Reading &reading, qint64 source
 
 std::optional<Stored> Archive::improveReading(qint64 readingId, qint64 recordId,
                                               const QString &oldLine, const Reading &reading) {
+  if (!fillGeometry(recordId, reading)) return std::nullopt;
   // A later reading of the same place that reads more of the frame, and agrees with what
   // was read before, takes its place; anything else keeps what was stored first.
   const int before = UnreadableGroups(oldLine);
@@ -175,10 +203,58 @@ std::optional<Stored> Archive::improveReading(qint64 readingId, qint64 recordId,
 }
 
 std::optional<qint64> Archive::addRecord(const Reading &reading) {
+  const Geometry geometry = storableGeometry(reading);
+  std::optional<qint64> set;
+  if (geometry.known() && reading.elementSet) {
+    set = elementSetId(*reading.elementSet);
+    if (m_database->failed()) return std::nullopt;
+  }
   Statement &add = m_statements->addRecord;
   add.bindInt(1, reading.utcMs).bindText(2, reading.line);
+  bindGeometry(add, 3, geometry);
+  add.bindInt(7, set);
   if (!add.run()) return std::nullopt;
   return m_database->lastInsertId();
+}
+
+bool Archive::fillGeometry(qint64 record, const Reading &reading) {
+  const Geometry geometry = storableGeometry(reading);
+  if (!geometry.known()) return true;
+  std::optional<qint64> set;
+  if (reading.elementSet) {
+    set = elementSetId(*reading.elementSet);
+    if (m_database->failed()) return false;
+  }
+  Statement &fill = m_statements->fillGeometry;
+  fill.bindInt(1, record).bindInt(2, *reading.utcMs);
+  bindGeometry(fill, 3, geometry);
+  fill.bindInt(7, set);
+  return fill.run();
+}
+
+std::optional<qint64> Archive::elementSetId(const KeptElementSet &set) {
+  if (set.line1.isEmpty() || set.line2.isEmpty()) return std::nullopt;
+  const QString key = set.line1 + u'\n' + set.line2;
+  if (const auto known = m_elementSetIds.constFind(key); known != m_elementSetIds.cend()) {
+    return *known;
+  }
+  Statement &find = m_statements->elementSetByLines;
+  find.bindText(1, set.line1).bindText(2, set.line2);
+  std::optional<qint64> id;
+  if (find.next()) {
+    id = find.integer(0);
+    find.reset();
+  } else if (!m_database->failed()) {
+    Statement &add = m_statements->addElementSet;
+    add.bindInt(1, qint64(set.catalogueNumber))
+        .bindOptionalText(2, set.name.isEmpty() ? std::nullopt : std::optional(set.name))
+        .bindText(3, set.line1)
+        .bindText(4, set.line2)
+        .bindInt(5, set.epochUtcMs);
+    if (add.run()) id = m_database->lastInsertId();
+  }
+  if (id) m_elementSetIds.insert(key, *id);
+  return id;
 }
 
 bool Archive::addReading(qint64 record, qint64 source, const Reading &reading) {

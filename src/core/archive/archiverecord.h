@@ -44,6 +44,29 @@ struct Measurements {
   friend bool operator==(const Measurements &, const Measurements &) = default;
 };
 
+/// Where the satellite was at the frame, seen from the station; none where not known.
+struct Geometry {
+  std::optional<double> azimuthDeg;    ///< from true north through east, 0..360
+  std::optional<double> elevationDeg;  ///< above the horizon, -90..90
+  std::optional<double> rangeKm;
+  std::optional<double> dopplerHz;  ///< on the beacon's downlink
+
+  bool known() const { return azimuthDeg || elevationDeg || rangeKm || dopplerHz; }
+  friend bool operator==(const Geometry &, const Geometry &) = default;
+};
+
+/// An orbital element set as the archive keeps it, so that the geometry of the records
+/// worked out with it can be worked out again. One set is kept once, by its two lines.
+struct KeptElementSet {
+  int catalogueNumber = 0;
+  QString name;  ///< the line before the set; empty for a two-line set
+  QString line1;
+  QString line2;
+  qint64 epochUtcMs = 0;  ///< the set's epoch, milliseconds since 1970 UTC
+
+  friend bool operator==(const KeptElementSet &, const KeptElementSet &) = default;
+};
+
 /// One source's reading of a frame, as it goes in.
 struct Reading {
   QString line;                 ///< normalised, 52 characters; "???" for each group not read
@@ -55,6 +78,11 @@ struct Reading {
   /// (TextKeys). The same key is the same reading.
   QByteArray textKey;
   Measurements measured;
+  /// Where the satellite was at `utcMs`; kept only with a UTC. A record takes it from its
+  /// first reading, or from a later one of exactly its own UTC where it had none.
+  Geometry geometry;
+  /// The set the geometry was worked out with.
+  std::optional<KeptElementSet> elementSet;
 };
 
 /// What storing one reading did.
@@ -76,14 +104,6 @@ struct ArchivedReading {
   int unreadableGroups = 0;
 };
 
-/// Where the satellite was at the frame, seen from the station; none until worked out.
-struct Geometry {
-  std::optional<double> azimuthDeg;
-  std::optional<double> elevationDeg;
-  std::optional<double> rangeKm;
-  std::optional<double> dopplerHz;
-};
-
 /// A record: one frame, its line as every source together read it, and each reading,
 /// the best first (the fewest unreadable groups, then the most confident).
 struct ArchivedRecord {
@@ -91,6 +111,7 @@ struct ArchivedRecord {
   std::optional<qint64> utcMs;
   QString line;
   Geometry geometry;
+  std::optional<qint64> elementSetId;  ///< the set it was worked out with (elementSets())
   QList<ArchivedReading> readings;
 };
 

@@ -4,6 +4,8 @@
 #include "archive/textkeys.h"
 #include "records/telemetryline.h"
 
+#include <cmath>
+
 namespace varnock::archive {
 
 Reading HeardReading(const QString &normalizedLine, const FromSound &sound) {
@@ -26,6 +28,23 @@ Reading TextReading(const QString &normalizedLine, const Source &source, const Q
   reading.textKey = textKey;
   reading.utcMs = utcMs;
   return reading;
+}
+
+void AddGeometry(Reading &reading, const orbit::StationOrbit &orbit) {
+  reading.geometry = {};
+  reading.elementSet.reset();
+  if (!reading.utcMs) return;
+  const std::optional<orbit::RecordGeometry> geometry =
+      orbit::GeometryAt(orbit, double(*reading.utcMs) / 1000.0);
+  if (!geometry) return;
+  reading.geometry = {geometry->azimuthDeg, geometry->elevationDeg, geometry->rangeKm,
+                      geometry->dopplerHz};
+  reading.elementSet = KeptSetOf(orbit.set);
+}
+
+KeptElementSet KeptSetOf(const orbit::ElementSet &set) {
+  return {set.catalogueNumber, set.name, set.line1, set.line2,
+          qint64(std::llround(set.epoch * 1000.0))};
 }
 
 QList<std::pair<QString, QByteArray>> KeyedTelemetryLines(QStringView pasteText) {

@@ -4,6 +4,7 @@
 // Readings of the records the program finds: heard in sound, or read in a text.
 
 #include "archive/archiverecord.h"
+#include "orbit/stationorbit.h"
 #include "records/fromsound.h"
 
 #include <QStringView>
@@ -17,6 +18,14 @@ Reading HeardReading(const QString &normalizedLine, const FromSound &sound);
 /// user says when it was received.
 Reading TextReading(const QString &normalizedLine, const Source &source, const QByteArray &textKey,
                     std::optional<qint64> utcMs = std::nullopt);
+
+/// Gives a reading with a UTC where the satellite was then, from the station `orbit` is
+/// made for, and the set that says so. A reading without a UTC, or at an instant the
+/// model gives no position for, is left without: no geometry rather than a wrong one.
+void AddGeometry(Reading &reading, const orbit::StationOrbit &orbit);
+
+/// An element set as the archive keeps it.
+KeptElementSet KeptSetOf(const orbit::ElementSet &set);
 
 /// The normalised lines of a paste area's text (as FindTelemetryLines splits it), each
 /// with its key in that text: the same text pasted again gives the same keys.
