@@ -378,10 +378,12 @@ class Run {
                   const QByteArray &textKey = {}) {
     ++m_records;
     if (m_storer) {
-      m_storer->store(m_records, sound ? archive::HeardReading(normalizedLine, *sound)
-                                       : archive::TextReading(
-                                             normalizedLine,
-                                             {archive::SourceKind::Log, m_logName, {}}, textKey));
+      archive::Reading reading =
+          sound ? archive::HeardReading(normalizedLine, *sound)
+                : archive::TextReading(normalizedLine, {archive::SourceKind::Log, m_logName, {}},
+                                       textKey);
+      if (m_options.storeOrbit) archive::AddGeometry(reading, *m_options.storeOrbit);
+      m_storer->store(m_records, reading);
     }
     writeRecord(normalizedLine, sound);
   }

@@ -32,7 +32,10 @@ struct DecodeOptions {
   QChar localeSeparator = u'.';
   /// With it, records heard at a known UTC get where the satellite was (csv and json).
   std::optional<orbit::StationOrbit> orbit;
-  bool store = false;            ///< every record into the archive, before it is written out
+  bool store = false;  ///< every record into the archive, before it is written out
+  /// Where the satellite was, for records stored with a known UTC: the orbit above, or
+  /// the window's station and orbit settings.
+  std::optional<orbit::StationOrbit> storeOrbit;
   bool history = false;          ///< the archive's records rather than the inputs'
   std::optional<qint64> fromMs;  ///< the history from this UTC on
   std::optional<qint64> toMs;    ///< and up to this one, both included

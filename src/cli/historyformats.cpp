@@ -34,6 +34,10 @@ class HistoryText : public HistoryFormat {
   void record(qint64 number, const archive::ArchivedRecord &record, QByteArray &out) override {
     const QString display = FormatRecordLine(record.line);
     QString text = QStringLiteral("#%1  %2  %3\n").arg(number).arg(utcText(record.utcMs), display);
+    if (record.geometry.known()) {
+      text +=
+          QStringLiteral("    satellite at ") + GeometryText(record.geometry, m_separator) + u'\n';
+    }
     for (const archive::ArchivedReading &reading : record.readings) {
       text += QStringLiteral("    heard ") + ReadingText(reading, m_separator) + u'\n';
     }

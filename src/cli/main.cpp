@@ -105,7 +105,8 @@ struct CommandLineOptions {
       QStringLiteral("store"),
       QStringLiteral("Add every record decoded to the archive, each before it is written out; "
                      "a history export (csv or json) is stored as it was. Nothing is stored "
-                     "twice.")};
+                     "twice. Records heard at a known UTC keep where the satellite was, from "
+                     "--tle and --station or else the window's station and orbit settings.")};
   const QCommandLineOption history{
       QStringLiteral("history"),
       QStringLiteral("Write the archive's records, oldest first, rather than decode inputs; csv "
@@ -314,6 +315,15 @@ Request parseOptions(const QCoreApplication &app) {
   options.history = parser.isSet(given.history);
   options.fromMs = timeFrom(parser, orbitGiven.from, "from");
   options.toMs = timeFrom(parser, given.to, "to");
+  if (options.store) {
+    QString problem;
+    options.storeOrbit = options.orbit ? options.orbit : OrbitFromSettings(problem);
+    if (!problem.isEmpty() && !options.quiet) {
+      std::fprintf(stderr,
+                   "varnock-decode: records are stored without where the satellite was: %s\n",
+                   qPrintable(problem));
+    }
+  }
   if (parser.isSet(given.archive)) {
     options.archivePath = parser.value(given.archive);
   } else if (options.store || options.history) {

@@ -2,6 +2,7 @@
 #include "cli/orbitoptions.h"
 
 #include "cli/instants.h"
+#include "orbitsettings.h"
 
 namespace varnock::cli {
 
@@ -34,6 +35,21 @@ OrbitOptions OrbitOptionsFrom(const QCommandLineParser &parser, const OrbitComma
 
 bool WantsOrbit(const QCommandLineParser &parser, const OrbitCommandLine &given) {
   return parser.isSet(given.station) || parser.isSet(given.tle);
+}
+
+std::optional<orbit::StationOrbit> OrbitFromSettings(QString &problem) {
+  const OrbitSettings settings = OrbitSettings::Load();
+  if (settings.station.isEmpty()) return std::nullopt;
+  OrbitOptions options;
+  options.elementFile = settings.elementFile;
+  options.catalogueNumber = settings.catalogueNumber;
+  options.beaconHz = settings.beaconMHz * 1e6;
+  options.station = orbit::ParseStation(settings.station, problem);
+  if (!options.station) {
+    problem = QStringLiteral("the station in the settings: %1").arg(problem);
+    return std::nullopt;
+  }
+  return LoadOrbit(options, problem);
 }
 
 PassesOptions PassesOptionsFrom(const QCommandLineParser &parser, const OrbitCommandLine &given,

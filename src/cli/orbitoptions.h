@@ -65,6 +65,11 @@ OrbitOptions OrbitOptionsFrom(const QCommandLineParser &parser, const OrbitComma
 /// Whether the orbit is wanted for records: a station or element sets were named.
 bool WantsOrbit(const QCommandLineParser &parser, const OrbitCommandLine &given);
 
+/// The orbit of the window's "Station and orbit" settings: their station, their file or
+/// the kept copy of the last fetched sets, their catalogue number and downlink. Nothing
+/// where no station is set, or, with the reason in `problem`, where none can be made.
+std::optional<orbit::StationOrbit> OrbitFromSettings(QString &problem);
+
 /// The --passes run as given; `fail` as above.
 PassesOptions PassesOptionsFrom(const QCommandLineParser &parser, const OrbitCommandLine &given,
                                 const std::function<void(const QString &)> &fail);

@@ -35,15 +35,14 @@ std::optional<orbit::RecordGeometry> geometryOf(const orbit::StationOrbit *orbit
   return orbit::GeometryAt(*orbit, orbit::UtcSecondsFrom(*sound->utc));
 }
 
-/// Angles and range to a tenth, the Doppler to the hertz: finer than the element set knows.
-double tenths(double value) { return std::round(value * 10.0) / 10.0; }
-
-const QStringList GeometryFields = {QStringLiteral("azimuth"), QStringLiteral("elevation"),
-                                    QStringLiteral("range_km"), QStringLiteral("doppler_hz")};
-
+/// As the history writes them: the same names, to the same digits.
 QList<double> geometryValues(const orbit::RecordGeometry &geometry) {
-  return {tenths(geometry.azimuthDeg), tenths(geometry.elevationDeg), tenths(geometry.rangeKm),
-          std::round(geometry.dopplerHz)};
+  QList<double> values;
+  for (const std::optional<double> &value : archive::RoundedGeometry(
+           {geometry.azimuthDeg, geometry.elevationDeg, geometry.rangeKm, geometry.dopplerHz})) {
+    values << value.value_or(0);
+  }
+  return values;
 }
 
 FieldDecoding decodeChannel(const QString &normalizedLine, ChannelIndex k, QChar separator) {
@@ -98,7 +97,7 @@ class CsvFormat : public RecordFormat {
   QByteArray header() override {
     QStringList cells = {QStringLiteral("record"), QStringLiteral("time (s)"),
                          QStringLiteral("utc")};
-    if (m_orbit) cells << GeometryFields;
+    if (m_orbit) cells << archive::GeometryFields();
     if (!m_channel) cells << QStringLiteral("line");
     for (ChannelIndex k = m_channel.value_or(0); k <= m_channel.value_or(ChannelCount - 1); ++k) {
       const QString unit = ChannelUnit(k);
@@ -124,8 +123,9 @@ class CsvFormat : public RecordFormat {
     row.append(u',');
     if (m_orbit) {
       const std::optional<orbit::RecordGeometry> geometry = geometryOf(m_orbit, sound);
-      for (int i = 0; i < GeometryFields.size(); ++i) {
-        if (geometry) add(QString::number(geometryValues(*geometry).at(i)));
+      const QList<double> values = geometry ? geometryValues(*geometry) : QList<double>();
+      for (qsizetype i = 0; i < archive::GeometryFields().size(); ++i) {
+        if (geometry) add(QString::number(values.at(i)));
         row.append(u',');
       }
     }
@@ -183,8 +183,8 @@ class JsonFormat : public RecordFormat {
     }
     if (const std::optional<orbit::RecordGeometry> geometry = geometryOf(m_orbit, sound)) {
       const QList<double> values = geometryValues(*geometry);
-      for (int i = 0; i < GeometryFields.size(); ++i) {
-        object.insert(GeometryFields.at(i), values.at(i));
+      for (qsizetype i = 0; i < values.size(); ++i) {
+        object.insert(archive::GeometryFields().at(i), values.at(i));
       }
     }
     out += QJsonDocument(object).toJson(QJsonDocument::Compact);

@@ -9,6 +9,7 @@
 #include "decoderun.h"
 #include "recordingwriter.h"
 #include "writefile.h"
+#include "xw1sets.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,6 +30,8 @@ namespace {
 using varnock::testing::DecodeResult;
 using varnock::testing::JsonRecords;
 using varnock::testing::RunDecode;
+using varnock::testing::Xw1Line1;
+using varnock::testing::Xw1Line2;
 
 /// Distinct beacon lines: the temperature and two currents count up.
 QByteArray logOf(int count, int first = 0) {
@@ -138,14 +141,35 @@ class VarnockDecodeArchiveTest : public QObject {
   void anExportStoredIntoAnEmptyArchiveGivesTheSameHistory() {
     QFETCH(QString, format);
     const QString archive = path("whole-" + format + ".sqlite");
-    const QString start = QStringLiteral("2026-01-04T10:20:00Z");
-    RunDecode({"--store", "--archive", archive, "--start", start, m_wav});
-    RunDecode({"--store", "--archive", archive, "--start", "2026-01-04T10:20:01.25Z", m_flac});
+    // During a pass over JO22nc, with where the satellite was; the same frames in another
+    // recording without an orbit; logs, without a time and so without either.
+    const QString tle = write("xw1.tle", (Xw1Line1 + u'\n' + Xw1Line2 + u'\n').toLatin1());
+    RunDecode({"--store", "--archive", archive, "--start", "2016-12-18T07:40:00Z", "--tle", tle,
+               "--station", "JO22nc", m_wav});
+    RunDecode({"--store", "--archive", archive, "--start", "2016-12-18T07:40:01.25Z", m_flac});
     RunDecode({"--store", "--archive", archive, write("a.log", logOf(7))});
     RunDecode({"--store", "--archive", archive, "-"}, logOf(5, 100));
     const DecodeResult exported = history(archive, {"--format", format});
     QCOMPARE(exported.exitCode, 0);
     const QString file = write("export." + format, exported.out);
+    // The recording's records say where the satellite was, the logs' do not.
+    const QList<QByteArray> rows = exported.out.split('\n');
+    if (format == u"csv") {
+      QVERIFY2(rows[0].startsWith("record,utc,azimuth,elevation,range_km,doppler_hz,line,"),
+               rows[0].constData());
+      QVERIFY2(QRegularExpression("^1,2016-12-18T07:40:\\d\\d\\.\\d{3}Z,\\d+\\.\\d,\\d+\\.\\d,"
+                                  "\\d+\\.\\d,-?\\d+,")
+                   .match(QString::fromUtf8(rows[1]))
+                   .hasMatch(),
+               rows[1].constData());
+      QVERIFY2(rows[rows.size() - 2].contains(",,,,,"), rows[rows.size() - 2].constData());
+    } else {
+      const QList<QJsonObject> records = JsonRecords(exported.out);
+      for (const char *field : {"azimuth", "elevation", "range_km", "doppler_hz"}) {
+        QVERIFY2(records.first().contains(QLatin1StringView(field)), rows[0].constData());
+        QVERIFY(!records.last().contains(QLatin1StringView(field)));
+      }
+    }
 
     const QString copy = path("copy-" + format + ".sqlite");
     const DecodeResult stored = RunDecode({"--store", "--archive", copy, file});

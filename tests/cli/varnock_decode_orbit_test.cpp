@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // varnock-decode with an orbit: --passes in every format, the orbit options' errors, and
 // records heard at a known UTC with where the satellite was.
+#include "archive/archive.h"
 #include "beaconsynth.h"
 #include "orbit/elementset.h"
 #include "orbit/tracker.h"
 #include "recordingwriter.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -25,17 +27,39 @@ struct Result {
   QByteArray err;
 };
 
-Result run(const QStringList &arguments) {
+/// Runs varnock-decode; `configHome` holds the settings it finds, none by default.
+Result run(const QStringList &arguments,
+           const QString &configHome = QStringLiteral("/nonexistent")) {
   QProcess process;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-  // A home of its own, so that no set fetched by a real window is found.
+  // A home of its own, so that no set fetched and no station set by a real window is found.
   environment.insert(QStringLiteral("XDG_DATA_HOME"), QStringLiteral("/nonexistent"));
+  environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
   process.setProcessEnvironment(environment);
   process.start(QStringLiteral(VARNOCK_DECODE), arguments);
   process.closeWriteChannel();
   if (!process.waitForFinished(30000)) process.kill();
   return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+QList<archive::ArchivedRecord> recordsIn(const QString &path) {
+  archive::ArchiveProblem problem;
+  const auto opened = archive::Archive::open(path, archive::Archive::Purpose::Read, problem);
+  QList<archive::ArchivedRecord> records;
+  if (!opened) qFatal("%s", qPrintable(problem.message()));
+  opened->forEachRecord({}, [&](const archive::ArchivedRecord &record) {
+    records.append(record);
+    return true;
+  });
+  return records;
+}
+
+QHash<qint64, archive::KeptElementSet> setsIn(const QString &path) {
+  archive::ArchiveProblem problem;
+  const auto opened = archive::Archive::open(path, archive::Archive::Purpose::Read, problem);
+  if (!opened) qFatal("%s", qPrintable(problem.message()));
+  return std::get<QHash<qint64, archive::KeptElementSet>>(opened->elementSets());
 }
 
 QList<QJsonObject> jsonLines(const QByteArray &out) {
@@ -236,6 +260,83 @@ class VarnockDecodeOrbitTest : public QObject {
     const QList<QByteArray> first = rows[1].split(',');
     QCOMPARE(first[3].toDouble(), records.first()["azimuth"].toDouble());
     QCOMPARE(first[6].toDouble(), doppler);
+  }
+
+  // --store keeps what the tracker says for each record's UTC and the station, with the
+  // element set; given no orbit options, it takes the window's station and orbit settings.
+  void recordsStoredKeepWhereTheSatelliteWas() {
+    const QString start = QStringLiteral("2016-12-18T07:40:00Z");
+    const QString log = write("two.log", QByteArray(m_pass.frames.front().line.toUtf8()) + "\n");
+    const QString given = m_dir.filePath("given.sqlite");
+    const Result stored = run({"--store", "--archive", given, "--tle", m_tle, "--station", "JO22nc",
+                               "--start", start, "--quiet", m_recording, log});
+    QCOMPARE(stored.exitCode, 0);
+    QVERIFY2(stored.err.isEmpty(), stored.err.constData());
+    const QList<archive::ArchivedRecord> records = recordsIn(given);
+    QCOMPARE(records.size(), qsizetype(m_pass.frames.size()) + 1);
+
+    QString problem;
+    const orbit::ElementSet set = orbit::ReadElementSets(QString::fromLatin1(Xw1Set)).sets.value(0);
+    const orbit::Tracker tracker(*orbit::Sgp4::FromElements(set, problem),
+                                 *orbit::StationFromLocator(u"JO22nc"));
+    const QHash<qint64, archive::KeptElementSet> sets = setsIn(given);
+    QCOMPARE(sets.size(), 1);
+    const archive::KeptElementSet &kept = sets.begin().value();
+    QCOMPARE(kept.name, QStringLiteral("XIWANG-1 (HOPE-1)"));
+    QCOMPARE(kept.line2, set.line2);
+    QCOMPARE(kept.epochUtcMs, std::llround(set.epoch * 1000));
+    for (qsizetype i = 0; i + 1 < records.size(); ++i) {
+      const archive::ArchivedRecord &record = records[i];
+      QVERIFY(record.utcMs);
+      const orbit::LookAngles look = *tracker.look(double(*record.utcMs) / 1000);
+      QCOMPARE(record.geometry.azimuthDeg, look.azimuthDeg);
+      QCOMPARE(record.geometry.elevationDeg, look.elevationDeg);
+      QCOMPARE(record.geometry.rangeKm, look.rangeKm);
+      QCOMPARE(record.geometry.dopplerHz,
+               orbit::DopplerShiftHz(orbit::Xw1BeaconHz, look.rangeRateKmPerS));
+      QCOMPARE(record.elementSetId, std::optional(sets.begin().key()));
+    }
+    // The log's record has no UTC, and so nothing else.
+    QVERIFY(!records.last().utcMs && !records.last().geometry.known());
+    QVERIFY(!records.last().elementSetId);
+
+    // The same from the settings alone: their station, file, catalogue number and downlink.
+    QTemporaryDir config;
+    QVERIFY(QDir().mkpath(config.filePath("varnock")));
+    auto setOrbit = [&config](const QByteArray &keys) {
+      QFile settings(config.filePath("varnock/varnock.conf"));
+      QVERIFY(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      settings.write("[orbit]\n" + keys);
+    };
+    setOrbit("station=JO22nc\nelementFile=" + m_tle.toUtf8() +
+             "\ncatalogueNumber=36122\nbeaconMHz=435.79\n");
+    const QString fromSettings = m_dir.filePath("settings.sqlite");
+    const Result json = run({"--store", "--archive", fromSettings, "--start", start, "--format",
+                             "json", "--quiet", m_recording, log},
+                            config.path());
+    QCOMPARE(json.exitCode, 0);
+    // What is written out is as without an orbit; only what is stored gains it.
+    QVERIFY(!jsonLines(json.out).first().contains("elevation"));
+    const QList<archive::ArchivedRecord> again = recordsIn(fromSettings);
+    QCOMPARE(again.size(), records.size());
+    for (qsizetype i = 0; i < again.size(); ++i) {
+      QCOMPARE(again[i].geometry, records[i].geometry);
+    }
+    QCOMPARE(setsIn(fromSettings).begin().value(), kept);
+
+    // A station set, but no set to be had: said, and stored without.
+    setOrbit("station=JO22nc\nelementFile=" + m_dir.filePath("gone.tle").toUtf8() + "\n");
+    const QString without = m_dir.filePath("without.sqlite");
+    const Result said =
+        run({"--store", "--archive", without, "--start", start, m_recording}, config.path());
+    QCOMPARE(said.exitCode, 0);
+    QVERIFY2(said.err.contains("records are stored without where the satellite was: cannot read "
+                               "element sets from " +
+                               m_dir.filePath("gone.tle").toUtf8()),
+             said.err.constData());
+    for (const archive::ArchivedRecord &record : recordsIn(without)) {
+      QVERIFY(record.utcMs && !record.geometry.known());
+    }
   }
 
   void recordsWithoutATimeHaveNoGeometry() {

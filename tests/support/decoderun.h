@@ -31,6 +31,9 @@ inline DecodeResult RunDecode(const QStringList &arguments, const QByteArray &in
   QProcess process;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert(QStringLiteral("LC_ALL"), locale);
+  // Settings of no one's: a station set in the user's own would give stored records
+  // where the satellite was.
+  environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral("/nonexistent"));
   process.setProcessEnvironment(environment);
   process.start(QStringLiteral(VARNOCK_DECODE), arguments);
   process.waitForStarted();

@@ -5,38 +5,9 @@
 #include "orbit/elementfile.h"
 
 #include <QDateTime>
-#include <QSettings>
 #include <QTimer>
 
 namespace varnock {
-
-namespace {
-const QString StationKey = QStringLiteral("orbit/station");
-const QString FileKey = QStringLiteral("orbit/elementFile");
-const QString AddressKey = QStringLiteral("orbit/elementAddress");
-const QString CatalogueKey = QStringLiteral("orbit/catalogueNumber");
-const QString BeaconKey = QStringLiteral("orbit/beaconMHz");
-}  // namespace
-
-OrbitSettings OrbitSettings::Load() {
-  const QSettings settings;
-  OrbitSettings loaded;
-  loaded.station = settings.value(StationKey).toString();
-  loaded.elementFile = settings.value(FileKey).toString();
-  loaded.elementAddress = settings.value(AddressKey).toString();
-  loaded.catalogueNumber = settings.value(CatalogueKey, loaded.catalogueNumber).toInt();
-  loaded.beaconMHz = settings.value(BeaconKey, loaded.beaconMHz).toDouble();
-  return loaded;
-}
-
-void OrbitSettings::save() const {
-  QSettings settings;
-  settings.setValue(StationKey, station);
-  settings.setValue(FileKey, elementFile);
-  settings.setValue(AddressKey, elementAddress);
-  settings.setValue(CatalogueKey, catalogueNumber);
-  settings.setValue(BeaconKey, beaconMHz);
-}
 
 namespace {
 /// Element sets are published a few times a day at most.
@@ -106,6 +77,11 @@ void OrbitState::fetched(const net::FetchOutcome &outcome) {
   } else {
     Q_EMIT changed();
   }
+}
+
+std::optional<orbit::StationOrbit> OrbitState::stationOrbit() const {
+  if (!m_tracker || !m_set) return std::nullopt;
+  return orbit::StationOrbit{*m_set, *m_tracker, beaconHz()};
 }
 
 QString OrbitState::notice() const {

@@ -7,7 +7,9 @@
 // last good answer serves while the network does not.
 
 #include "orbit/elementset.h"
+#include "orbit/stationorbit.h"
 #include "orbit/tracker.h"
+#include "orbitsettings.h"
 
 #include <QObject>
 #include <QString>
@@ -20,18 +22,6 @@ namespace net {
 class ElementFetcher;
 struct FetchOutcome;
 }  // namespace net
-
-/// What the user set on the "Station and orbit" page.
-struct OrbitSettings {
-  QString station;         ///< a locator or latitude,longitude[,height]; empty: not set
-  QString elementFile;     ///< used when not empty
-  QString elementAddress;  ///< fetched when there is no file
-  int catalogueNumber = orbit::Xw1CatalogueNumber;
-  double beaconMHz = orbit::Xw1BeaconHz / 1e6;
-
-  static OrbitSettings Load();
-  void save() const;
-};
 
 class OrbitState : public QObject {
   Q_OBJECT
@@ -46,6 +36,9 @@ class OrbitState : public QObject {
   const std::optional<orbit::Tracker> &tracker() const { return m_tracker; }
   const std::optional<orbit::ElementSet> &elementSet() const { return m_set; }
   double beaconHz() const { return m_settings.beaconMHz * 1e6; }
+  /// The set, the tracker and the downlink together, for records stored now; none
+  /// without a tracker.
+  std::optional<orbit::StationOrbit> stationOrbit() const;
   /// Why there is no tracker, or what to beware of (an old set, a failed fetch); empty
   /// when all is well.
   QString notice() const;

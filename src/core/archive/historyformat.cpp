@@ -22,10 +22,14 @@ namespace {
 
 constexpr QChar FullStop = u'.';
 
-// The columns after the record's channels, in order.
+// The columns of a row, in order.
 enum Column {
   Record,
   Utc,
+  Azimuth,
+  Elevation,
+  RangeKm,
+  DopplerHz,
   Line,
   FirstChannel,
   Kind = FirstChannel + ChannelCount,
@@ -65,7 +69,8 @@ QString channelColumn(ChannelIndex k) {
 }
 
 QStringList headerCells() {
-  QStringList cells = {QStringLiteral("record"), QStringLiteral("utc"), QStringLiteral("line")};
+  QStringList cells = QStringList{QStringLiteral("record"), QStringLiteral("utc")} +
+                      GeometryFields() + QStringList{QStringLiteral("line")};
   for (ChannelIndex k = 0; k < ChannelCount; ++k) cells << channelColumn(k);
   for (const QString &column : ReadingColumns) cells << column;
   return cells;
@@ -82,6 +87,15 @@ std::optional<double> roundedTo(std::optional<double> value, int decimals) {
   const double scale = std::pow(10.0, decimals);
   return std::round(*value * scale) / scale;
 }
+
+/// Rounded, and never -0: a Doppler of -0.3 Hz is 0 Hz.
+std::optional<double> roundedFigure(std::optional<double> value, int decimals) {
+  const std::optional<double> rounded = roundedTo(value, decimals);
+  return rounded ? std::optional(*rounded + 0.0) : std::nullopt;
+}
+
+/// Angles and range to a tenth, the Doppler to the hertz.
+constexpr std::array<int, 4> GeometryDecimals = {1, 1, 1, 0};
 
 constexpr int OffsetDecimals = 3, PitchDecimals = 1, SnrDecimals = 1, WpmDecimals = 1,
               ConfidenceDecimals = 4;
@@ -110,7 +124,47 @@ std::optional<double> numberIn(const QJsonValue &value) {
 
 QByteArray bytesFromHex(const QString &hex) { return QByteArray::fromHex(hex.toLatin1()); }
 
+/// The record's geometry from its cells or fields, in GeometryFields' order; a reading
+/// gets it only where it is of the record's own UTC.
+Geometry geometryFrom(const QList<std::optional<double>> &values) {
+  return {values.value(0), values.value(1), values.value(2), values.value(3)};
+}
+
 }  // namespace
+
+const QStringList &GeometryFields() {
+  static const QStringList Fields = {QStringLiteral("azimuth"), QStringLiteral("elevation"),
+                                     QStringLiteral("range_km"), QStringLiteral("doppler_hz")};
+  return Fields;
+}
+
+QList<std::optional<double>> RoundedGeometry(const Geometry &geometry) {
+  const std::array<std::optional<double>, 4> values = {geometry.azimuthDeg, geometry.elevationDeg,
+                                                       geometry.rangeKm, geometry.dopplerHz};
+  QList<std::optional<double>> rounded;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    rounded << roundedFigure(values[i], GeometryDecimals[i]);
+  }
+  return rounded;
+}
+
+QString GeometryText(const Geometry &geometry, QChar decimalSeparator) {
+  const QList<std::optional<double>> rounded = RoundedGeometry(geometry);
+  const std::array<QString, 4> forms = {
+      QStringLiteral("azimuth %1°"), QStringLiteral("elevation %1°"), QStringLiteral("%1 km away"),
+      QStringLiteral("Doppler %1 Hz")};
+  QStringList parts;
+  for (std::size_t i = 0; i < forms.size(); ++i) {
+    const std::optional<double> value = rounded[qsizetype(i)];
+    if (!value) continue;
+    QString text = QString::number(*value, 'f', GeometryDecimals[i]);
+    text.replace(FullStop, decimalSeparator);
+    // The Doppler's sign says whether the satellite comes or goes.
+    if (i + 1 == forms.size() && *value > 0) text.prepend(u'+');
+    parts << forms[i].arg(text);
+  }
+  return parts.join(QStringLiteral(", "));
+}
 
 QString IsoUtc(qint64 utcMs) {
   return QDateTime::fromMSecsSinceEpoch(utcMs, Qt::UTC).toString(Qt::ISODateWithMs);
@@ -134,8 +188,12 @@ QByteArray HistoryCsvHeader() {
 
 void AppendHistoryCsv(qint64 number, const ArchivedRecord &record, QByteArray &out) {
   QStringList recordCells = {QString::number(number),
-                             record.utcMs ? IsoUtc(*record.utcMs) : QString(),
-                             FormatRecordLine(record.line)};
+                             record.utcMs ? IsoUtc(*record.utcMs) : QString()};
+  const QList<std::optional<double>> geometry = RoundedGeometry(record.geometry);
+  for (std::size_t i = 0; i < GeometryDecimals.size(); ++i) {
+    recordCells << figure(geometry[qsizetype(i)], GeometryDecimals[i]);
+  }
+  recordCells << FormatRecordLine(record.line);
   for (ChannelIndex k = 0; k < ChannelCount; ++k) recordCells << channelValue(record.line, k);
   for (const ArchivedReading &reading : record.readings) {
     QStringList cells = recordCells;
@@ -205,13 +263,9 @@ QByteArray HistoryJson(qint64 number, const ArchivedRecord &record) {
       {QStringLiteral("line"), FormatRecordLine(record.line)},
       {QStringLiteral("channels"), channels},
       {QStringLiteral("heard"), heard}};
-  const std::pair<const char *, std::optional<double>> geometry[] = {
-      {"azimuth", record.geometry.azimuthDeg},
-      {"elevation", record.geometry.elevationDeg},
-      {"range", record.geometry.rangeKm},
-      {"doppler", record.geometry.dopplerHz}};
-  for (const auto &[name, value] : geometry) {
-    if (value) object.insert(QLatin1StringView(name), *value);
+  const QList<std::optional<double>> geometry = RoundedGeometry(record.geometry);
+  for (qsizetype i = 0; i < geometry.size(); ++i) {
+    if (geometry[i]) object.insert(GeometryFields()[i], *geometry[i]);
   }
   return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
@@ -294,6 +348,13 @@ std::optional<QList<Reading>> HistoryImport::fromCsv(QStringView line, QString &
     }
   }
   reading.source = {*kind, cell(SourceName), bytesFromHex(cell(Sha256))};
+  // A row's UTC is its record's, so the record's geometry is of it.
+  QList<std::optional<double>> geometry;
+  for (int i = 0; i < int(GeometryFields().size()); ++i) {
+    geometry << numberIn(cell(Column(Azimuth + i)), problem,
+                         QStringLiteral("the %1").arg(GeometryFields()[i]));
+  }
+  reading.geometry = geometryFrom(geometry);
   reading.offsetSeconds = numberIn(cell(Offset), problem, QStringLiteral("the time"));
   reading.textKey = bytesFromHex(cell(TextKey));
   reading.measured.pitchHz = numberIn(cell(Pitch), problem, QStringLiteral("the pitch"));
@@ -322,6 +383,9 @@ std::optional<QList<Reading>> HistoryImport::fromJson(QStringView line, QString 
       return std::nullopt;
     }
   }
+  QList<std::optional<double>> values;
+  for (const QString &field : GeometryFields()) values << numberIn(record.value(field));
+  const Geometry geometry = geometryFrom(values);
   QList<Reading> readings;
   for (const QJsonValue &value : record.value(QStringLiteral("heard")).toArray()) {
     const QJsonObject heard = value.toObject();
@@ -342,6 +406,7 @@ std::optional<QList<Reading>> HistoryImport::fromJson(QStringView line, QString 
     reading.measured.wpm = numberIn(heard.value(QStringLiteral("wpm")));
     reading.measured.confidence = numberIn(heard.value(QStringLiteral("confidence")));
     if (heard.contains(QStringLiteral("heardAs"))) reading.measured.heardAs = text("heardAs");
+    if (reading.utcMs && reading.utcMs == recordUtc) reading.geometry = geometry;
     readings.append(reading);
   }
   if (readings.isEmpty()) problem = QStringLiteral("a record without a reading");

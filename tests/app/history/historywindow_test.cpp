@@ -189,7 +189,8 @@ class HistoryWindowTest : public QObject {
     const QList<QByteArray> rows = file.readAll().split('\n');
     QCOMPARE(rows.size(), 1 + 10 + 1);
     QCOMPARE(rows[0] + '\n', archive::HistoryCsvHeader());
-    QVERIFY(rows[1].startsWith("1,2026-01-01T00:00:00.000Z,BJ1SA XW XW "));
+    // No orbit was known when these were stored: the geometry's cells are empty.
+    QVERIFY(rows[1].startsWith("1,2026-01-01T00:00:00.000Z,,,,,BJ1SA XW XW "));
     const QString png = m_dir.filePath(QStringLiteral("pass.png"));
     QCOMPARE(m_window->savePng(png), std::nullopt);
     QFile picture(png);

@@ -6,11 +6,11 @@
 #include "app/settings/stationorbitpage.h"
 #include "app/shared/orbitstate.h"
 #include "orbit/elementset.h"
+#include "usersettings.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -40,14 +40,14 @@ class PassesWindowTest : public QObject {
  private Q_SLOTS:
   void initTestCase() {
     QStandardPaths::setTestModeEnabled(true);
-    QSettings().clear();
+    UserSettings()->clear();
     QFile file(m_dir.filePath("xw1.tle"));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(Xw1Set);
     file.close();
     m_epoch = orbit::ReadElementSets(QString::fromLatin1(Xw1Set)).sets.value(0).epoch;
   }
-  void cleanupTestCase() { QSettings().clear(); }
+  void cleanupTestCase() { UserSettings()->clear(); }
 
   void theTableListsThePassesAndTheLabelCountsDown() {
     useSettings(QStringLiteral("JO22nc"));
