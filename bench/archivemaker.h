@@ -5,6 +5,7 @@
 // as a satellite's do, over the seasons, the orbit and the pass.
 
 #include "archive/archive.h"
+#include "archive/readings.h"
 #include "beaconframe.h"
 
 #include <QDateTime>
@@ -24,6 +25,8 @@ struct ArchiveLayout {
   qint64 frameSpacingMs = 10'000;  ///< more than the archive's 5 s, so frames stay apart
   /// Now and then a group not read, as over a real pass.
   bool gaps = false;
+  /// With it, each record keeps where the satellite was then.
+  const orbit::StationOrbit *orbit = nullptr;
 };
 
 /// A cut-number group for a value 0..999.
@@ -78,6 +81,7 @@ inline std::optional<QString> MakeArchive(const QString &path, const ArchiveLayo
         reading.source = input;
         reading.offsetSeconds = frame * layout.frameSpacingMs / 1000.0;
         reading.measured = {812.0 + frame % 5, 8.0 + frame % 9, 19.5, 0.9991, std::nullopt};
+        if (layout.orbit) archive::AddGeometry(reading, *layout.orbit);
         const auto result = made->store(reading);
         if (const auto *found = archive::ProblemIn(result)) return found->message();
         if (++stored % 20'000 == 0) {

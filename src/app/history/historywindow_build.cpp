@@ -134,6 +134,12 @@ void HistoryWindow::createChart() {
 
 void HistoryWindow::createPassList() {
   m_passModel = new PassListModel(this);
+  m_passModel->setHighestElevation([this](const archive::Pass &pass) -> std::optional<double> {
+    if (!m_archive) return std::nullopt;
+    const auto highest = m_archive->highestElevation(pass.firstMs, pass.lastMs);
+    if (archive::ProblemIn(highest)) return std::nullopt;
+    return std::get<std::optional<double>>(highest);
+  });
   m_passList = new QTableView(this);
   m_passList->setObjectName(QStringLiteral("PassList"));
   m_passList->setAccessibleName(QStringLiteral("Passes"));

@@ -3,6 +3,7 @@
 // and what a screen reader hears of it.
 #include "app/history/historywindow.h"
 #include "app/history/passlistmodel.h"
+#include "archive/historyformat.h"
 #include "decoding/channels.h"
 #include "records/chartsummary.h"
 #include "widgets/timechart.h"
@@ -116,18 +117,23 @@ QString HistoryWindow::tipText(int trace, std::size_t index) {
   QString text = QStringLiteral("%1: %2 %3\n%4")
                      .arg(ChannelName(channel).trimmed(), decoded.text, ChannelUnit(channel),
                           secondText(utcMs));
-  // Who heard it, from the record itself.
+  // Where the satellite was and who heard it, from the record itself.
   if (m_archive) {
     const auto records = m_archive->recordsAt(utcMs);
     if (!archive::ProblemIn(records)) {
       QStringList heardBy;
+      QString where;
       for (const archive::ArchivedRecord &record :
            std::get<QList<archive::ArchivedRecord>>(records)) {
+        if (where.isEmpty() && record.geometry.known()) {
+          where = archive::GeometryText(record.geometry, m_decimalSeparator);
+        }
         for (const archive::ArchivedReading &reading : record.readings) {
           const QString source = SourceText(reading.source);
           if (!heardBy.contains(source)) heardBy << source;
         }
       }
+      if (!where.isEmpty()) text += QStringLiteral("\nsatellite at ") + where;
       if (!heardBy.isEmpty())
         text += QStringLiteral("\nheard: ") + heardBy.join(QStringLiteral(", "));
     }

@@ -2,6 +2,7 @@
 #include "app/history/passlistmodel.h"
 
 #include <QDateTime>
+#include <QLocale>
 
 namespace varnock {
 
@@ -35,6 +36,7 @@ void PassListModel::setPasses(const QList<archive::Pass> &passes,
   beginResetModel();
   m_passes = passes;
   m_sourceTexts.clear();
+  m_highestTexts.clear();
   for (const archive::Pass &pass : passes) m_sourceTexts << SourcesText(pass.sources, sources);
   endResetModel();
 }
@@ -73,8 +75,20 @@ QVariant PassListModel::data(const QModelIndex &index, int role) const {
     }
     case Records: return QString::number(p.count);
     case Sources: return m_sourceTexts.at(m_passes.size() - 1 - index.row());
+    case Highest: return highestText(index.row());
   }
   return {};
+}
+
+QString PassListModel::highestText(int row) const {
+  // A year holds thousands of passes; a table shows a few at a time.
+  if (const auto known = m_highestTexts.constFind(row); known != m_highestTexts.cend()) {
+    return *known;
+  }
+  const std::optional<double> highest = m_highestOf ? m_highestOf(pass(row)) : std::nullopt;
+  const QString text = highest ? QLocale().toString(*highest, 'f', 1) + u'°' : QString();
+  m_highestTexts.insert(row, text);
+  return text;
 }
 
 QVariant PassListModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -84,6 +98,7 @@ QVariant PassListModel::headerData(int section, Qt::Orientation orientation, int
     case Span: return QStringLiteral("UTC");
     case Records: return QStringLiteral("Records");
     case Sources: return QStringLiteral("Heard by");
+    case Highest: return QStringLiteral("Highest heard");
   }
   return {};
 }

@@ -4,6 +4,7 @@
 #include "app/mainwindow/mainwindow_geometry.h"
 #include "app/shared/archivekeeper.h"
 #include "app/shared/colours.h"
+#include "app/shared/orbitstate.h"
 #include "app/shared/uistyle.h"
 #include "widgets/entryfield.h"
 
@@ -33,6 +34,8 @@ MainWindow::MainWindow(QWidget *parent)
 
   m_archive = new ArchiveKeeper(this);
   connect(m_archive, &ArchiveKeeper::storingStopped, this, &MainWindow::storingStopped);
+  // The orbit is read from the settings when the first record is stored, not at start.
+  m_archive->setOrbitSource([this] { return orbitState()->stationOrbit(); });
   // An archive that cannot be used is said soon after the start, before the first pass,
   // and after the window has shown.
   QTimer::singleShot(ArchiveCheckDelayMs, m_archive, &ArchiveKeeper::checkSoon);

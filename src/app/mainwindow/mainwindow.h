@@ -14,7 +14,8 @@
 //       archive as it is heard) ──► appendHeardLines
 //   Listen ──► ReceiverWindow (app/receiver/) ──► ArchiveKeeper, then appendHeardLines,
 //       frame by frame
-//   Passes ──► PassesWindow (app/passes/); it and the receiver share one OrbitState
+//   Passes ──► PassesWindow (app/passes/); it, the receiver and the ArchiveKeeper share
+//       one OrbitState, and records stored with a UTC keep where the satellite was
 //   appendHeardLines ──► heard times + paste area (one change) ──► ParseTelemetry
 //   Add to Archive ──► the paste area's records ──► ArchiveKeeper (app/shared/)
 //   History ──► HistoryWindow (app/history/); Settings ──► SettingsDialog (app/settings/)

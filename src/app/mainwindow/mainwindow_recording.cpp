@@ -112,7 +112,8 @@ void MainWindow::openRecording(const QString &path, const RecordingJob::Start &s
   }
   std::optional<RecordingJob::Storing> storing;
   if (m_archive->storesHeard()) {
-    storing = RecordingJob::Storing{m_archive->path(), m_archive->wholeFileChecked()};
+    storing = RecordingJob::Storing{m_archive->path(), m_archive->wholeFileChecked(),
+                                    m_archive->orbitNow()};
   }
   m_recordingJob = new RecordingJob(path, storing, start, this);
   m_openRecordingAction->setEnabled(false);

@@ -58,7 +58,9 @@ void RecordingJob::run() {
     if (m_start.kind == Start::Kind::Unknown) sound.utc.reset();
     // In the archive before the window shows it.
     if (opened) {
-      const auto stored = opened->storeNow(archive::HeardReading(line, sound));
+      archive::Reading reading = archive::HeardReading(line, sound);
+      if (m_storing->orbit) archive::AddGeometry(reading, *m_storing->orbit);
+      const auto stored = opened->storeNow(reading);
       if (const archive::ArchiveProblem *problem = archive::ProblemIn(stored)) {
         if (problem->kind != archive::ArchiveProblem::Kind::Invalid) {
           result.archiveProblem = *problem;

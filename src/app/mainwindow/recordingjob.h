@@ -4,6 +4,7 @@
 // Decoding a recording off the window's thread.
 
 #include "archive/archiveproblem.h"
+#include "orbit/stationorbit.h"
 #include "records/fromsound.h"
 #include "records/soundtally.h"
 
@@ -41,11 +42,13 @@ class RecordingJob : public QObject {
     std::optional<archive::ArchiveProblem> archiveProblem;
   };
 
-  /// Where to store what is heard: the archive's file, and whether it was read whole
-  /// already in this run.
+  /// Where to store what is heard: the archive's file, whether it was read whole already
+  /// in this run, and the orbit of the moment.
   struct Storing {
     QString archivePath;
     bool checked = false;
+    /// Records with a UTC keep where the satellite was, where an orbit is known.
+    std::optional<orbit::StationOrbit> orbit;
   };
 
   /// When the recording began, as the user says it.

@@ -79,7 +79,11 @@ bool ArchiveKeeper::storeHeard(const QString &normalizedLine, const FromSound &s
   if (!storesHeard()) return false;
   archive::Archive *opened = openedArchive();
   if (!opened) return false;
-  const auto result = opened->storeNow(archive::HeardReading(normalizedLine, sound));
+  archive::Reading reading = archive::HeardReading(normalizedLine, sound);
+  if (const std::optional<orbit::StationOrbit> orbit = orbitNow()) {
+    archive::AddGeometry(reading, *orbit);
+  }
+  const auto result = opened->storeNow(reading);
   if (const archive::ArchiveProblem *problem = archive::ProblemIn(result)) {
     // A record the archive refuses (a time past 9999) is that record's; the rest is not.
     if (problem->kind != archive::ArchiveProblem::Kind::Invalid) stopStoring(*problem);
@@ -97,7 +101,9 @@ ArchiveKeeper::Added ArchiveKeeper::add(const QList<archive::Reading> &readings)
     added.problem = m_problem;
     return added;
   }
-  for (const archive::Reading &reading : readings) {
+  const std::optional<orbit::StationOrbit> orbit = orbitNow();
+  for (archive::Reading reading : readings) {
+    if (orbit) archive::AddGeometry(reading, *orbit);
     const auto result = opened->store(reading);
     if (const archive::ArchiveProblem *problem = archive::ProblemIn(result)) {
       opened->rollback();

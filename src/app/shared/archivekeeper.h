@@ -7,6 +7,7 @@
 
 #include "archive/archive.h"
 #include "archive/archivesettings.h"
+#include "orbit/stationorbit.h"
 #include "records/fromsound.h"
 
 #include <QObject>
@@ -14,6 +15,7 @@
 
 class QThread;
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -43,6 +45,15 @@ class ArchiveKeeper : public QObject {
   /// Whether the whole file was read once in this run, and found sound.
   bool wholeFileChecked() const { return m_checked; }
 
+  /// Where the orbit of the moment comes from: records stored with a UTC keep where the
+  /// satellite was then, while one is known.
+  void setOrbitSource(std::function<std::optional<orbit::StationOrbit>()> orbitNow) {
+    m_orbitNow = std::move(orbitNow);
+  }
+  std::optional<orbit::StationOrbit> orbitNow() const {
+    return m_orbitNow ? m_orbitNow() : std::nullopt;
+  }
+
   /// Opens the archive now, off the window's thread, so that a file that cannot be used
   /// is said before the first pass rather than at it.
   void checkSoon();
@@ -56,7 +67,8 @@ class ArchiveKeeper : public QObject {
     int alreadyThere = 0;  ///< including those read better now
     std::optional<archive::ArchiveProblem> problem;  ///< none of them is stored then
   };
-  /// Stores readings the user added, all or none.
+  /// Stores readings the user added, all or none; those with a UTC with the orbit's
+  /// geometry.
   Added add(const QList<archive::Reading> &readings);
 
   /// A problem met elsewhere (a recording's job): storing stops, and it is said.
@@ -78,6 +90,7 @@ class ArchiveKeeper : public QObject {
   bool m_checked = false;            // the whole file was read once this run
   QThread *m_checkThread = nullptr;  // while checkSoon() reads it
   QTimer m_rebuildTimer;
+  std::function<std::optional<orbit::StationOrbit>()> m_orbitNow;
 };
 
 }  // namespace varnock

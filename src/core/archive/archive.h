@@ -103,6 +103,9 @@ class Archive {
                                                   const QList<int> &channels);
   /// Every source stored, by its id.
   std::variant<QHash<qint64, Source>, ArchiveProblem> sources();
+  /// The highest elevation of the records from `fromMs` to `toMs`; none where none of
+  /// them has one.
+  std::variant<std::optional<double>, ArchiveProblem> highestElevation(qint64 fromMs, qint64 toMs);
   /// Every element set kept, by its id (ArchivedRecord::elementSetId).
   std::variant<QHash<qint64, KeptElementSet>, ArchiveProblem> elementSets();
 

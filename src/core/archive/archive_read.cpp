@@ -103,6 +103,19 @@ std::variant<QHash<qint64, Source>, ArchiveProblem> Archive::sources() {
   return problemOfFailure();
 }
 
+std::variant<std::optional<double>, ArchiveProblem> Archive::highestElevation(qint64 fromMs,
+                                                                              qint64 toMs) {
+  Statement query =
+      m_database->prepare("SELECT max(elevation_deg) FROM record WHERE utc_ms BETWEEN ?1 AND ?2");
+  std::optional<double> highest;
+  if (query.bindInt(1, fromMs).bindInt(2, toMs).next()) {
+    highest = query.optionalReal(0);
+    query.reset();
+  }
+  if (m_database->failed()) return problemOfFailure();
+  return highest;
+}
+
 std::variant<QHash<qint64, KeptElementSet>, ArchiveProblem> Archive::elementSets() {
   QHash<qint64, KeptElementSet> sets;
   Statement all = m_database->prepare(

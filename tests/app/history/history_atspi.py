@@ -3,7 +3,8 @@
 """Opens the History window (File > History…, pressed through its accessible action) on an
 archive of passes and reads it as a screen reader does: the chart is a chart whose
 description is its summary over the range shown, the passes are a table with a header
-and one row a pass, and every control that takes the focus has a name, no two the same.
+and one row a pass (the highest elevation a record was heard at among its cells), and
+every control that takes the focus has a name, no two the same.
 Run by atspi_walk.sh, which provides the X server, the buses and a home of its own."""
 
 import json
@@ -33,7 +34,10 @@ def make_archive(decode):
             utc = f"2026-01-0{4 + p}T10:{20 + f}:00.000Z"
             heard = {"kind": "sound input", "source": "USB Audio CODEC", "line": line,
                      "unreadable": 0, "time": f * 60.0, "utc": utc}
-            lines.append(json.dumps({"utc": utc, "line": line, "heard": [heard]}))
+            # The satellite rising and setting through the pass, highest in its middle.
+            elevation = 10.0 + 5 * p + 10 * min(f, FRAMES - 1 - f)
+            lines.append(json.dumps({"utc": utc, "line": line, "heard": [heard],
+                                     "elevation": elevation}))
     with open("passes.jsonl", "w") as export:
         export.write("\n".join(lines) + "\n")
     archive = os.path.join(os.getcwd(), "archive.sqlite")
@@ -96,14 +100,15 @@ def check_passes(frame):
         fail(f"the pass list is named {name(table)!r}")
     grid = table.get_table_iface()
     rows, columns = grid.get_n_rows(), grid.get_n_columns()
-    if (rows, columns) != (PASSES, 4):
+    if (rows, columns) != (PASSES, 5):
         fail(f"the pass list has {rows} rows and {columns} columns")
         return
     headers = [grid.get_column_description(c) for c in range(columns)]
-    if headers != ["Date", "UTC", "Records", "Heard by"]:
+    if headers != ["Date", "UTC", "Records", "Highest heard", "Heard by"]:
         fail(f"the pass list's columns are {headers}")
     first = [name(grid.get_accessible_at(0, c)) for c in range(columns)]
-    if first != ["2026-01-06", "10:20:00 to 10:24:00 UTC", str(FRAMES), "live on USB Audio CODEC"]:
+    if first != ["2026-01-06", "10:20:00 to 10:24:00 UTC", str(FRAMES), "40.0°",
+                 "live on USB Audio CODEC"]:
         fail(f"the latest pass reads {first}")
     print("the latest pass reads: " + ", ".join(first))
 

@@ -11,6 +11,7 @@
 #include "decoding/decodefield.h"
 #include "records/telemetryline.h"
 #include "widgets/timechart.h"
+#include "xw1sets.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -27,14 +28,36 @@ namespace {
 
 constexpr qint64 Minute = 60'000, Day = 86'400'000;
 
-/// Three days of four passes each, ten frames a pass, a frame every 40 s.
+/// XW-1 seen from Munich.
+const orbit::StationOrbit &munich() {
+  static const orbit::StationOrbit Orbit = [] {
+    QString problem;
+    const orbit::ElementSet set = testing::Xw1Set();
+    return orbit::StationOrbit{
+        set, orbit::Tracker(*orbit::Sgp4::FromElements(set, problem), {48.137, 11.575, 520}),
+        orbit::Xw1BeaconHz};
+  }();
+  return Orbit;
+}
+
+/// Three days of four passes each, ten frames a pass, a frame every 40 s; each record
+/// with where the satellite was.
 bench::ArchiveLayout threeDays() {
   bench::ArchiveLayout layout;
   layout.days = 3;
   layout.passesADay = 4;
   layout.framesAPass = 10;
   layout.frameSpacingMs = 40'000;
+  layout.orbit = &munich();
   return layout;
+}
+
+/// Where the satellite was at `utcMs`, as the window writes it.
+QString geometryAt(qint64 utcMs) {
+  archive::Reading reading;
+  reading.utcMs = utcMs;
+  archive::AddGeometry(reading, munich());
+  return archive::GeometryText(reading.geometry, u'.');
 }
 
 QString cell(QTableView *table, int row, int column) {
@@ -84,7 +107,7 @@ class HistoryWindowTest : public QObject {
   void thePassesAreATableTheLatestFirst() {
     QTableView *table = passes();
     QCOMPARE(table->model()->rowCount(), 12);
-    QCOMPARE(table->model()->columnCount(), 4);
+    QCOMPARE(table->model()->columnCount(), 5);
     QCOMPARE(table->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Date"));
     const qint64 lastPass =
         threeDays().startMs + 2 * Day + 3 * 6 * 60 * Minute + (2 * 97'000) % (6 * 60 * Minute / 4);
@@ -93,7 +116,16 @@ class HistoryWindowTest : public QObject {
     QCOMPARE(cell(table, 0, 1), first.toString(QStringLiteral("HH:mm:ss")) + u'–' +
                                     first.addSecs(9 * 40).toString(QStringLiteral("HH:mm:ss")));
     QCOMPARE(cell(table, 0, 2), QStringLiteral("10"));
-    QCOMPARE(cell(table, 0, 3), QStringLiteral("live on USB Audio CODEC Analog Stereo"));
+    // The highest elevation any of its records was heard at.
+    double highest = -90;
+    for (int frame = 0; frame < 10; ++frame) {
+      highest = std::max(highest,
+                         munich().tracker.look((lastPass + frame * 40'000) / 1000.0)->elevationDeg);
+    }
+    QCOMPARE(table->model()->headerData(3, Qt::Horizontal).toString(),
+             QStringLiteral("Highest heard"));
+    QCOMPARE(cell(table, 0, 3), QString::number(highest, 'f', 1) + u'°');
+    QCOMPARE(cell(table, 0, 4), QStringLiteral("live on USB Audio CODEC Analog Stereo"));
     QCOMPARE(find<QLabel>(QStringLiteral("HistoryStatus"))->text(),
              QStringLiteral("120 records from 2026-01-01 to 2026-01-03 in 12 passes, in %1.")
                  .arg(m_path));
@@ -171,13 +203,15 @@ class HistoryWindowTest : public QObject {
     QTest::mouseMove(chart(), point->toPoint());
     const QString value = QString::fromUtf16(u"%1 C").arg(
         DecodeField(2, TelemetryFieldCode(bench::FrameAt(at, 0, 2, false), 2), u'.').text);
-    QTRY_COMPARE(
-        QToolTip::text(),
-        QStringLiteral(
-            "Transponder Temperature: %1\n%2\nheard: live on USB Audio CODEC Analog Stereo")
-            .arg(value, QDateTime::fromMSecsSinceEpoch(at, Qt::UTC)
-                                .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
-                            QStringLiteral(" UTC")));
+    QTRY_COMPARE(QToolTip::text(),
+                 QStringLiteral("Transponder Temperature: %1\n%2\nsatellite at %3\nheard: live "
+                                "on USB Audio CODEC Analog Stereo")
+                     .arg(value,
+                          QDateTime::fromMSecsSinceEpoch(at, Qt::UTC)
+                                  .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
+                              QStringLiteral(" UTC"),
+                          geometryAt(at)));
+    QVERIFY(geometryAt(at).startsWith(QStringLiteral("azimuth ")));
   }
 
   void theExportsWriteTheRecordsShownAndThePicture() {
@@ -189,8 +223,21 @@ class HistoryWindowTest : public QObject {
     const QList<QByteArray> rows = file.readAll().split('\n');
     QCOMPARE(rows.size(), 1 + 10 + 1);
     QCOMPARE(rows[0] + '\n', archive::HistoryCsvHeader());
-    // No orbit was known when these were stored: the geometry's cells are empty.
-    QVERIFY(rows[1].startsWith("1,2026-01-01T00:00:00.000Z,,,,,BJ1SA XW XW "));
+    // Each record with where the satellite was, in the history's columns.
+    const archive::Geometry geometry = [] {
+      archive::Reading reading;
+      reading.utcMs = threeDays().startMs;
+      archive::AddGeometry(reading, munich());
+      return reading.geometry;
+    }();
+    QStringList cells;
+    const QList<std::optional<double>> rounded = archive::RoundedGeometry(geometry);
+    for (qsizetype i = 0; i < rounded.size(); ++i) {
+      cells << QString::number(*rounded[i], 'f', i < 3 ? 1 : 0);
+    }
+    QVERIFY2(rows[1].startsWith("1,2026-01-01T00:00:00.000Z," + cells.join(u',').toUtf8() +
+                                ",BJ1SA XW XW "),
+             rows[1].constData());
     const QString png = m_dir.filePath(QStringLiteral("pass.png"));
     QCOMPARE(m_window->savePng(png), std::nullopt);
     QFile picture(png);
@@ -206,7 +253,8 @@ class HistoryWindowTest : public QObject {
                              {archive::SourceKind::Paste, "pasted", {}}, "a key", later);
     QVERIFY(!m_keeper->add({reading}).problem);
     QTRY_COMPARE_WITH_TIMEOUT(passes()->model()->rowCount(), 13, 5000);
-    QCOMPARE(cell(passes(), 0, 3), QStringLiteral("pasted"));
+    QCOMPARE(cell(passes(), 0, 4), QStringLiteral("pasted"));
+    QCOMPARE(cell(passes(), 0, 3), QString());  // stored without an orbit
   }
 
   void aMissingArchiveSaysWhereRecordsWillGo() {

@@ -1,17 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window and the archive: what is heard goes in as it is heard (a recording
 // opened, a frame from the receiver), pasted records on the user's word and when the user
-// says they were received, the settings, an archive that cannot be used, and the window
-// storing while varnock-decode --store writes the same file.
+// says they were received, each with where the satellite was when its UTC is known, the
+// settings, an archive that cannot be used, and the window storing while varnock-decode
+// --store writes the same file.
 #include "app/receiver/receiverwindow.h"
 #include "app/settings/settingsdialog.h"
 #include "archive/archive.h"
 #include "archive/archivesettings.h"
+#include "archive/readings.h"
 #include "beaconlines.h"
 #include "beaconsynth.h"
 #include "mainwindow_fixture.h"
+#include "orbitsettings.h"
 #include "recordingwriter.h"
 #include "records/telemetryline.h"
+#include "usersettings.h"
+#include "xw1sets.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -125,9 +130,24 @@ class MainWindowArchiveTest : public MainWindowFixture {
     return path;
   }
 
+  /// Feeds a pass to the receiver window as if it came from the sound card.
+  void listenTo(const synth::Pass &pass) {
+    find<QAction>(QStringLiteral("MnuFileListen"))->trigger();
+    auto *receiver = m_window->findChild<ReceiverWindow *>();
+    LiveDecoder *live = receiver->listenWithoutDevice(RateHz);
+    const std::size_t block = std::size_t(RateHz / 100);
+    for (std::size_t at = 0; at < pass.samples.size(); at += block) {
+      const auto end =
+          pass.samples.begin() + std::ptrdiff_t(std::min(pass.samples.size(), at + block));
+      while (!live->push({pass.samples.begin() + std::ptrdiff_t(at), end})) QTest::qWait(5);
+    }
+    live->finish();
+  }
+
  private Q_SLOTS:
   void init() {
     QLocale::setDefault(QLocale::c());
+    UserSettings()->remove(QStringLiteral("orbit"));
     m_archive =
         m_dir.filePath(QStringLiteral("archive-%1.sqlite").arg(QTest::currentTestFunction()));
     openOn(m_archive);
@@ -177,6 +197,59 @@ class MainWindowArchiveTest : public MainWindowFixture {
     m_window->openRecording(copy);
     QTRY_COMPARE_WITH_TIMEOUT(m_window->records().recordCount(), 4, 60000);
     QCOMPARE(recordsIn(m_archive).size(), 2);
+  }
+
+  // With a station and an element set in the settings, whatever is stored with a UTC
+  // keeps what the tracker says for it: from a recording, from listening, added by hand.
+  void recordsWithAUtcKeepWhereTheSatelliteWas() {
+    const QString tle = m_dir.filePath(QStringLiteral("xw1.tle"));
+    QFile file(tle);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write((testing::Xw1Line1 + u'\n' + testing::Xw1Line2 + u'\n').toLatin1());
+    file.close();
+    OrbitSettings settings;
+    settings.station = QStringLiteral("JO22nc");
+    settings.elementFile = tle;
+    settings.save();
+    openOn(m_archive);
+
+    // A recording begun during a pass over JO22nc, as the user says.
+    m_window->openRecording(
+        record(QStringLiteral("pass.wav"), twoFrames()),
+        {RecordingJob::Start::Kind::Given, QDateTime(QDate(2016, 12, 18), QTime(7, 40), Qt::UTC)});
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->records().recordCount(), 2, 60000);
+    listenTo(twoFrames());
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->records().recordCount(), 4, 60000);
+    const QDateTime at(QDate(2016, 12, 18), QTime(7, 45, 10), Qt::UTC);
+    pasteArea()->setPlainText(testing::FiveGoodLines().first());
+    addToArchive(QStringLiteral("ReceivedAt"), at);
+    pasteArea()->setPlainText(testing::FiveGoodLines().mid(1, 1).join(u'\n'));
+    addToArchive(QStringLiteral("ReceivedUnknown"));
+
+    const orbit::StationOrbit orbit{
+        testing::Xw1Set(),
+        orbit::Tracker(testing::Xw1Model(), *orbit::StationFromLocator(u"JO22nc")),
+        orbit::Xw1BeaconHz};
+    QList<archive::ArchivedRecord> records = recordsIn(m_archive);
+    QCOMPARE(records.size(), 6);
+    QMap<archive::SourceKind, int> withGeometry;
+    for (const archive::ArchivedRecord &stored : std::as_const(records)) {
+      if (!stored.utcMs) {
+        QVERIFY(!stored.geometry.known() && !stored.elementSetId);
+        continue;
+      }
+      archive::Reading expected;
+      expected.utcMs = stored.utcMs;
+      archive::AddGeometry(expected, orbit);
+      QVERIFY(expected.geometry.known());
+      QCOMPARE(stored.geometry, expected.geometry);
+      QVERIFY(stored.elementSetId);
+      ++withGeometry[stored.readings.front().source.kind];
+    }
+    QCOMPARE(withGeometry.value(archive::SourceKind::Recording), 2);
+    QCOMPARE(withGeometry.value(archive::SourceKind::SoundInput), 2);
+    QCOMPARE(withGeometry.value(archive::SourceKind::Paste), 1);
+    QCOMPARE(records[2].utcMs, at.toMSecsSinceEpoch());  // in time order: the paste's third
   }
 
   void storingOffKeepsWhatIsHeardOut() {
@@ -241,19 +314,9 @@ class MainWindowArchiveTest : public MainWindowFixture {
     bulk.start(QStringLiteral(VARNOCK_DECODE), {"--store", "--archive", m_archive, "-"});
     QVERIFY(bulk.waitForStarted());
 
-    find<QAction>(QStringLiteral("MnuFileListen"))->trigger();
-    auto *receiver = m_window->findChild<ReceiverWindow *>();
-    LiveDecoder *live = receiver->listenWithoutDevice(RateHz);
-    const synth::Pass pass = twoFrames();
     bulk.write(log);
     bulk.closeWriteChannel();
-    const std::size_t block = std::size_t(RateHz / 100);
-    for (std::size_t at = 0; at < pass.samples.size(); at += block) {
-      const auto end =
-          pass.samples.begin() + std::ptrdiff_t(std::min(pass.samples.size(), at + block));
-      while (!live->push({pass.samples.begin() + std::ptrdiff_t(at), end})) QTest::qWait(5);
-    }
-    live->finish();
+    listenTo(twoFrames());
     QTRY_COMPARE_WITH_TIMEOUT(m_window->records().recordCount(), 2, 60000);
     QVERIFY(bulk.waitForFinished(60000));
     QCOMPARE(bulk.exitCode(), 0);
