@@ -27,11 +27,12 @@ struct Archive::Statements {
             "INSERT INTO record(utc_ms, line, azimuth_deg, elevation_deg, range_km, doppler_hz, "
             "element_set_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)")),
         // Only a record without any geometry, and only at its own time.
-        fillGeometry(
-            db.prepare("UPDATE record SET azimuth_deg = ?3, elevation_deg = ?4, range_km = ?5, "
-                       "doppler_hz = ?6, element_set_id = ?7 WHERE id = ?1 AND utc_ms = ?2 AND "
-                       "azimuth_deg IS NULL AND elevation_deg IS NULL AND range_km IS NULL AND "
-                       "doppler_hz IS NULL")),
+        recordToFill(db.prepare(
+            "SELECT 1 FROM record WHERE id = ?1 AND utc_ms = ?2 AND azimuth_deg IS NULL AND "
+            "elevation_deg IS NULL AND range_km IS NULL AND doppler_hz IS NULL")),
+        fillGeometry(db.prepare("UPDATE record SET azimuth_deg = ?2, elevation_deg = ?3, "
+                                "range_km = ?4, doppler_hz = ?5, element_set_id = ?6 "
+                                "WHERE id = ?1")),
         elementSetByLines(db.prepare("SELECT id FROM element_set WHERE line1 = ?1 AND line2 = ?2")),
         addElementSet(db.prepare("INSERT INTO element_set(catalogue_number, name, line1, line2, "
                                  "epoch_utc_ms) VALUES (?1, ?2, ?3, ?4, ?5)")),
@@ -55,6 +56,7 @@ struct Archive::Statements {
   Statement recordsNearTime;
   Statement readingOfSource;
   Statement addRecord;
+  Statement recordToFill;
   Statement fillGeometry;
   Statement elementSetByLines;
   Statement addElementSet;

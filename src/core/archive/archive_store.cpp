@@ -220,15 +220,20 @@ std::optional<qint64> Archive::addRecord(const Reading &reading) {
 bool Archive::fillGeometry(qint64 record, const Reading &reading) {
   const Geometry geometry = storableGeometry(reading);
   if (!geometry.known()) return true;
+  Statement &fillable = m_statements->recordToFill;
+  fillable.bindInt(1, record).bindInt(2, *reading.utcMs);
+  if (!fillable.next()) return !m_database->failed();
+  fillable.reset();
+  // Only now the set: none is kept that no record was worked out with.
   std::optional<qint64> set;
   if (reading.elementSet) {
     set = elementSetId(*reading.elementSet);
     if (m_database->failed()) return false;
   }
   Statement &fill = m_statements->fillGeometry;
-  fill.bindInt(1, record).bindInt(2, *reading.utcMs);
-  bindGeometry(fill, 3, geometry);
-  fill.bindInt(7, set);
+  fill.bindInt(1, record);
+  bindGeometry(fill, 2, geometry);
+  fill.bindInt(6, set);
   return fill.run();
 }
 

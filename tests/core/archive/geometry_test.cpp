@@ -168,7 +168,9 @@ TEST_F(RecordGeometry, ARecordWithoutIsGivenItOnlyAtItsOwnUtc) {
   const ArchivedRecord record = history().front();
   EXPECT_EQ(record.geometry, trackerSays(orbit.tracker, t));
   ASSERT_TRUE(record.elementSetId);
-  EXPECT_EQ(keptSets(*m_archive).value(*record.elementSetId).line1, Xw1Line1);
+  const QHash<qint64, KeptElementSet> sets = keptSets(*m_archive);
+  EXPECT_EQ(sets.value(*record.elementSetId).line1, Xw1Line1);
+  EXPECT_EQ(sets.size(), 1);  // the other set made nothing and was not kept
 }
 
 TEST_F(RecordGeometry, EachSetKeptOnceAndNoneOfARolledBackBatch) {
