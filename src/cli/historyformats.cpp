@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/historyformats.h"
 
+#include "archive/geometrytext.h"
 #include "archive/historyformat.h"
 #include "decoding/decodefield.h"
 #include "records/telemetryline.h"

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/recordformats.h"
 
+#include "archive/geometrytext.h"
 #include "archive/historyformat.h"
 #include "decoding/decodefield.h"
 #include "decoding/numbers.h"

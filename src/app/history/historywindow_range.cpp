@@ -3,7 +3,7 @@
 // and what a screen reader hears of it.
 #include "app/history/historywindow.h"
 #include "app/history/passlistmodel.h"
-#include "archive/historyformat.h"
+#include "archive/geometrytext.h"
 #include "decoding/channels.h"
 #include "records/chartsummary.h"
 #include "widgets/timechart.h"

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "archive/historyformat.h"
 
+#include "archive/geometrytext.h"
 #include "decoding/channels.h"
 #include "decoding/decodefield.h"
 #include "records/telemetryline.h"
@@ -88,15 +89,6 @@ std::optional<double> roundedTo(std::optional<double> value, int decimals) {
   return std::round(*value * scale) / scale;
 }
 
-/// Rounded, and never -0: a Doppler of -0.3 Hz is 0 Hz.
-std::optional<double> roundedFigure(std::optional<double> value, int decimals) {
-  const std::optional<double> rounded = roundedTo(value, decimals);
-  return rounded ? std::optional(*rounded + 0.0) : std::nullopt;
-}
-
-/// Angles and range to a tenth, the Doppler to the hertz.
-constexpr std::array<int, 4> GeometryDecimals = {1, 1, 1, 0};
-
 constexpr int OffsetDecimals = 3, PitchDecimals = 1, SnrDecimals = 1, WpmDecimals = 1,
               ConfidenceDecimals = 4;
 
@@ -132,40 +124,6 @@ Geometry geometryFrom(const QList<std::optional<double>> &values) {
 
 }  // namespace
 
-const QStringList &GeometryFields() {
-  static const QStringList Fields = {QStringLiteral("azimuth"), QStringLiteral("elevation"),
-                                     QStringLiteral("range_km"), QStringLiteral("doppler_hz")};
-  return Fields;
-}
-
-QList<std::optional<double>> RoundedGeometry(const Geometry &geometry) {
-  const std::array<std::optional<double>, 4> values = {geometry.azimuthDeg, geometry.elevationDeg,
-                                                       geometry.rangeKm, geometry.dopplerHz};
-  QList<std::optional<double>> rounded;
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    rounded << roundedFigure(values[i], GeometryDecimals[i]);
-  }
-  return rounded;
-}
-
-QString GeometryText(const Geometry &geometry, QChar decimalSeparator) {
-  const QList<std::optional<double>> rounded = RoundedGeometry(geometry);
-  const std::array<QString, 4> forms = {
-      QStringLiteral("azimuth %1°"), QStringLiteral("elevation %1°"), QStringLiteral("%1 km away"),
-      QStringLiteral("Doppler %1 Hz")};
-  QStringList parts;
-  for (std::size_t i = 0; i < forms.size(); ++i) {
-    const std::optional<double> value = rounded[qsizetype(i)];
-    if (!value) continue;
-    QString text = QString::number(*value, 'f', GeometryDecimals[i]);
-    text.replace(FullStop, decimalSeparator);
-    // The Doppler's sign says whether the satellite comes or goes.
-    if (i + 1 == forms.size() && *value > 0) text.prepend(u'+');
-    parts << forms[i].arg(text);
-  }
-  return parts.join(QStringLiteral(", "));
-}
-
 QString IsoUtc(qint64 utcMs) {
   return QDateTime::fromMSecsSinceEpoch(utcMs, Qt::UTC).toString(Qt::ISODateWithMs);
 }
@@ -189,10 +147,7 @@ QByteArray HistoryCsvHeader() {
 void AppendHistoryCsv(qint64 number, const ArchivedRecord &record, QByteArray &out) {
   QStringList recordCells = {QString::number(number),
                              record.utcMs ? IsoUtc(*record.utcMs) : QString()};
-  const QList<std::optional<double>> geometry = RoundedGeometry(record.geometry);
-  for (std::size_t i = 0; i < GeometryDecimals.size(); ++i) {
-    recordCells << figure(geometry[qsizetype(i)], GeometryDecimals[i]);
-  }
+  recordCells << GeometryCells(record.geometry);
   recordCells << FormatRecordLine(record.line);
   for (ChannelIndex k = 0; k < ChannelCount; ++k) recordCells << channelValue(record.line, k);
   for (const ArchivedReading &reading : record.readings) {

@@ -17,7 +17,6 @@
 #include <QJsonArray>
 #include <QList>
 #include <QString>
-#include <QStringList>
 #include <QStringView>
 
 #include <optional>
@@ -28,17 +27,6 @@ namespace varnock::archive {
 QString IsoUtc(qint64 utcMs);
 /// The milliseconds of such a time; nothing for a text that is not one, or has no zone.
 std::optional<qint64> UtcFromIso(QStringView text);
-
-/// The names csv and json give where the satellite was, in their order: "azimuth",
-/// "elevation", "range_km", "doppler_hz".
-const QStringList &GeometryFields();
-/// Where the satellite was, in that order, as csv and json write it: angles and range to
-/// a tenth, the Doppler to the hertz, finer than an element set knows.
-QList<std::optional<double>> RoundedGeometry(const Geometry &geometry);
-
-/// Where the satellite was, for a person: "azimuth 123.4°, elevation 23.4°, 1450.2 km
-/// away, Doppler +2100 Hz", to the same digits, each part only where it is known.
-QString GeometryText(const Geometry &geometry, QChar decimalSeparator);
 
 /// The thirteen channels of a line as JSON, as every JSON output writes them: per channel
 /// its index, name, value text, number, unit and whether it decodes.

@@ -5,6 +5,7 @@
 #include "app/history/historywindow.h"
 #include "app/shared/archivekeeper.h"
 #include "archive/archivesettings.h"
+#include "archive/geometrytext.h"
 #include "archive/historyformat.h"
 #include "archive/readings.h"
 #include "archivemaker.h"
@@ -52,12 +53,12 @@ bench::ArchiveLayout threeDays() {
   return layout;
 }
 
-/// Where the satellite was at `utcMs`, as the window writes it.
-QString geometryAt(qint64 utcMs) {
+/// Where the satellite was at `utcMs`.
+archive::Geometry geometryAt(qint64 utcMs) {
   archive::Reading reading;
   reading.utcMs = utcMs;
   archive::AddGeometry(reading, munich());
-  return archive::GeometryText(reading.geometry, u'.');
+  return reading.geometry;
 }
 
 QString cell(QTableView *table, int row, int column) {
@@ -210,8 +211,8 @@ class HistoryWindowTest : public QObject {
                           QDateTime::fromMSecsSinceEpoch(at, Qt::UTC)
                                   .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
                               QStringLiteral(" UTC"),
-                          geometryAt(at)));
-    QVERIFY(geometryAt(at).startsWith(QStringLiteral("azimuth ")));
+                          archive::GeometryText(geometryAt(at), u'.')));
+    QVERIFY(geometryAt(at).elevationDeg);
   }
 
   void theExportsWriteTheRecordsShownAndThePicture() {
@@ -224,20 +225,12 @@ class HistoryWindowTest : public QObject {
     QCOMPARE(rows.size(), 1 + 10 + 1);
     QCOMPARE(rows[0] + '\n', archive::HistoryCsvHeader());
     // Each record with where the satellite was, in the history's columns.
-    const archive::Geometry geometry = [] {
-      archive::Reading reading;
-      reading.utcMs = threeDays().startMs;
-      archive::AddGeometry(reading, munich());
-      return reading.geometry;
-    }();
-    QStringList cells;
-    const QList<std::optional<double>> rounded = archive::RoundedGeometry(geometry);
-    for (qsizetype i = 0; i < rounded.size(); ++i) {
-      cells << QString::number(*rounded[i], 'f', i < 3 ? 1 : 0);
-    }
-    QVERIFY2(rows[1].startsWith("1,2026-01-01T00:00:00.000Z," + cells.join(u',').toUtf8() +
-                                ",BJ1SA XW XW "),
-             rows[1].constData());
+    const archive::Geometry geometry = geometryAt(threeDays().startMs);
+    QVERIFY(geometry.elevationDeg);
+    QVERIFY2(
+        rows[1].startsWith("1,2026-01-01T00:00:00.000Z," +
+                           archive::GeometryCells(geometry).join(u',').toUtf8() + ",BJ1SA XW XW "),
+        rows[1].constData());
     const QString png = m_dir.filePath(QStringLiteral("pass.png"));
     QCOMPARE(m_window->savePng(png), std::nullopt);
     QFile picture(png);

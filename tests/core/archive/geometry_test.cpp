@@ -3,6 +3,7 @@
 // for the record's UTC and the station, kept with the element set that says so, each set
 // once; a record without a UTC or without an orbit keeps none.
 #include "archive/archive.h"
+#include "archive/geometrytext.h"
 #include "archive/readings.h"
 
 #include "archivetesting.h"
@@ -204,5 +205,43 @@ TEST_F(RecordGeometry, EachSetKeptOnceAndNoneOfARolledBackBatch) {
   EXPECT_EQ(named.name, QStringLiteral("XW-1"));
   EXPECT_EQ(named.epochUtcMs, std::llround(setOf2015().epoch * 1000.0));
 }
+
+struct TextCase {
+  const char *name;
+  Geometry geometry;
+  QChar separator;
+  const char *cells;  ///< csv's four cells, joined by commas
+  const char *text;   ///< for a person
+};
+
+const TextCase TextCases[] = {
+    {"a pass coming",
+     {27.4604, 26.2623, 2172.0251, 7769.67},
+     u'.',
+     "27.5,26.3,2172.0,7770",
+     "azimuth 27.5°, elevation 26.3°, 2172.0 km away, Doppler +7770 Hz"},
+    {"going, with a decimal comma",
+     {359.96, 5.05, 3100.44, -8421.5},
+     u',',
+     "360.0,5.1,3100.4,-8422",
+     "azimuth 360,0°, elevation 5,1°, 3100,4 km away, Doppler -8422 Hz"},
+    // Rounded to nothing, a value has no sign: -0 would read as another number.
+    {"right overhead",
+     {181.2, 89.96, 1210.0, -0.3},
+     u'.',
+     "181.2,90.0,1210.0,0",
+     "azimuth 181.2°, elevation 90.0°, 1210.0 km away, Doppler 0 Hz"},
+    {"at the horizon, the rest not known", {{}, -0.04, {}, {}}, u'.', ",0.0,,", "elevation 0.0°"},
+};
+
+class GeometryWritten : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(GeometryWritten, ToTheSameDigitsEverywhere) {
+  const TextCase &c = GetParam();
+  EXPECT_EQ(GeometryCells(c.geometry).join(u',').toStdString(), c.cells);
+  EXPECT_EQ(GeometryText(c.geometry, c.separator), QString::fromUtf8(c.text));
+}
+
+INSTANTIATE_TEST_SUITE_P(Archive, GeometryWritten, ::testing::ValuesIn(TextCases), ByCaseName());
 
 }  // namespace
