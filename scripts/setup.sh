@@ -7,13 +7,14 @@
 # modules' development files, which Debian only recommends, and Qt's Gui module wants the
 # OpenGL headers. FFmpeg's libraries read recordings, libsoxr resamples them, FFTW takes
 # their spectra; libpulse captures from a receiver through the sound server; SQLite keeps
-# the archive. libsndfile writes the test synthesiser's recordings (the tests and
-# benchmarks are built by default). The fonts stand in for the original ones.
+# the archive. QtKeychain keeps the sharing token in the system keyring, through libsecret,
+# which it loads when it runs. libsndfile writes the test synthesiser's recordings (the
+# tests and benchmarks are built by default). The fonts stand in for the original ones.
 VARNOCK_BUILD_PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-svg-dev libgl-dev
   libavformat-dev libavcodec-dev libavutil-dev libsoxr-dev libfftw3-dev libpulse-dev
-  libsqlite3-dev libsndfile1-dev
+  libsqlite3-dev qtkeychain-qt6-dev libsecret-1-0 libsndfile1-dev
   fonts-dejavu-core fonts-liberation2
 )
 
@@ -25,9 +26,13 @@ VARNOCK_BUILD_PACKAGES=(
 # module is its voice), xdotool to press keys and xclip to hold what is pasted. The
 # reader's tests make MP3s with sox, as recorders that write no length frame do. The
 # orbit tests check our SGP4 against python3-sgp4's published verification cases and our
-# passes against python3-orbit-predictor, both written elsewhere.
+# passes against python3-orbit-predictor, both written elsewhere. The sharing tests make
+# the certificates of their https server with openssl, and keep the token in a real
+# Secret Service of their own (gnome-keyring, on a bus dbus-send asks), read back by
+# secret-tool.
 VARNOCK_TEST_PACKAGES=(libgtest-dev libgmock-dev appstream desktop-file-utils clang-format
   sox libsox-fmt-mp3 python3-sgp4 python3-orbit-predictor
+  openssl gnome-keyring libsecret-tools dbus-bin
   pulseaudio pulseaudio-utils
   dbus-daemon at-spi2-core xvfb xauth python3 python3-pyatspi
   orca speech-dispatcher xdotool xclip)

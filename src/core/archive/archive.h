@@ -21,6 +21,7 @@
 
 #include "archive/archiveproblem.h"
 #include "archive/archiverecord.h"
+#include "archive/sharestamp.h"
 #include "archive/sqlite.h"
 
 #include <QHash>
@@ -87,6 +88,9 @@ class Archive {
   bool inTransaction() const { return m_transaction != nullptr; }
   /// Stores one reading and commits it.
   std::variant<Stored, ArchiveProblem> storeNow(const Reading &reading);
+  /// Every record stored from now on (new, or there before) is offered for sharing with
+  /// this stamp, in the transaction that stores it (sharequeue.h); none: it is not.
+  void shareStored(std::optional<ShareStamp> stamp) { m_sharing = std::move(stamp); }
   /// Rebuilds every stale day block, a transaction a few days at a time. Opening to
   /// store does it too, for what a writer killed before it left.
   std::optional<ArchiveProblem> rebuildStaleDays();
@@ -137,6 +141,8 @@ class Archive {
   std::unique_ptr<Statements> m_statements;
   std::unique_ptr<Transaction> m_transaction;
   int m_version = 0;
+  std::optional<ShareStamp> m_sharing;
+  qint64 m_storedRecordId = 0;             // the record the last reading stored went to
   QHash<QString, qint64> m_sourceIds;      // by kind, name and content, as stored
   QHash<QString, qint64> m_elementSetIds;  // by their two lines, as stored
 };

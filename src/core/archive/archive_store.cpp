@@ -3,6 +3,7 @@
 #include "archive/archive.h"
 #include "archive/archive_statements.h"
 #include "archive/sameframe.h"
+#include "archive/sharequeue.h"
 #include "records/telemetryline.h"
 
 #include <QDateTime>
@@ -77,7 +78,10 @@ std::variant<Stored, ArchiveProblem> Archive::store(const Reading &reading) {
   }
   if (auto found = beginIfNeeded()) return *found;
   const std::optional<Stored> stored = storeReading(reading);
-  if (!stored || m_database->failed()) {
+  const bool offered = !stored || !m_sharing ||
+                       OfferForSharing(*m_database, m_storedRecordId, *m_sharing,
+                                       QDateTime::currentMSecsSinceEpoch());
+  if (!stored || !offered || m_database->failed()) {
     // Nothing of this transaction may be kept: a part of it failed.
     ArchiveProblem found = problemOfFailure();
     m_transaction.reset();
@@ -123,6 +127,7 @@ std::optional<Stored> Archive::storeReading(const Reading &reading) {
     byKey.bindBlob(1, reading.textKey);
     if (byKey.next()) {
       const qint64 recordId = byKey.integer(0);
+      m_storedRecordId = recordId;
       byKey.reset();
       if (!fillGeometry(recordId, reading)) return std::nullopt;
       return Stored::AlreadyThere;
@@ -149,6 +154,7 @@ std::optional<Stored> Archive::storeReading(const Reading &reading) {
 std::optional<Stored> Archive::storeWithoutTime(const Reading &reading, qint64 source) {
   const std::optional<qint64> record = addRecord(reading);
   if (!record || !addReading(*record, source, reading)) return std::nullopt;
+  m_storedRecordId = *record;
   return Stored::NewRecord;
 }
 
@@ -181,6 +187,7 @@ std::optional<Stored> Archive::storeByTime(const Reading &reading, qint64 source
         !fillGeometry(candidate.id, reading)) {
       return std::nullopt;
     }
+    m_storedRecordId = candidate.id;
     return Stored::NewSource;
   }
   return storeWithoutTime(reading, source);
@@ -191,6 +198,7 @@ std::optional<Stored> Archive::improveReading(qint64 readingId, qint64 recordId,
   if (!fillGeometry(recordId, reading)) return std::nullopt;
   // A later reading of the same place that reads more of the frame, and agrees with what
   // was read before, takes its place; anything else keeps what was stored first.
+  m_storedRecordId = recordId;
   const int before = UnreadableGroups(oldLine);
   const int now = UnreadableGroups(reading.line);
   if (now >= before || !CompatibleLines(oldLine, reading.line)) return Stored::AlreadyThere;

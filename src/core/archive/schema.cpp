@@ -115,8 +115,34 @@ ALTER TABLE record ADD COLUMN doppler_hz REAL;
 ALTER TABLE record ADD COLUMN element_set_id INTEGER REFERENCES element_set(id);
 )sql";
 
+// Version 3: the records to share with a telemetry database (sharequeue.h), in the order
+// they are to go. Each keeps who heard it and from where, so that it goes as it was heard
+// whatever the settings say by the time it is sent; `claimed_*` names the sender that has
+// it on the way, so that two programs sending from one archive never send it twice.
+constexpr const char *Version3 = R"sql(
+CREATE TABLE share (
+  id INTEGER PRIMARY KEY,
+  record_id INTEGER NOT NULL UNIQUE REFERENCES record(id),
+  state TEXT NOT NULL CHECK (state IN ('waiting', 'sent', 'refused', 'held')),
+  callsign TEXT NOT NULL,
+  latitude_deg REAL NOT NULL CHECK (latitude_deg BETWEEN -90 AND 90),
+  longitude_deg REAL NOT NULL CHECK (longitude_deg BETWEEN -180 AND 180),
+  norad_id INTEGER NOT NULL,
+  downlink_hz REAL,
+  queued_utc_ms INTEGER NOT NULL,
+  tries INTEGER NOT NULL DEFAULT 0,
+  tried_utc_ms INTEGER,
+  done_utc_ms INTEGER,
+  server TEXT,
+  note TEXT,
+  claimed_by TEXT,
+  claimed_utc_ms INTEGER
+);
+CREATE INDEX share_by_state ON share(state, id);
+)sql";
+
 /// Step n brings version n - 1 to version n.
-constexpr const char *Steps[] = {Version1, Version2};
+constexpr const char *Steps[] = {Version1, Version2, Version3};
 
 }  // namespace
 

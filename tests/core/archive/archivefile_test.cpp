@@ -66,7 +66,7 @@ void damage(const QString &path) {
   ASSERT_TRUE(file.open(QIODevice::ReadWrite));
   ASSERT_GT(file.size(), 20 * 4096);
   file.seek(12 * 4096);
-  file.write(QByteArray(4 * 4096, '\x5a'));
+  file.write(QByteArray(8 * 4096, '\x5a'));
 }
 
 struct ProblemCase {
