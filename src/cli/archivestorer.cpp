@@ -25,6 +25,7 @@ bool ArchiveStorer::open() {
   archive::ArchiveProblem problem;
   m_archive = archive::Archive::open(m_path, archive::Archive::Purpose::Store, problem);
   if (!m_archive) stopWith(problem, 1);
+  if (m_archive) m_archive->shareStored(m_share);
   return m_archive != nullptr;
 }
 

@@ -22,6 +22,8 @@ class ArchiveStorer {
   ArchiveStorer(const QString &path, std::function<void(const QString &)> say);
   ~ArchiveStorer();
 
+  /// Each record stored is queued to be shared with this stamp, where there is one.
+  void shareStored(const std::optional<archive::ShareStamp> &stamp) { m_share = stamp; }
   /// Stores record `number`'s reading in the batch under way.
   void store(qint64 number, const archive::Reading &reading);
   /// Commits the batch: everything stored so far is then in the archive.
@@ -38,6 +40,7 @@ class ArchiveStorer {
   QString m_path;
   std::function<void(const QString &)> m_say;
   std::unique_ptr<archive::Archive> m_archive;
+  std::optional<archive::ShareStamp> m_share;
   bool m_failed = false;
   std::optional<qint64> m_firstInBatch;  // the number of the first record not committed yet
   qint64 m_inBatch = 0;

@@ -96,6 +96,7 @@ class Run {
     if (options.store) {
       m_storer = std::make_unique<ArchiveStorer>(options.archivePath,
                                                  [this](const QString &text) { diagnose(text); });
+      m_storer->shareStored(options.share);
     }
   }
 

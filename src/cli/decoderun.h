@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "archive/sharestamp.h"
 #include "cli/orbitsource.h"
 #include "cli/recordformats.h"
 
@@ -40,6 +41,8 @@ struct DecodeOptions {
   std::optional<qint64> fromMs;  ///< the history from this UTC on
   std::optional<qint64> toMs;    ///< and up to this one, both included
   QString archivePath;           ///< the archive's file
+  /// Every record stored is queued to be shared, with this stamp (--share).
+  std::optional<archive::ShareStamp> share;
 };
 
 /// Exit statuses.

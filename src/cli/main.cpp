@@ -6,6 +6,7 @@
 #include "cli/instants.h"
 #include "cli/orbitoptions.h"
 #include "cli/passesrun.h"
+#include "cli/shareoptions.h"
 #include "decoding/channels.h"
 #include "version.h"
 
@@ -129,7 +130,8 @@ struct CommandLineOptions {
 };
 
 void describeCommandLine(QCommandLineParser &parser, const CommandLineOptions &options,
-                         const OrbitCommandLine &orbitOptions) {
+                         const OrbitCommandLine &orbitOptions,
+                         const ShareCommandLine &shareOptions) {
   parser.setApplicationDescription(QStringLiteral(
       "Decodes XW-1 (BJ1SA) CW telemetry beacon lines from logs, and the beacon itself from\n"
       "recordings of a pass (WAV, FLAC, Ogg Vorbis, Opus, MP3, AIFF): a file that is a\n"
@@ -137,7 +139,7 @@ void describeCommandLine(QCommandLineParser &parser, const CommandLineOptions &o
       "their frame began; a frame with a few groups too doubtful to use becomes a record\n"
       "with ??? for each, and every frame not heard whole is reported on standard error.\n"
       "With --store, every record also goes into the archive; --history writes the\n"
-      "archive's records back."));
+      "archive's records back; --share sends them to SatNOGS DB."));
   parser.addHelpOption();
   parser.addVersionOption();
   parser.addPositionalArgument(
@@ -147,6 +149,7 @@ void describeCommandLine(QCommandLineParser &parser, const CommandLineOptions &o
       QStringLiteral("[files...]"));
   parser.addOptions(options.all());
   parser.addOptions(orbitOptions.all());
+  parser.addOptions(shareOptions.all());
 }
 
 FormatKind formatFrom(const QString &name) {
@@ -264,23 +267,39 @@ void refuseUnmatchedStarts(const DecodeOptions &options) {
                                       : QStringLiteral("%1 recordings").arg(recordings)));
 }
 
-/// What the command line asks for: passes, or decoding.
+/// What the command line asks for: passes, the token kept or forgotten, or decoding (and
+/// sharing).
 struct Request {
+  enum class Token { Keep, Forget };
   std::optional<PassesOptions> passes;
+  std::optional<Token> token;
   DecodeOptions decode;
+  std::optional<ShareOptions> share;
 };
 
 Request parseOptions(const QCoreApplication &app) {
   QCommandLineParser parser;
   const CommandLineOptions given;
   const OrbitCommandLine orbitGiven;
-  describeCommandLine(parser, given, orbitGiven);
+  const ShareCommandLine shareGiven;
+  describeCommandLine(parser, given, orbitGiven, shareGiven);
   if (!parser.parse(app.arguments())) usageError(parser.errorText());
   if (parser.isSet(QStringLiteral("help"))) parser.showHelp(0);
   if (parser.isSet(QStringLiteral("version"))) parser.showVersion();
 
   Request request;
+  if (parser.isSet(shareGiven.setToken) || parser.isSet(shareGiven.forgetToken)) {
+    if (parser.optionNames().size() != 1 || !parser.positionalArguments().isEmpty()) {
+      usageError(QStringLiteral("--set-token and --forget-token go alone"));
+    }
+    request.token =
+        parser.isSet(shareGiven.setToken) ? Request::Token::Keep : Request::Token::Forget;
+    return request;
+  }
+  const bool sharing = parser.isSet(shareGiven.share);
+  if (!sharing) RefuseSharingOptionsAlone(parser, shareGiven, usageError);
   if (parser.isSet(orbitGiven.passes)) {
+    if (sharing) usageError(QStringLiteral("--passes and --share do not go together"));
     if (!parser.positionalArguments().isEmpty()) {
       usageError(QStringLiteral("--passes reads no inputs"));
     }
@@ -295,10 +314,12 @@ Request parseOptions(const QCoreApplication &app) {
   }
   if (parser.isSet(orbitGiven.days)) usageError(QStringLiteral("--days goes with --passes"));
   DecodeOptions &options = request.decode;
+  const OrbitOptions orbitOptions = OrbitOptionsFrom(parser, orbitGiven, usageError);
   if (WantsOrbit(parser, orbitGiven)) {
     QString problem;
-    options.orbit = LoadOrbit(OrbitOptionsFrom(parser, orbitGiven, usageError), problem);
-    if (!options.orbit) usageError(problem);
+    options.orbit = LoadOrbit(orbitOptions, problem);
+    // Sharing needs only the station's place: without element sets, no geometry.
+    if (!options.orbit && !(sharing && !parser.isSet(orbitGiven.tle))) usageError(problem);
   }
   options.inputs = parser.positionalArguments();
   options.audio = parser.isSet(given.audio);
@@ -311,7 +332,8 @@ Request parseOptions(const QCoreApplication &app) {
   if (parser.isSet(given.channel)) options.channel = channelFrom(parser.value(given.channel));
   options.reportRecord = reportRecordFrom(parser.value(given.record));
   options.outputFile = parser.value(given.output);
-  options.store = parser.isSet(given.store);
+  // What is shared is queued in the archive: it is stored first.
+  options.store = parser.isSet(given.store) || sharing;
   options.history = parser.isSet(given.history);
   options.fromMs = timeFrom(parser, orbitGiven.from, "from");
   options.toMs = timeFrom(parser, given.to, "to");
@@ -330,6 +352,15 @@ Request parseOptions(const QCoreApplication &app) {
     options.archivePath = varnock::archive::LoadArchiveSettings().archivePath();
   }
   refuseIgnoredOptions(options, parser.isSet(given.record));
+  if (sharing) {
+    if (parser.isSet(given.history))
+      usageError(QStringLiteral("--history and --share do not go together"));
+    request.share = ShareOptionsFrom(parser, shareGiven, parser.value(orbitGiven.station),
+                                     orbitOptions.catalogueNumber, orbitOptions.beaconHz,
+                                     options.archivePath, usageError);
+    request.share->quiet = parser.isSet(given.quiet);
+    options.share = request.share->stamp;
+  }
   refuseConflicts(options, parser.isSet(given.archive));
   for (const QString &start : parser.values(given.start)) options.startsUtc << startFrom(start);
   refuseUnmatchedStarts(options);
@@ -347,9 +378,20 @@ int main(int argc, char *argv[]) {
   QCoreApplication::setApplicationVersion(QString::fromLatin1(varnock::Version));
   const Request request = parseOptions(app);
   if (request.passes) return RunPasses(*request.passes, stdout, stderr);
+  if (request.token == Request::Token::Keep) return RunSetToken(stderr);
+  if (request.token == Request::Token::Forget) return RunForgetToken(stderr);
   const DecodeOptions &options = request.decode;
+  // --share alone sends what waits, and reads no standard input.
+  if (request.share && options.inputs.isEmpty()) return RunSharing(*request.share, stderr);
   // Ctrl+C and SIGTERM end the decoding as if the input had ended there: what was heard
   // or read is decoded and written, and the status is the usual one.
   installStopHandlers();
-  return RunDecoder(options, stdout, stderr);
+  int status = RunDecoder(options, stdout, stderr);
+  if (request.share) {
+    // Ctrl+C ends the sharing at once; the record on its way waits for the next run.
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    if (RunSharing(*request.share, stderr) == UsageOrInputError) status = UsageOrInputError;
+  }
+  return status;
 }
