@@ -5,6 +5,7 @@
 #include "app/shared/archivekeeper.h"
 #include "app/shared/colours.h"
 #include "app/shared/orbitstate.h"
+#include "app/shared/sharer.h"
 #include "app/shared/uistyle.h"
 #include "widgets/entryfield.h"
 
@@ -39,6 +40,8 @@ MainWindow::MainWindow(QWidget *parent)
   // An archive that cannot be used is said soon after the start, before the first pass,
   // and after the window has shown.
   QTimer::singleShot(ArchiveCheckDelayMs, m_archive, &ArchiveKeeper::checkSoon);
+  m_sharer = new Sharer(m_archive, this);
+  connect(m_sharer, &Sharer::refused, this, &MainWindow::sharingRefused);
   createMenus();
   createPasteArea(client);
   createEntryFrame(client);

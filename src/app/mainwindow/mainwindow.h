@@ -19,6 +19,8 @@
 //   appendHeardLines ──► heard times + paste area (one change) ──► ParseTelemetry
 //   Add to Archive ──► the paste area's records ──► ArchiveKeeper (app/shared/)
 //   History ──► HistoryWindow (app/history/); Settings ──► SettingsDialog (app/settings/)
+//   Sharer (app/shared/): each record stored is queued to be shared, and sent while the
+//       window runs; Sharing ──► SharingWindow (app/sharing/) lists them
 //
 // Setting a code field's text runs its change handler inside setText, so the parse and
 // the selector get fields decoded just by filling them. The handlers stay short: they
@@ -76,6 +78,8 @@ class OrbitState;
 class PassesWindow;
 class ReceiverWindow;
 class ScreenReaderNotice;
+class Sharer;
+class SharingWindow;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
@@ -151,6 +155,8 @@ class MainWindow : public QMainWindow {
   void storingStopped(const QString &message);
   void showHistoryWindow();
   void showSettings();
+  void showSharingWindow();
+  void sharingRefused(const QStringList &refusals);
   /// A message beside the window, read out too; it does not wait to be closed.
   void tell(QMessageBox::Icon icon, const QString &title, const QString &text);
 
@@ -195,6 +201,8 @@ class MainWindow : public QMainWindow {
   OrbitState *m_orbitState = nullptr;          // the station and element sets, made on first use
   ArchiveKeeper *m_archive = nullptr;
   HistoryWindow *m_historyWindow = nullptr;  // made on first use, then shown again
+  Sharer *m_sharer = nullptr;
+  SharingWindow *m_sharingWindow = nullptr;  // made on first use, then shown again
   bool m_addingHeardLines = false;           // from a recording or the receiver
   bool m_receiverSpeaks = false;             // the receiver says what became of its frame
 };

@@ -6,9 +6,12 @@
 #include "app/mainwindow/mainwindow.h"
 #include "app/settings/settings_archivepage.h"
 #include "app/settings/settings_orbitpage.h"
+#include "app/settings/settings_sharingpage.h"
 #include "app/settings/settingsdialog.h"
 #include "app/shared/archivekeeper.h"
 #include "app/shared/screenreadernotice.h"
+#include "app/shared/sharer.h"
+#include "app/sharing/sharingwindow.h"
 #include "archive/readings.h"
 #include "widgets/recordselector.h"
 
@@ -102,11 +105,32 @@ void MainWindow::showHistoryWindow() {
 void MainWindow::showSettings() {
   SettingsDialog dialog(this);
   dialog.addPage(new ArchivePage(m_archive, &dialog));
-  dialog.addPage(new OrbitPage(orbitState(), &dialog));
+  auto *orbitPage = new OrbitPage(orbitState(), &dialog);
+  dialog.addPage(orbitPage);
+  dialog.addPage(new SharingPage(
+      m_sharer, [orbitPage] { return orbitPage->stationText(); }, &dialog));
   const QString before = m_archive->path();
   if (dialog.exec() != QDialog::Accepted) return;
   if (m_historyWindow && m_archive->path() != before) m_historyWindow->reload();
   m_archive->checkSoon();
+  m_sharer->stationChanged();
+}
+
+void MainWindow::showSharingWindow() {
+  if (!m_sharingWindow) m_sharingWindow = new SharingWindow(m_archive, m_sharer, this);
+  m_sharingWindow->reload();
+  m_sharingWindow->show();
+  m_sharingWindow->raise();
+  m_sharingWindow->activateWindow();
+}
+
+void MainWindow::sharingRefused(const QStringList &refusals) {
+  const QString more =
+      refusals.size() > 1 ? QStringLiteral(" (and %1 more)").arg(refusals.size() - 1) : QString();
+  tell(QMessageBox::Warning, QStringLiteral("Sharing"),
+       QStringLiteral("The server refused a record%1: %2. It is not sent again unless you say "
+                      "so; File > Sharing lists each with the server's words.")
+           .arg(more, refusals.first()));
 }
 
 }  // namespace varnock

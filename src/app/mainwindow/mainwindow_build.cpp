@@ -82,6 +82,9 @@ void MainWindow::createMenus() {
   QAction *add = file->addAction(QStringLiteral("&Add to Archive…"));
   add->setObjectName(QStringLiteral("MnuFileAddToArchive"));
   connect(add, &QAction::triggered, this, &MainWindow::addToArchive);
+  QAction *sharing = file->addAction(QStringLiteral("Sha&ring…"));
+  sharing->setObjectName(QStringLiteral("MnuFileSharing"));
+  connect(sharing, &QAction::triggered, this, &MainWindow::showSharingWindow);
   QAction *settings = file->addAction(QStringLiteral("&Settings…"));
   settings->setObjectName(QStringLiteral("MnuFileSettings"));
   settings->setMenuRole(QAction::PreferencesRole);

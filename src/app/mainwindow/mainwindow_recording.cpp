@@ -5,6 +5,7 @@
 #include "app/mainwindow/recordingjob.h"
 #include "app/mainwindow/recordingstartdialog.h"
 #include "app/shared/archivekeeper.h"
+#include "app/shared/sharer.h"
 #include "audio/input/recordingreader.h"
 #include "records/soundtally.h"
 #include "records/telemetryline.h"
@@ -113,7 +114,7 @@ void MainWindow::openRecording(const QString &path, const RecordingJob::Start &s
   std::optional<RecordingJob::Storing> storing;
   if (m_archive->storesHeard()) {
     storing = RecordingJob::Storing{m_archive->path(), m_archive->wholeFileChecked(),
-                                    m_archive->orbitNow()};
+                                    m_archive->orbitNow(), m_archive->sharing()};
   }
   m_recordingJob = new RecordingJob(path, storing, start, this);
   m_openRecordingAction->setEnabled(false);
@@ -148,6 +149,7 @@ void MainWindow::openRecording(const QString &path, const RecordingJob::Start &s
             m_recordingProgress = nullptr;
             m_openRecordingAction->setEnabled(true);
             if (result.archiveProblem) m_archive->stopStoring(*result.archiveProblem);
+            m_sharer->sendSoon();  // what the recording\'s records queued
             if (!result.cancelled) recordingDecoded(finishedPath, identity, result);
             if (!m_recordingsWaiting.isEmpty()) openRecording(m_recordingsWaiting.takeFirst());
           });

@@ -51,6 +51,7 @@ void RecordingJob::run() {
     opened = archive::Archive::open(m_storing->archivePath, archive::Archive::Purpose::Store,
                                     problem, options);
     if (!opened) result.archiveProblem = problem;
+    if (opened) opened->shareStored(m_storing->share);
   }
   audio::RecordingSink sink;
   sink.record = [this, &result, &opened](const QString &line, FromSound sound) {

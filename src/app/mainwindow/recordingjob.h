@@ -5,6 +5,7 @@
 
 #include "archive/archiveproblem.h"
 #include "orbit/stationorbit.h"
+#include "archive/sharestamp.h"
 #include "records/fromsound.h"
 #include "records/soundtally.h"
 
@@ -49,6 +50,7 @@ class RecordingJob : public QObject {
     bool checked = false;
     /// Records with a UTC keep where the satellite was, where an orbit is known.
     std::optional<orbit::StationOrbit> orbit;
+    std::optional<archive::ShareStamp> share;  ///< each record stored is queued with it
   };
 
   /// When the recording began, as the user says it.

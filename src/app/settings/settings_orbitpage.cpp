@@ -17,6 +17,8 @@ OrbitPage::OrbitPage(OrbitState *state, QWidget *parent) : SettingsPage(parent),
   layout->addWidget(m_page);
 }
 
+QString OrbitPage::stationText() const { return m_page->settings().station; }
+
 bool OrbitPage::acceptable(QString &problem) const { return m_page->isAcceptable(problem); }
 
 void OrbitPage::apply() {

@@ -19,6 +19,8 @@ class OrbitPage : public SettingsPage {
   QString title() const override { return QStringLiteral("Station and orbit"); }
   bool acceptable(QString &problem) const override;
   void apply() override;
+  /// The station as the page holds it now, applied or not.
+  QString stationText() const;
 
  private:
   OrbitState *m_state;

@@ -72,7 +72,13 @@ archive::Archive *ArchiveKeeper::openedArchive() {
     return nullptr;
   }
   m_checked = true;
+  m_archive->shareStored(m_sharing);
   return m_archive.get();
+}
+
+void ArchiveKeeper::setSharing(const std::optional<archive::ShareStamp> &stamp) {
+  m_sharing = stamp;
+  if (m_archive) m_archive->shareStored(stamp);
 }
 
 bool ArchiveKeeper::storeHeard(const QString &normalizedLine, const FromSound &sound) {

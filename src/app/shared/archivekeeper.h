@@ -74,6 +74,12 @@ class ArchiveKeeper : public QObject {
   /// A problem met elsewhere (a recording's job): storing stops, and it is said.
   void stopStoring(const archive::ArchiveProblem &problem);
 
+  /// What is stored from now on is queued to be shared with this stamp; none: it is not.
+  void setSharing(const std::optional<archive::ShareStamp> &stamp);
+  const std::optional<archive::ShareStamp> &sharing() const { return m_sharing; }
+  /// The archive opened to store, for the sharing queue; none when it cannot be used.
+  archive::Archive *archiveForSharing() { return openedArchive(); }
+
  Q_SIGNALS:
   /// Storing stopped; the message names the file and says why.
   void storingStopped(const QString &message);
@@ -87,6 +93,7 @@ class ArchiveKeeper : public QObject {
   archive::ArchiveSettings m_settings;
   std::unique_ptr<archive::Archive> m_archive;
   std::optional<archive::ArchiveProblem> m_problem;
+  std::optional<archive::ShareStamp> m_sharing;
   bool m_checked = false;            // the whole file was read once this run
   QThread *m_checkThread = nullptr;  // while checkSoon() reads it
   QTimer m_rebuildTimer;
