@@ -108,6 +108,7 @@ void SharingWindow::reload() {
   }
   if (!m_sharer->statusText().isEmpty()) state += u' ' + m_sharer->statusText();
   m_state->setText(state);
+  m_sendNow->setEnabled(m_sharer->whyNotSharing().isEmpty());
   archive::Archive *archive = m_keeper->archiveForSharing();
   if (!archive) {
     m_counts->setText(QStringLiteral("The archive cannot be read: %1")
