@@ -104,8 +104,12 @@ std::optional<QString> WriteTokenFile(const QString &path, const QString &token)
   return std::nullopt;
 }
 
+// Each job has no parent and deletes itself once it has finished: the keyring's answer
+// may come after this store is gone, and must find its job still there. The store is the
+// context of each connection, so an answer after it is gone reaches no one.
+
 void TokenStore::read() {
-  auto *job = new QKeychain::ReadPasswordJob(Service, this);
+  auto *job = new QKeychain::ReadPasswordJob(Service);
   job->setKey(Key);
   connect(job, &QKeychain::Job::finished, this, [this, job](QKeychain::Job *) {
     if (job->error() == QKeychain::NoError && !job->textData().isEmpty()) {
@@ -144,7 +148,7 @@ void TokenStore::readFileInstead(const QString &keyringProblem) {
 }
 
 void TokenStore::write(const QString &token) {
-  auto *job = new QKeychain::WritePasswordJob(Service, this);
+  auto *job = new QKeychain::WritePasswordJob(Service);
   job->setKey(Key);
   job->setTextData(token);
   connect(job, &QKeychain::Job::finished, this, [this, job, token](QKeychain::Job *) {
@@ -179,7 +183,7 @@ void TokenStore::writeFileInstead(const QString &token, const QString &keyringPr
 }
 
 void TokenStore::forget() {
-  auto *job = new QKeychain::DeletePasswordJob(Service, this);
+  auto *job = new QKeychain::DeletePasswordJob(Service);
   job->setKey(Key);
   connect(job, &QKeychain::Job::finished, this, [this, job](QKeychain::Job *) {
     QString problem;

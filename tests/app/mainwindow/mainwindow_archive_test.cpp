@@ -269,7 +269,7 @@ class MainWindowArchiveTest : public MainWindowFixture {
       dialog->findChild<QLineEdit *>(QStringLiteral("ArchiveFile"))->setText(other);
     });
     find<QAction>(QStringLiteral("MnuFileSettings"))->trigger();
-    QCOMPARE(subjects, (QStringList{"Archive", "Station and orbit"}));
+    QCOMPARE(subjects, (QStringList{"Archive", "Station and orbit", "Sharing"}));
     const archive::ArchiveSettings saved = archive::LoadArchiveSettings();
     QCOMPARE(saved.storing, false);
     QCOMPARE(saved.path, other);
