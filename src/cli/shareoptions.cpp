@@ -3,8 +3,8 @@
 
 #include "net/sidsclient.h"
 #include "orbit/station.h"
+#include "orbitsettings.h"
 #include "sharing/sharesettings.h"
-#include "usersettings.h"
 
 namespace varnock::cli {
 
@@ -21,7 +21,7 @@ ShareOptions ShareOptionsFrom(const QCommandLineParser &parser, const ShareComma
   const std::optional<QString> callsign = sharing::CallsignFrom(callsignText, problem);
   if (!callsign)
     fail(QStringLiteral("--share: %1 (--callsign, or the window's settings)").arg(problem));
-  const QString stationText = stationGiven.isEmpty() ? SavedStation() : stationGiven;
+  const QString stationText = stationGiven.isEmpty() ? OrbitSettings::Load().station : stationGiven;
   if (stationText.isEmpty()) {
     fail(QStringLiteral("--share needs the station's place: --station, or the window's settings"));
   }

@@ -230,7 +230,6 @@ class SharingWindowTest : public QObject {
     earlier.setValue(QStringLiteral("orbit/catalogueNumber"), 36122);
     earlier.sync();
     QCOMPARE(OrbitSettings::Load().station, QStringLiteral("IO91wm"));
-    QCOMPARE(SavedStation(), QStringLiteral("IO91wm"));
     earlier.clear();
   }
 };
