@@ -4,8 +4,8 @@
 // Decoding a recording off the window's thread.
 
 #include "archive/archiveproblem.h"
-#include "orbit/stationorbit.h"
 #include "archive/sharestamp.h"
+#include "orbit/stationorbit.h"
 #include "records/fromsound.h"
 #include "records/soundtally.h"
 
