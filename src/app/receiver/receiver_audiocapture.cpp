@@ -42,7 +42,9 @@ AudioCapture::~AudioCapture() {
     }
     m_failed = true;  // nothing more is said from here
   }
-  m_pulse.reset();
+  // A change of the connection's state may still be under way on the loop's thread, and
+  // reaches the connection through m_pulse: the thread ends while m_pulse is good.
+  m_pulse->stop();
 }
 
 void AudioCapture::onConnectionState(int state) {

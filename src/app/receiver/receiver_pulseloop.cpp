@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/receiver/receiver_pulseloop.h"
 
+#include <pulse/subscribe.h>
+
 namespace varnock {
 
 PulseLoop::PulseLoop(const char *clientName)
@@ -9,16 +11,23 @@ PulseLoop::PulseLoop(const char *clientName)
 }
 
 PulseLoop::~PulseLoop() {
-  pa_threaded_mainloop_stop(m_loop);
+  stop();
   // The thread has ended: what is left is ours alone, and nothing here waits on the
   // server, so a hung server cannot hold up the window.
   dropContext();
   pa_threaded_mainloop_free(m_loop);
 }
 
+void PulseLoop::stop() {
+  if (m_stopped) return;
+  pa_threaded_mainloop_stop(m_loop);
+  m_stopped = true;
+}
+
 void PulseLoop::dropContext() {
   if (!m_context) return;
   pa_context_set_state_callback(m_context, nullptr, nullptr);
+  pa_context_set_subscribe_callback(m_context, nullptr, nullptr);
   pa_context_disconnect(m_context);
   pa_context_unref(m_context);
   m_context = nullptr;

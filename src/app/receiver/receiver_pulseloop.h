@@ -18,7 +18,7 @@ class PulseLoop {
  public:
   /// Starts the loop's thread; `clientName` is what the server's tools list.
   explicit PulseLoop(const char *clientName);
-  /// Stops the thread first: no callback runs during or after.
+  /// Stops the thread first (stop()): no callback runs during or after.
   ~PulseLoop();
   PulseLoop(const PulseLoop &) = delete;
   PulseLoop &operator=(const PulseLoop &) = delete;
@@ -27,6 +27,11 @@ class PulseLoop {
   /// of the connection's state goes to `stateChanged` on the loop's thread. False if the
   /// attempt failed at once (no server there).
   bool connect(std::function<void(pa_context_state_t)> stateChanged);
+  /// Ends the loop's thread, waiting for a callback under way to return; no callback runs
+  /// after. For an owner whose callbacks reach it through the pointer it keeps to this
+  /// loop: that pointer must stay good until the thread is gone.
+  void stop();
+
   /// The connection; touched only on the loop's thread or under a `Lock`.
   pa_context *context() const { return m_context; }
 
@@ -49,6 +54,7 @@ class PulseLoop {
 
   const char *m_clientName;
   pa_threaded_mainloop *m_loop = nullptr;
+  bool m_stopped = false;
   pa_context *m_context = nullptr;
   std::function<void(pa_context_state_t)> m_stateChanged;
 };

@@ -25,8 +25,10 @@ SoundInputWatcher::SoundInputWatcher(QObject *parent)
   connectToServer();
 }
 
-// The loop stops before the members it writes to go.
-SoundInputWatcher::~SoundInputWatcher() { m_pulse.reset(); }
+// The loop's thread reaches this watcher's connection through m_pulse, from the server's
+// announcements of inputs coming and going: it must end while m_pulse still points at the
+// loop, and before the members it writes to go.
+SoundInputWatcher::~SoundInputWatcher() { m_pulse->stop(); }
 
 void SoundInputWatcher::connectToServer() {
   const bool started =

@@ -3,6 +3,7 @@
 // sink, whose monitor the window listens to while a pass is played into the sink. First
 // with no input at all, then a pass heard, then the input taken away while listening.
 #include "app/receiver/receiver_audiocapture.h"
+#include "app/receiver/receiver_soundinputs.h"
 #include "beaconsynth.h"
 #include "receiverwindow_fixture.h"
 #include "recordingwriter.h"
@@ -181,6 +182,27 @@ class ReceiverWindowSoundTest : public ReceiverWindowFixture {
     const QString message = failures.first().first().toString();
     QVERIFY2(message.startsWith(QStringLiteral("The sound input could not be opened: ")),
              qPrintable(message));
+  }
+
+  void aWatcherClosedWhileInputsComeAndGoClosesCleanly() {
+    // The server announces each input that comes or goes, on the watcher's loop thread;
+    // a watcher closed (a receiver window closed) while it answers one must let that
+    // thread end before anything it reaches goes.
+    QProcess churn;
+    churn.start(QStringLiteral("sh"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("while :; do m=$(pactl load-module module-null-sink "
+                                "sink_name=varnock_churn) && pactl unload-module $m; done")});
+    QVERIFY(churn.waitForStarted(10000));
+    for (int i = 0; i < 500; ++i) {
+      auto watcher = std::make_unique<SoundInputWatcher>();
+      QVERIFY(QTest::qWaitFor([&] { return watcher->known(); }, 10000));
+      QTest::qWait(i % 5);
+    }
+    churn.kill();
+    churn.waitForFinished(10000);
+    run(QStringLiteral("pactl"),
+        {QStringLiteral("unload-module"), QStringLiteral("module-null-sink")});
   }
 
   void aPassPlayedIsHeardAndKeptWhenTheInputGoesAway() {
