@@ -3,15 +3,14 @@
 // records heard at a known UTC with where the satellite was.
 #include "archive/archive.h"
 #include "beaconsynth.h"
+#include "decoderun.h"
 #include "orbit/elementset.h"
 #include "orbit/tracker.h"
 #include "recordingwriter.h"
 
 #include <QDir>
 #include <QFile>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -21,26 +20,12 @@ using namespace varnock;
 
 namespace {
 
-struct Result {
-  int exitCode = -1;
-  QByteArray out;
-  QByteArray err;
-};
-
-/// Runs varnock-decode; `configHome` holds the settings it finds, none by default.
-Result run(const QStringList &arguments,
-           const QString &configHome = QStringLiteral("/nonexistent")) {
-  QProcess process;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-  // A home of its own, so that no set fetched and no station set by a real window is found.
-  environment.insert(QStringLiteral("XDG_DATA_HOME"), QStringLiteral("/nonexistent"));
-  environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
-  process.setProcessEnvironment(environment);
-  process.start(QStringLiteral(VARNOCK_DECODE), arguments);
-  process.closeWriteChannel();
-  if (!process.waitForFinished(30000)) process.kill();
-  return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+/// Runs varnock-decode; `configHome` holds the settings it finds, none by default. A data
+/// home of no one's, so that no set fetched by a real window is found.
+testing::DecodeResult run(const QStringList &arguments,
+                          const QString &configHome = QStringLiteral("/nonexistent")) {
+  return testing::RunDecode(arguments, {}, QStringLiteral("C.UTF-8"),
+                            {configHome, QStringLiteral("/nonexistent")});
 }
 
 QList<archive::ArchivedRecord> recordsIn(const QString &path) {
@@ -60,14 +45,6 @@ QHash<qint64, archive::KeptElementSet> setsIn(const QString &path) {
   const auto opened = archive::Archive::open(path, archive::Archive::Purpose::Read, problem);
   if (!opened) qFatal("%s", qPrintable(problem.message()));
   return std::get<QHash<qint64, archive::KeptElementSet>>(opened->elementSets());
-}
-
-QList<QJsonObject> jsonLines(const QByteArray &out) {
-  QList<QJsonObject> objects;
-  for (const QByteArray &line : out.split('\n')) {
-    if (!line.isEmpty()) objects << QJsonDocument::fromJson(line).object();
-  }
-  return objects;
 }
 
 const QByteArray Xw1Set =
@@ -122,15 +99,15 @@ class VarnockDecodeOrbitTest : public QObject {
   }
 
   void passesAreTheSameInEveryFormat() {
-    const Result text = run(passes("text"));
-    const Result csv = run(passes("csv"));
-    const Result json = run(passes("json"));
+    const testing::DecodeResult text = run(passes("text"));
+    const testing::DecodeResult csv = run(passes("csv"));
+    const testing::DecodeResult json = run(passes("json"));
     QCOMPARE(text.exitCode, 0);
     QCOMPARE(csv.exitCode, 0);
     QCOMPARE(json.exitCode, 0);
     QVERIFY2(text.err.isEmpty() && csv.err.isEmpty() && json.err.isEmpty(), text.err.constData());
 
-    const QList<QJsonObject> objects = jsonLines(json.out);
+    const QList<QJsonObject> objects = testing::JsonRecords(json.out);
     QVERIFY(objects.size() >= 8);
     const QStringList fields = {"aos", "aos_azimuth", "los", "los_azimuth", "max_elevation", "tca"};
     const QList<QByteArray> rows = csv.out.split('\n');
@@ -172,7 +149,7 @@ class VarnockDecodeOrbitTest : public QObject {
   void anOldSetIsSaidToBeOld() {
     QStringList arguments = passes("csv");
     arguments[arguments.indexOf("--from") + 1] = "2017-01-10T00:00:00Z";
-    const Result result = run(arguments);
+    const testing::DecodeResult result = run(arguments);
     QCOMPARE(result.exitCode, 0);
     QVERIFY2(result.err.contains("the element set is 22 days old"), result.err.constData());
   }
@@ -216,7 +193,7 @@ class VarnockDecodeOrbitTest : public QObject {
   void orbitOptionsRefuseWhatCannotWork() {
     QFETCH(QStringList, arguments);
     QFETCH(QString, message);
-    const Result result = run(arguments);
+    const testing::DecodeResult result = run(arguments);
     QCOMPARE(result.exitCode, 2);
     QVERIFY(result.out.isEmpty());
     QVERIFY2(QString::fromUtf8(result.err).contains(message), result.err.constData());
@@ -226,9 +203,10 @@ class VarnockDecodeOrbitTest : public QObject {
     // The recording began during the pass that rose at 07:34:30 UTC.
     const QString start = QStringLiteral("2016-12-18T07:40:00Z");
     const QStringList orbit = {"--tle", m_tle, "--station", "JO22nc", "--quiet"};
-    const Result json = run(orbit + QStringList{"--format", "json", "--start", start, m_recording});
+    const testing::DecodeResult json =
+        run(orbit + QStringList{"--format", "json", "--start", start, m_recording});
     QCOMPARE(json.exitCode, 0);
-    const QList<QJsonObject> records = jsonLines(json.out);
+    const QList<QJsonObject> records = testing::JsonRecords(json.out);
     QCOMPARE(records.size(), qsizetype(m_pass.frames.size()));
 
     QString problem;
@@ -247,13 +225,15 @@ class VarnockDecodeOrbitTest : public QObject {
                std::round(orbit::DopplerShiftHz(orbit::Xw1BeaconHz, look.rangeRateKmPerS)));
     }
     // Another beacon frequency shifts in proportion.
-    const Result shifted = run(orbit + QStringList{"--format", "json", "--start", start,
-                                                   "--frequency", "145.9", m_recording});
+    const testing::DecodeResult shifted =
+        run(orbit +
+            QStringList{"--format", "json", "--start", start, "--frequency", "145.9", m_recording});
     const double doppler = records.first()["doppler_hz"].toDouble();
-    QVERIFY(std::abs(jsonLines(shifted.out).first()["doppler_hz"].toDouble() -
+    QVERIFY(std::abs(testing::JsonRecords(shifted.out).first()["doppler_hz"].toDouble() -
                      doppler * 145.9 / 435.79) <= 1.0);
 
-    const Result csv = run(orbit + QStringList{"--format", "csv", "--start", start, m_recording});
+    const testing::DecodeResult csv =
+        run(orbit + QStringList{"--format", "csv", "--start", start, m_recording});
     const QList<QByteArray> rows = csv.out.split('\n');
     QVERIFY2(rows[0].startsWith("record,time (s),utc,azimuth,elevation,range_km,doppler_hz,line,"),
              rows[0].constData());
@@ -268,8 +248,9 @@ class VarnockDecodeOrbitTest : public QObject {
     const QString start = QStringLiteral("2016-12-18T07:40:00Z");
     const QString log = write("two.log", QByteArray(m_pass.frames.front().line.toUtf8()) + "\n");
     const QString given = m_dir.filePath("given.sqlite");
-    const Result stored = run({"--store", "--archive", given, "--tle", m_tle, "--station", "JO22nc",
-                               "--start", start, "--quiet", m_recording, log});
+    const testing::DecodeResult stored =
+        run({"--store", "--archive", given, "--tle", m_tle, "--station", "JO22nc", "--start", start,
+             "--quiet", m_recording, log});
     QCOMPARE(stored.exitCode, 0);
     QVERIFY2(stored.err.isEmpty(), stored.err.constData());
     const QList<archive::ArchivedRecord> records = recordsIn(given);
@@ -311,12 +292,12 @@ class VarnockDecodeOrbitTest : public QObject {
     setOrbit("station=JO22nc\nelementFile=" + m_tle.toUtf8() +
              "\ncatalogueNumber=36122\nbeaconMHz=435.79\n");
     const QString fromSettings = m_dir.filePath("settings.sqlite");
-    const Result json = run({"--store", "--archive", fromSettings, "--start", start, "--format",
-                             "json", "--quiet", m_recording, log},
-                            config.path());
+    const testing::DecodeResult json = run({"--store", "--archive", fromSettings, "--start", start,
+                                            "--format", "json", "--quiet", m_recording, log},
+                                           config.path());
     QCOMPARE(json.exitCode, 0);
     // What is written out is as without an orbit; only what is stored gains it.
-    QVERIFY(!jsonLines(json.out).first().contains("elevation"));
+    QVERIFY(!testing::JsonRecords(json.out).first().contains("elevation"));
     const QList<archive::ArchivedRecord> again = recordsIn(fromSettings);
     QCOMPARE(again.size(), records.size());
     for (qsizetype i = 0; i < again.size(); ++i) {
@@ -327,7 +308,7 @@ class VarnockDecodeOrbitTest : public QObject {
     // A station set, but no set to be had: said, and stored without.
     setOrbit("station=JO22nc\nelementFile=" + m_dir.filePath("gone.tle").toUtf8() + "\n");
     const QString without = m_dir.filePath("without.sqlite");
-    const Result said =
+    const testing::DecodeResult said =
         run({"--store", "--archive", without, "--start", start, m_recording}, config.path());
     QCOMPARE(said.exitCode, 0);
     QVERIFY2(said.err.contains("records are stored without where the satellite was: cannot read "
@@ -343,13 +324,14 @@ class VarnockDecodeOrbitTest : public QObject {
     const QStringList orbit = {"--tle", m_tle, "--station", "JO22nc", "--quiet"};
     const QString log = write("one.log", QByteArray(m_pass.frames.front().line.toUtf8()) + "\n");
     // A log's records and a recording's without a start time: nothing to place them by.
-    const Result json = run(orbit + QStringList{"--format", "json", log, m_recording});
+    const testing::DecodeResult json =
+        run(orbit + QStringList{"--format", "json", log, m_recording});
     QCOMPARE(json.exitCode, 0);
-    for (const QJsonObject &record : jsonLines(json.out)) {
+    for (const QJsonObject &record : testing::JsonRecords(json.out)) {
       QVERIFY(!record.contains("utc"));
       QVERIFY(!record.contains("elevation"));
     }
-    const Result csv = run(orbit + QStringList{"--format", "csv", log});
+    const testing::DecodeResult csv = run(orbit + QStringList{"--format", "csv", log});
     QVERIFY2(csv.out.split('\n').value(1).startsWith("1,,,,,"), csv.out.constData());
   }
 };

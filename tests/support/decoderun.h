@@ -24,22 +24,30 @@ struct DecodeResult {
   QByteArray err;
 };
 
+/// Where varnock-decode looks for its settings and its data. Settings of no one's by
+/// default: a station set in the user's own would give stored records where the
+/// satellite was.
+struct DecodeHomes {
+  QString config = QStringLiteral("/nonexistent");
+  QString data;  ///< the test's own when empty
+};
+
 /// Runs varnock-decode with `input` on its standard input, in `locale`; killed after
-/// 20 s, as a hang.
+/// 30 s, as a hang.
 inline DecodeResult RunDecode(const QStringList &arguments, const QByteArray &input = {},
-                              const QString &locale = QStringLiteral("C.UTF-8")) {
+                              const QString &locale = QStringLiteral("C.UTF-8"),
+                              const DecodeHomes &homes = {}) {
   QProcess process;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert(QStringLiteral("LC_ALL"), locale);
-  // Settings of no one's: a station set in the user's own would give stored records
-  // where the satellite was.
-  environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral("/nonexistent"));
+  environment.insert(QStringLiteral("XDG_CONFIG_HOME"), homes.config);
+  if (!homes.data.isEmpty()) environment.insert(QStringLiteral("XDG_DATA_HOME"), homes.data);
   process.setProcessEnvironment(environment);
   process.start(QStringLiteral(VARNOCK_DECODE), arguments);
   process.waitForStarted();
   process.write(input);
   process.closeWriteChannel();
-  if (!process.waitForFinished(20000)) process.kill();
+  if (!process.waitForFinished(30000)) process.kill();
   return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
 }
 
