@@ -33,7 +33,8 @@ struct DecodeHomes {
 };
 
 /// Runs varnock-decode with `input` on its standard input, in `locale`; killed after
-/// 30 s, as a hang.
+/// two minutes, as a hang: the sanitizer build on a busy machine takes tens of seconds to
+/// give the history of tens of thousands of records.
 inline DecodeResult RunDecode(const QStringList &arguments, const QByteArray &input = {},
                               const QString &locale = QStringLiteral("C.UTF-8"),
                               const DecodeHomes &homes = {}) {
@@ -47,7 +48,7 @@ inline DecodeResult RunDecode(const QStringList &arguments, const QByteArray &in
   process.waitForStarted();
   process.write(input);
   process.closeWriteChannel();
-  if (!process.waitForFinished(30000)) process.kill();
+  if (!process.waitForFinished(120000)) process.kill();
   return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
 }
 

@@ -318,7 +318,7 @@ class MainWindowArchiveTest : public MainWindowFixture {
     bulk.closeWriteChannel();
     listenTo(twoFrames());
     QTRY_COMPARE_WITH_TIMEOUT(m_window->records().recordCount(), 2, 60000);
-    QVERIFY(bulk.waitForFinished(60000));
+    QVERIFY(bulk.waitForFinished(180000));
     QCOMPARE(bulk.exitCode(), 0);
     QCOMPARE(lastMessage(), QString());  // storing never stopped
     const QList<archive::ArchivedRecord> records = recordsIn(m_archive);
