@@ -12,7 +12,7 @@
 set -eu
 
 # The rooms from the bottom up; the top, audio/ itself, comes after them all.
-Rooms="common input band track keying frame"
+Rooms="common input iq band track keying frame"
 
 rank() {
   r=0
