@@ -33,12 +33,13 @@ class FftwRealPlan {
   float *input = nullptr;           ///< size samples
   fftwf_complex *output = nullptr;  ///< size / 2 + 1 bins
 
- private:
+  /// The lock every plan of any kind is made and destroyed under.
   static QMutex &plannerLock() {
     static QMutex lock;
     return lock;
   }
 
+ private:
   fftwf_plan m_plan = nullptr;
 };
 
