@@ -6,6 +6,7 @@
 #include "audio/framesnr.h"
 #include "audio/input/fullscale.h"
 #include "audio/input/recordingreader.h"
+#include "audio/iqrecordingdecoder.h"
 
 #include <QStringList>
 
@@ -39,6 +40,10 @@ QString LossInside(const frame::HeardFrame &frame, const std::vector<input::Lost
 
 std::optional<QString> DecodeRecording(const QString &path, const RecordingSettings &settings,
                                        const RecordingSink &sink) {
+  iq::IqOpening iq = iq::OpenIqRecording(path, settings.iq, sink.stopRequested);
+  if (iq.verdict == iq::IqOpening::Verdict::Refused) return iq.error;
+  if (iq.verdict == iq::IqOpening::Verdict::Iq)
+    return DecodeIqRecording(*iq.recording, settings, sink);
   QString error;
   const std::unique_ptr<input::RecordingReader> recording =
       input::RecordingReader::open(path, error, sink.stopRequested);
@@ -56,37 +61,12 @@ std::optional<QString> DecodeRecording(input::RecordingReader &recording,
   FrameSnr snr;
   CwDecoder::Sink decoderSink;
   decoderSink.status = [&snr](const DecoderStatus &status) { snr.add(status); };
+  const UtcOfSound utcAt = [&start](double seconds) -> std::optional<QDateTime> {
+    if (!start) return std::nullopt;
+    return start->addMSecs(qint64(std::llround(seconds * 1000)));
+  };
   decoderSink.frame = [&](const frame::HeardFrame &frame) {
-    if (sink.beaconHeard) sink.beaconHeard(frame.startSeconds, frame.endSeconds);
-    // A frame heard across lost sound was pieced together from what surrounds the loss;
-    // its groups may read well and still be wrong, and a wrong value is worse than none.
-    if (const QString loss = LossInside(frame, recording.lostSound()); !loss.isEmpty()) {
-      sink.nearMiss(frame, loss);
-      return;
-    }
-    if (!frame.becomesRecord(settings.wholeFramesOnly)) {
-      sink.nearMiss(frame, UnreadableGroups(frame));
-      return;
-    }
-    FromSound sound;
-    sound.seconds = frame.startSeconds;
-    if (start) {
-      // ISO 8601 as written has four digits of year: past 9999 a time has no spelling,
-      // and an empty one would pass for a time.
-      const QDateTime utc = start->addMSecs(qint64(std::llround(frame.startSeconds * 1000)));
-      if (utc.isValid() && utc.date().year() <= 9999) sound.utc = utc;
-    }
-    sound.confidence = frame.recordConfidence();
-    if (frame.pitchHz > 0) sound.pitchHz = frame.pitchHz;
-    sound.snrDb = snr.over(frame);
-    if (frame.unitSeconds > 0) sound.wpm = WpmOfUnit(frame.unitSeconds);
-    if (!frame.complete()) sound.heardAs = frame.displayText();
-    sound.source = settings.source;
-    sink.record(frame.line(), sound);
-    if (!frame.complete()) {
-      sink.nearMiss(frame,
-                    UnreadableGroups(frame) + QStringLiteral(", kept as a record with gaps"));
-    }
+    TellFrame(frame, settings, utcAt, recording.lostSound(), snr, sink);
   };
   decoderSink.heard = sink.heard;
   CwDecoder decoder(info.sampleRateHz, std::move(decoderSink));
@@ -110,6 +90,38 @@ std::optional<QString> DecodeRecording(input::RecordingReader &recording,
   const QString problems = recording.error();
   if (problems.isEmpty()) return std::nullopt;
   return problems;
+}
+
+void TellFrame(const frame::HeardFrame &frame, const RecordingSettings &settings,
+               const UtcOfSound &utcAt, const std::vector<input::LostSound> &lost,
+               const FrameSnr &snr, const RecordingSink &sink) {
+  if (sink.beaconHeard) sink.beaconHeard(frame.startSeconds, frame.endSeconds);
+  // A frame heard across lost sound was pieced together from what surrounds the loss;
+  // its groups may read well and still be wrong, and a wrong value is worse than none.
+  if (const QString loss = LossInside(frame, lost); !loss.isEmpty()) {
+    sink.nearMiss(frame, loss);
+    return;
+  }
+  if (!frame.becomesRecord(settings.wholeFramesOnly)) {
+    sink.nearMiss(frame, UnreadableGroups(frame));
+    return;
+  }
+  FromSound sound;
+  sound.seconds = frame.startSeconds;
+  // ISO 8601 as written has four digits of year: past 9999 a time has no spelling, and
+  // an empty one would pass for a time.
+  const std::optional<QDateTime> utc = utcAt(frame.startSeconds);
+  if (utc && utc->isValid() && utc->date().year() <= 9999) sound.utc = utc;
+  sound.confidence = frame.recordConfidence();
+  if (frame.pitchHz > 0) sound.pitchHz = frame.pitchHz;
+  sound.snrDb = snr.over(frame);
+  if (frame.unitSeconds > 0) sound.wpm = WpmOfUnit(frame.unitSeconds);
+  if (!frame.complete()) sound.heardAs = frame.displayText();
+  sound.source = settings.source;
+  sink.record(frame.line(), sound);
+  if (!frame.complete()) {
+    sink.nearMiss(frame, UnreadableGroups(frame) + QStringLiteral(", kept as a record with gaps"));
+  }
 }
 
 QString UnreadableGroups(const frame::HeardFrame &frame) {

@@ -6,6 +6,8 @@
 // and for the window, which runs it off its own thread.
 
 #include "audio/frame/heardframe.h"
+#include "audio/input/soundtimeline.h"
+#include "audio/iq/iqopen.h"
 #include "records/fromsound.h"
 
 #include <QChar>
@@ -14,12 +16,14 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace varnock::audio {
 
 namespace input {
 class RecordingReader;
 }
+class FrameSnr;
 
 struct RecordingSettings {
   /// When the recording began; none: what the recording itself says, if anything.
@@ -30,6 +34,16 @@ struct RecordingSettings {
   bool wholeFramesOnly = false;
   /// Where the records say they were heard.
   SoundSource source;
+
+  // For I/Q recordings (iq/iqopen.h, iqrecordingdecoder.h).
+  /// What the user says of them, over what they say themselves.
+  iq::IqHints iq;
+  /// The beacon's downlink, Hz.
+  double beaconHz = 435.790e6;
+  /// The Doppler on the beacon at a UTC (seconds since 1970), Hz, as an orbit predicts
+  /// it; with it and the recording's start it is taken out, without either the beacon is
+  /// searched for across its Doppler span.
+  std::function<std::optional<double>(double utcSeconds)> dopplerHz;
 };
 
 /// What decoding a recording gives, as it is heard. Only `record` and `nearMiss` are
@@ -56,11 +70,15 @@ struct RecordingSink {
   /// Asked after each block and while waiting for sound from a pipe: true ends the
   /// decoding there, as if the recording ended.
   std::function<bool()> stopRequested;
+  /// What the user should know of how the recording is read, though nothing is wrong:
+  /// an I/Q recording's form, or that its beacon is searched for without an orbit.
+  std::function<void(const QString &text)> notice;
 };
 
-/// Decodes the recording at `path` (a file or a FIFO) to its end. When it cannot be read
-/// whole, or at all, the reason, after everything heard has been given: damage does not
-/// stop the decoding, and frames after it keep their true times.
+/// Decodes the recording at `path` (a file or a FIFO) to its end, a sound recording or an
+/// I/Q recording (iq::OpenIqRecording says which). When it cannot be read whole, or at
+/// all, the reason, after everything heard has been given: damage does not stop the
+/// decoding, and frames after it keep their true times.
 std::optional<QString> DecodeRecording(const QString &path, const RecordingSettings &settings,
                                        const RecordingSink &sink);
 
@@ -68,6 +86,17 @@ std::optional<QString> DecodeRecording(const QString &path, const RecordingSetti
 std::optional<QString> DecodeRecording(input::RecordingReader &recording,
                                        const RecordingSettings &settings,
                                        const RecordingSink &sink);
+
+/// When a moment `seconds` into the sound was, in UTC; none where it is not known.
+using UtcOfSound = std::function<std::optional<QDateTime>(double seconds)>;
+
+/// Tells `sink` of a frame heard: a record, with its UTC, or a near miss and why. A frame
+/// heard across sound that was `lost` is a near miss: pieced together from what surrounds
+/// the loss, its groups may read well and still be wrong.
+/// `snr` gives the frame's SNR from the decoder's reports while it was heard.
+void TellFrame(const frame::HeardFrame &frame, const RecordingSettings &settings,
+               const UtcOfSound &utcAt, const std::vector<input::LostSound> &lost,
+               const FrameSnr &snr, const RecordingSink &sink);
 
 /// Why a frame is no record, for a message: "groups 4 and 9 unreadable, heard as ?6E and
 /// V?N".

@@ -105,7 +105,7 @@ IqOpening OpenSigmfPair(const QString &path, const IqHints &hints, const input::
   if (!data) return Refuse(error);
   std::optional<IqLayout> layout = ReadSigmfMeta(meta, metaName, 0, data->size(), error);
   if (!layout) return Refuse(error);
-  return Opened(std::move(data), std::move(*layout), QFileInfo(dataPath).fileName(), hints);
+  return Opened(std::move(data), std::move(*layout), given.fileName(), hints);
 }
 
 IqOpening OpenSigmfArchive(const QString &path, const IqHints &hints,
