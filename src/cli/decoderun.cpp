@@ -8,11 +8,14 @@
 #include "audio/input/bytesource.h"
 #include "audio/input/containerprobe.h"
 #include "audio/input/recordingreader.h"
+#include "audio/iq/iqopen.h"
+#include "audio/iqrecordingdecoder.h"
 #include "audio/recordingdecoder.h"
 #include "beaconframe.h"
 #include "cli/archivestorer.h"
 #include "cli/followedfile.h"
 #include "cli/heardlines.h"
+#include "cli/iqoptions.h"
 #include "cli/linereader.h"
 #include "cli/progressline.h"
 #include "cli/soundhead.h"
@@ -119,24 +122,71 @@ class Run {
   }
 
  private:
+  /// A recording opened: sound, or an SDR's I/Q samples.
+  struct Opened {
+    std::unique_ptr<audio::input::RecordingReader> sound;
+    std::unique_ptr<audio::iq::IqRecording> iq;
+    QString error;
+  };
+
+  /// Opens the recording `input` names ("-": standard input). Sound from a pipe is read
+  /// as it arrives, never kept whole first: records come out as they are heard, and
+  /// Ctrl+C keeps what was heard.
+  Opened openRecording(const QString &input, const QString &name) const {
+    Opened opened;
+    const bool standardInput = input == u"-";
+    if (standardInput && !standardInputOpen()) {
+      opened.error = QStringLiteral("standard input is closed; a recording was expected");
+      return opened;
+    }
+    if (standardInput) {
+      auto source = audio::input::ByteSourceFromDescriptor(STDIN_FILENO, name, stopWasRequested,
+                                                           opened.error);
+      if (!source) return opened;
+      // Raw I/Q from a pipe when the options say what it is; sound otherwise.
+      if (m_options.iq.raw)
+        return fromIq(audio::iq::OpenRawIq(std::move(source), name, m_options.iq));
+      opened.sound = audio::input::RecordingReader::open(std::move(source), name, opened.error);
+      return opened;
+    }
+    audio::iq::IqOpening iq = audio::iq::OpenIqRecording(input, m_options.iq, stopWasRequested);
+    if (iq.verdict != audio::iq::IqOpening::Verdict::Sound) return fromIq(std::move(iq));
+    opened.sound = audio::input::RecordingReader::open(input, opened.error, stopWasRequested);
+    return opened;
+  }
+
+  static Opened fromIq(audio::iq::IqOpening iq) {
+    Opened opened;
+    opened.iq = std::move(iq.recording);
+    opened.error = iq.error;
+    if (const QString hint = IqOptionHint(iq); !hint.isEmpty())
+      opened.error += QStringLiteral(": ") + hint;
+    return opened;
+  }
+
+  audio::RecordingSettings recordingSettings(const std::optional<QDateTime> &startUtc) const {
+    audio::RecordingSettings settings;
+    settings.startUtc = startUtc;
+    settings.pitchHz = m_options.pitchHz;
+    settings.wholeFramesOnly = m_options.wholeFramesOnly;
+    settings.iq = m_options.iq;
+    settings.beaconHz = m_options.beaconHz;
+    if (m_options.orbit) {
+      // The I/Q front end takes the Doppler out as the orbit predicts it.
+      settings.dopplerHz = [tracker = m_options.orbit->tracker,
+                            beaconHz = m_options.orbit->beaconHz](double utcSeconds) {
+        return tracker.dopplerHz(utcSeconds, beaconHz);
+      };
+    }
+    return settings;
+  }
+
   void decodeRecording(const QString &input, const std::optional<QDateTime> &startUtc) {
     const bool standardInput = input == u"-";
     const QString name = standardInput ? QStringLiteral("standard input") : input;
-    // Sound from a pipe is read as it arrives, never kept whole first: records come out as
-    // they are heard, and Ctrl+C keeps what was heard.
-    QString error;
-    std::unique_ptr<audio::input::RecordingReader> recording;
-    if (standardInput && !standardInputOpen()) {
-      error = QStringLiteral("standard input is closed; a recording was expected");
-    } else if (standardInput) {
-      if (auto source =
-              audio::input::ByteSourceFromDescriptor(STDIN_FILENO, name, stopWasRequested, error))
-        recording = audio::input::RecordingReader::open(std::move(source), name, error);
-    } else {
-      recording = audio::input::RecordingReader::open(input, error, stopWasRequested);
-    }
-    if (!recording) {
-      inputFailed(error);
+    const Opened opened = openRecording(input, name);
+    if (!opened.sound && !opened.iq) {
+      inputFailed(opened.error);
       return;
     }
 
@@ -157,13 +207,18 @@ class Run {
                    .arg(name, QString::number(frame.startSeconds, 'f', 1), why,
                         QString::number(frame.confidence, 'f', 2)));
     };
+    sink.notice = [this](const QString &text) {
+      if (!m_options.quiet) diagnose(text);
+    };
     HeardLines heard([this](const QString &line) { writeError(line + u'\n'); });
     if (m_options.heard) sink.heard = [&heard](QChar c, double seconds) { heard.add(c, seconds); };
     const qint64 recordsBefore = m_records;
     const QString shortName = standardInput ? name : QFileInfo(input).fileName();
     // Where nothing of the beacon was heard for longer than a frame lasts, frames were
     // lost whole: said as the beacon is heard again, and at the end.
-    const std::optional<QDateTime> soundStart = startUtc ? startUtc : recording->info().startUtc;
+    const std::optional<QDateTime> ownStart =
+        opened.iq ? opened.iq->info().startUtc : opened.sound->info().startUtc;
+    const std::optional<QDateTime> soundStart = startUtc ? startUtc : ownStart;
     BeaconSilence silence([this, &name, &soundStart](double from, double to) {
       if (!m_options.quiet) {
         diagnose(QStringLiteral("%1: %2").arg(name, BeaconSilenceText(from, to, soundStart)));
@@ -181,12 +236,11 @@ class Run {
       m_progress->show(shortName, seconds, totalSeconds, m_records - recordsBefore);
     };
 
-    audio::RecordingSettings settings;
-    settings.startUtc = startUtc;
-    settings.pitchHz = m_options.pitchHz;
-    settings.wholeFramesOnly = m_options.wholeFramesOnly;
+    audio::RecordingSettings settings = recordingSettings(startUtc);
     if (m_storer) settings.source = sourceOf(input, shortName);
-    const std::optional<QString> failure = audio::DecodeRecording(*recording, settings, sink);
+    const std::optional<QString> failure =
+        opened.iq ? audio::DecodeIqRecording(*opened.iq, settings, sink)
+                  : audio::DecodeRecording(*opened.sound, settings, sink);
     heard.finish();
     if (m_progress) m_progress->clear();
     silence.finish(tally.seconds);
@@ -512,7 +566,9 @@ bool StandardInputWasClosed() { return standardInputClosed; }
 bool StandardOutputWasClosed() { return standardOutputClosed; }
 
 bool ReadsAsRecording(const DecodeOptions &options, const QString &input) {
-  return options.audio || (input != u"-" && audio::input::LooksLikeRecording(input));
+  if (options.audio || (input == u"-" && options.iq.raw)) return true;
+  return input != u"-" &&
+         (audio::input::LooksLikeRecording(input) || audio::iq::NamedAsIq(input, options.iq));
 }
 
 int RunDecoder(const DecodeOptions &options, std::FILE *out, std::FILE *err) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "archive/sharestamp.h"
+#include "audio/iq/iqopen.h"
 #include "cli/orbitsource.h"
 #include "cli/recordformats.h"
 
@@ -31,7 +32,8 @@ struct DecodeOptions {
   qint64 reportRecord = 1;
   QString outputFile;  ///< empty: standard output
   QChar localeSeparator = u'.';
-  /// With it, records heard at a known UTC get where the satellite was (csv and json).
+  /// With it, records heard at a known UTC get where the satellite was (csv and json),
+  /// and an I/Q recording's Doppler is taken out as it predicts.
   std::optional<orbit::StationOrbit> orbit;
   bool store = false;  ///< every record into the archive, before it is written out
   /// Where the satellite was, for records stored with a known UTC: the orbit above, or
@@ -43,13 +45,17 @@ struct DecodeOptions {
   QString archivePath;           ///< the archive's file
   /// Every record stored is queued to be shared, with this stamp (--share).
   std::optional<archive::ShareStamp> share;
+  /// What the options say of I/Q recordings.
+  audio::iq::IqHints iq;
+  double beaconHz = orbit::Xw1BeaconHz;  ///< the beacon's downlink
 };
 
 /// Exit statuses.
 enum ExitStatus { Decoded = 0, NoneDecoded = 1, UsageOrInputError = 2 };
 
-/// Whether `input` is read as a recording: when told so, or when its first bytes are a
-/// recording's. Standard input is a log unless told.
+/// Whether `input` is read as a recording: when told so, when its first bytes are a
+/// recording's, or its name an I/Q recording's. Standard input is a log unless told, or
+/// unless the options describe raw I/Q samples.
 bool ReadsAsRecording(const DecodeOptions &options, const QString &input);
 
 /// Decodes every input in turn; writes records to `out` (or the output file) and

@@ -4,6 +4,7 @@
 #include "audio/frame/heardframe.h"
 #include "cli/decoderun.h"
 #include "cli/instants.h"
+#include "cli/iqoptions.h"
 #include "cli/orbitoptions.h"
 #include "cli/passesrun.h"
 #include "cli/shareoptions.h"
@@ -131,15 +132,19 @@ struct CommandLineOptions {
 
 void describeCommandLine(QCommandLineParser &parser, const CommandLineOptions &options,
                          const OrbitCommandLine &orbitOptions,
-                         const ShareCommandLine &shareOptions) {
+                         const ShareCommandLine &shareOptions, const IqCommandLine &iqOptions) {
   parser.setApplicationDescription(QStringLiteral(
       "Decodes XW-1 (BJ1SA) CW telemetry beacon lines from logs, and the beacon itself from\n"
-      "recordings of a pass (WAV, FLAC, Ogg Vorbis, Opus, MP3, AIFF): a file that is a\n"
-      "recording is read as one, without being told. Records from a recording say when\n"
-      "their frame began; a frame with a few groups too doubtful to use becomes a record\n"
-      "with ??? for each, and every frame not heard whole is reported on standard error.\n"
-      "With --store, every record also goes into the archive; --history writes the\n"
-      "archive's records back; --share sends them to SatNOGS DB."));
+      "recordings of a pass (WAV, FLAC, Ogg Vorbis, Opus, MP3, AIFF), from an SDR's I/Q\n"
+      "recordings (SigMF, two-channel WAV, raw samples) and from sound sent over UDP: a\n"
+      "file that is a recording is read as one, without being told. With --tle and\n"
+      "--station the Doppler is taken out of an I/Q recording as the orbit predicts it;\n"
+      "without them the beacon is searched for within its Doppler span. Records from a\n"
+      "recording say when their frame began; a frame with a few groups too doubtful to\n"
+      "use becomes a record with ??? for each, and every frame not heard whole is\n"
+      "reported on standard error. With --store, every record also goes into the\n"
+      "archive; --history writes the archive's records back; --share sends them to\n"
+      "SatNOGS DB."));
   parser.addHelpOption();
   parser.addVersionOption();
   parser.addPositionalArgument(
@@ -150,6 +155,7 @@ void describeCommandLine(QCommandLineParser &parser, const CommandLineOptions &o
   parser.addOptions(options.all());
   parser.addOptions(orbitOptions.all());
   parser.addOptions(shareOptions.all());
+  parser.addOptions(iqOptions.all());
 }
 
 FormatKind formatFrom(const QString &name) {
@@ -227,7 +233,7 @@ void refuseConflicts(const DecodeOptions &options, bool archiveGiven) {
   }
   if (!options.follow) return;
   if (options.inputs.size() > 1) usageError(QStringLiteral("--follow reads one file"));
-  if (options.audio ||
+  if (options.audio || options.iq.raw ||
       std::any_of(options.inputs.begin(), options.inputs.end(),
                   [&](const QString &input) { return ReadsAsRecording(options, input); })) {
     usageError(QStringLiteral("--follow reads text logs"));
@@ -282,7 +288,8 @@ Request parseOptions(const QCoreApplication &app) {
   const CommandLineOptions given;
   const OrbitCommandLine orbitGiven;
   const ShareCommandLine shareGiven;
-  describeCommandLine(parser, given, orbitGiven, shareGiven);
+  const IqCommandLine iqGiven;
+  describeCommandLine(parser, given, orbitGiven, shareGiven, iqGiven);
   if (!parser.parse(app.arguments())) usageError(parser.errorText());
   if (parser.isSet(QStringLiteral("help"))) parser.showHelp(0);
   if (parser.isSet(QStringLiteral("version"))) parser.showVersion();
@@ -298,11 +305,17 @@ Request parseOptions(const QCoreApplication &app) {
   }
   const bool sharing = parser.isSet(shareGiven.share);
   if (!sharing) RefuseSharingOptionsAlone(parser, shareGiven, usageError);
+  const auto anyIqOption = [&] {
+    const QList<QCommandLineOption> iqOptions = iqGiven.all();
+    return std::any_of(iqOptions.begin(), iqOptions.end(),
+                       [&](const QCommandLineOption &option) { return parser.isSet(option); });
+  };
   if (parser.isSet(orbitGiven.passes)) {
     if (sharing) usageError(QStringLiteral("--passes and --share do not go together"));
     if (!parser.positionalArguments().isEmpty()) {
       usageError(QStringLiteral("--passes reads no inputs"));
     }
+    if (anyIqOption()) usageError(QStringLiteral("--passes reads no recordings or streams"));
     request.passes = PassesOptionsFrom(parser, orbitGiven, usageError);
     request.passes->format = formatFrom(parser.value(given.format));
     if (request.passes->format == FormatKind::Report || parser.isSet(given.channel)) {
@@ -322,6 +335,8 @@ Request parseOptions(const QCoreApplication &app) {
     if (!options.orbit && !(sharing && !parser.isSet(orbitGiven.tle))) usageError(problem);
   }
   options.inputs = parser.positionalArguments();
+  options.iq = IqHintsFrom(parser, iqGiven, usageError);
+  options.beaconHz = orbitOptions.beaconHz;
   options.audio = parser.isSet(given.audio);
   options.heard = parser.isSet(given.heard);
   options.scan = parser.isSet(given.scan);

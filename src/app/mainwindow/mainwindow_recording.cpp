@@ -6,6 +6,7 @@
 #include "app/mainwindow/recordingstartdialog.h"
 #include "app/shared/archivekeeper.h"
 #include "app/shared/sharer.h"
+#include "app/shared/orbitstate.h"
 #include "audio/input/recordingreader.h"
 #include "records/soundtally.h"
 #include "records/telemetryline.h"
@@ -60,6 +61,8 @@ void MainWindow::chooseRecording() {
   const QString path = QFileDialog::getOpenFileName(
       this, QStringLiteral("Open Recording"), QString(),
       QStringLiteral("Recordings (*.wav *.flac *.ogg *.oga *.opus *.mp3 *.aif *.aiff);;"
+                     "I/Q recordings (*.sigmf-meta *.sigmf-data *.sigmf *.wav *.raw *.cf32 "
+                     "*.cs16 *.cu8 *.cs8 *.f32 *.s16 *.s8 *.u8);;"
                      "All files (*)"));
   if (path.isEmpty()) return;
   // As --start does on the command line: the user may say when it began, or correct
@@ -117,6 +120,16 @@ void MainWindow::openRecording(const QString &path, const RecordingJob::Start &s
                                     m_archive->orbitNow(), m_archive->sharing()};
   }
   m_recordingJob = new RecordingJob(path, storing, start, this);
+  // An I/Q recording's Doppler is taken out as the orbit of the Station and orbit
+  // settings predicts it, where there is one.
+  audio::RecordingSettings settings;
+  if (const auto &tracker = orbitState()->tracker()) {
+    settings.beaconHz = orbitState()->beaconHz();
+    settings.dopplerHz = [tracker = *tracker, beaconHz = settings.beaconHz](double utcSeconds) {
+      return tracker.dopplerHz(utcSeconds, beaconHz);
+    };
+  }
+  m_recordingJob->setSettings(settings);
   m_openRecordingAction->setEnabled(false);
 
   // Not modal: the window stays in use while the recording is read. Wide enough for its
@@ -212,9 +225,10 @@ void MainWindow::recordingDecoded(const QString &path, const QString &identity,
     }
     showRecordingMessage(QMessageBox::Warning, text);
   } else if (result.records.isEmpty()) {
-    showRecordingMessage(
-        QMessageBox::Information,
-        QStringLiteral("No beacon frame could be read from %1: %2.").arg(name, tally));
+    QString text = QStringLiteral("No beacon frame could be read from %1: %2.").arg(name, tally);
+    // How an I/Q recording was read may say why: its band, its start unknown.
+    for (const QString &notice : result.notices) text += QStringLiteral("\n\n%1.").arg(notice);
+    showRecordingMessage(QMessageBox::Information, text);
   } else {
     showRecordingMessage(
         QMessageBox::Information,

@@ -4,7 +4,6 @@
 #include "archive/archive.h"
 #include "archive/contenthash.h"
 #include "archive/readings.h"
-#include "audio/recordingdecoder.h"
 #include "records/beaconsilence.h"
 
 #include <QFileInfo>
@@ -37,7 +36,7 @@ void RecordingJob::run() {
   // Everything below runs on the job's thread; only the queued calls reach the window.
   Result result;
   QString shownText;
-  audio::RecordingSettings settings;
+  audio::RecordingSettings settings = m_settings;
   settings.source.name = QFileInfo(m_path).fileName();
   std::unique_ptr<archive::Archive> opened;
   if (m_storing) {
@@ -101,6 +100,7 @@ void RecordingJob::run() {
   sink.clipped = [&result](long long places, double firstSeconds) {
     result.remarks << ClippedText(places, firstSeconds);
   };
+  sink.notice = [&result](const QString &text) { result.notices << text; };
   result.error = audio::DecodeRecording(m_path, settings, sink);
   silence.finish(result.tally.seconds);
   result.tally.nearMisses -= result.tally.withGaps;

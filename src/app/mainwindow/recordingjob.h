@@ -6,6 +6,7 @@
 #include "archive/archiveproblem.h"
 #include "archive/sharestamp.h"
 #include "orbit/stationorbit.h"
+#include "audio/recordingdecoder.h"
 #include "records/fromsound.h"
 #include "records/soundtally.h"
 
@@ -38,6 +39,7 @@ class RecordingJob : public QObject {
     /// where the sound was clipped, in words.
     QStringList remarks;
     std::optional<QString> error;  ///< why the recording could not be read to its end
+    QStringList notices;           ///< how it was read, where the user should know
     bool cancelled = false;
     /// Why storing stopped: the records from then on are not in the archive.
     std::optional<archive::ArchiveProblem> archiveProblem;
@@ -70,6 +72,8 @@ class RecordingJob : public QObject {
                QObject *parent = nullptr);
   ~RecordingJob() override;
 
+  /// How to decode it (an I/Q recording's Doppler from the orbit); before start().
+  void setSettings(const audio::RecordingSettings &settings) { m_settings = settings; }
   void start();
   /// Stops at the next block; finished() still comes, with `cancelled` set.
   void cancel() { m_stop = true; }
@@ -87,6 +91,7 @@ class RecordingJob : public QObject {
   QString m_path;
   std::optional<Storing> m_storing;
   Start m_start;
+  audio::RecordingSettings m_settings;
   QThread *m_thread = nullptr;
   std::atomic<bool> m_stop = false;
 };

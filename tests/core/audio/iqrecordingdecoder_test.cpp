@@ -4,7 +4,7 @@
 // orbit gives the Doppler or the beacon is searched for; a band without the beacon says
 // so; without a start, the Doppler cannot be predicted, and the notice says so.
 #include "audio/recordingdecoder.h"
-#include "iq/keyediq.h"
+#include "keyediq.h"
 #include "rownames.h"
 
 #include <gtest/gtest.h>
