@@ -5,19 +5,19 @@
 #include "archive/historyformat.h"
 #include "archive/readings.h"
 #include "archive/textkeys.h"
-#include "audio/input/bytesource.h"
 #include "audio/input/containerprobe.h"
 #include "audio/input/recordingreader.h"
 #include "audio/iq/iqopen.h"
 #include "audio/iqrecordingdecoder.h"
 #include "audio/recordingdecoder.h"
+#include "audio/udpdecoder.h"
 #include "beaconframe.h"
 #include "cli/archivestorer.h"
 #include "cli/followedfile.h"
 #include "cli/heardlines.h"
-#include "cli/iqoptions.h"
 #include "cli/linereader.h"
 #include "cli/progressline.h"
+#include "cli/recordingopen.h"
 #include "cli/soundhead.h"
 #include "records/beaconsilence.h"
 #include "records/framescanner.h"
@@ -89,7 +89,7 @@ class Run {
       : m_options(options),
         m_out(out),
         m_err(err),
-        m_inputs(inputsOf(options)),
+        m_inputs(options.udp ? QList<std::pair<QString, bool>>() : inputsOf(options)),
         m_format(MakeRecordFormat(options.format, options.localeSeparator, options.channel,
                                   options.reportRecord, m_inputs.size() > 1,
                                   options.orbit ? &*options.orbit : nullptr)) {
@@ -105,6 +105,10 @@ class Run {
 
   int run() {
     m_pending += m_format->header();
+    if (m_options.udp) {
+      decodeUdp();
+      return finish();
+    }
     qsizetype recordings = 0;
     for (const auto &[input, recording] : m_inputs) {
       m_file = input;
@@ -122,74 +126,59 @@ class Run {
   }
 
  private:
-  /// A recording opened: sound, or an SDR's I/Q samples.
-  struct Opened {
-    std::unique_ptr<audio::input::RecordingReader> sound;
-    std::unique_ptr<audio::iq::IqRecording> iq;
-    QString error;
-  };
-
-  /// Opens the recording `input` names ("-": standard input). Sound from a pipe is read
-  /// as it arrives, never kept whole first: records come out as they are heard, and
-  /// Ctrl+C keeps what was heard.
-  Opened openRecording(const QString &input, const QString &name) const {
-    Opened opened;
-    const bool standardInput = input == u"-";
-    if (standardInput && !standardInputOpen()) {
-      opened.error = QStringLiteral("standard input is closed; a recording was expected");
-      return opened;
-    }
-    if (standardInput) {
-      auto source = audio::input::ByteSourceFromDescriptor(STDIN_FILENO, name, stopWasRequested,
-                                                           opened.error);
-      if (!source) return opened;
-      // Raw I/Q from a pipe when the options say what it is; sound otherwise.
-      if (m_options.iq.raw)
-        return fromIq(audio::iq::OpenRawIq(std::move(source), name, m_options.iq));
-      opened.sound = audio::input::RecordingReader::open(std::move(source), name, opened.error);
-      return opened;
-    }
-    audio::iq::IqOpening iq = audio::iq::OpenIqRecording(input, m_options.iq, stopWasRequested);
-    if (iq.verdict != audio::iq::IqOpening::Verdict::Sound) return fromIq(std::move(iq));
-    opened.sound = audio::input::RecordingReader::open(input, opened.error, stopWasRequested);
-    return opened;
-  }
-
-  static Opened fromIq(audio::iq::IqOpening iq) {
-    Opened opened;
-    opened.iq = std::move(iq.recording);
-    opened.error = iq.error;
-    if (const QString hint = IqOptionHint(iq); !hint.isEmpty())
-      opened.error += QStringLiteral(": ") + hint;
-    return opened;
-  }
-
-  audio::RecordingSettings recordingSettings(const std::optional<QDateTime> &startUtc) const {
-    audio::RecordingSettings settings;
-    settings.startUtc = startUtc;
-    settings.pitchHz = m_options.pitchHz;
-    settings.wholeFramesOnly = m_options.wholeFramesOnly;
-    settings.iq = m_options.iq;
-    settings.beaconHz = m_options.beaconHz;
-    if (m_options.orbit) {
-      // The I/Q front end takes the Doppler out as the orbit predicts it.
-      settings.dopplerHz = [tracker = m_options.orbit->tracker,
-                            beaconHz = m_options.orbit->beaconHz](double utcSeconds) {
-        return tracker.dopplerHz(utcSeconds, beaconHz);
-      };
-    }
-    return settings;
-  }
-
   void decodeRecording(const QString &input, const std::optional<QDateTime> &startUtc) {
     const bool standardInput = input == u"-";
     const QString name = standardInput ? QStringLiteral("standard input") : input;
-    const Opened opened = openRecording(input, name);
+    const OpenedRecording opened = OpenRecording(m_options, input, name, stopWasRequested);
     if (!opened.sound && !opened.iq) {
       inputFailed(opened.error);
       return;
     }
+    const QString shortName = standardInput ? name : QFileInfo(input).fileName();
+    audio::RecordingSettings settings = RecordingSettingsFrom(m_options, startUtc);
+    if (m_storer) settings.source = sourceOf(input, shortName);
+    const std::optional<QDateTime> ownStart =
+        opened.iq ? opened.iq->info().startUtc : opened.sound->info().startUtc;
+    decodeSound(name, shortName, startUtc ? startUtc : ownStart,
+                [&](const audio::RecordingSink &sink) {
+                  return opened.iq ? audio::DecodeIqRecording(*opened.iq, settings, sink)
+                                   : audio::DecodeRecording(*opened.sound, settings, sink);
+                });
+  }
 
+  /// Listens to sound over UDP until Ctrl+C.
+  void decodeUdp() {
+    QString error;
+    const std::unique_ptr<audio::input::UdpSound> stream =
+        audio::input::UdpSound::open(m_options.udp->address, m_options.udp->port, error);
+    if (!stream) {
+      inputFailed(error);
+      return;
+    }
+    if (!m_options.quiet) {
+      diagnose(QStringLiteral("listening on %1%2; Ctrl+C ends")
+                   .arg(stream->name(), m_options.udp->address.isEmpty()
+                                            ? QStringLiteral(" of this computer")
+                                            : QStringLiteral(" of ") + m_options.udp->address));
+    }
+    audio::RecordingSettings settings = RecordingSettingsFrom(m_options, std::nullopt);
+    settings.source.live = true;
+    settings.source.name = stream->name();
+    m_file = stream->name();
+    // The spans without the beacon in seconds from the start of listening: the records
+    // beside them carry the UTC their sound arrived.
+    decodeSound(stream->name(), stream->name(), std::nullopt,
+                [&](const audio::RecordingSink &sink) {
+                  return audio::DecodeUdpSound(*stream, settings, sink);
+                });
+  }
+
+  /// Runs `decode` with a sink that writes what it hears: records, near misses, notices,
+  /// the characters heard, the spans without the beacon (in UTC too from `soundStart`),
+  /// the progress line and at the end what the sound gave.
+  void decodeSound(
+      const QString &name, const QString &shortName, const std::optional<QDateTime> &soundStart,
+      const std::function<std::optional<QString>(const audio::RecordingSink &)> &decode) {
     audio::RecordingSink sink;
     SoundTally tally;
     sink.record = [this, &tally](const QString &line, const FromSound &sound) {
@@ -213,12 +202,8 @@ class Run {
     HeardLines heard([this](const QString &line) { writeError(line + u'\n'); });
     if (m_options.heard) sink.heard = [&heard](QChar c, double seconds) { heard.add(c, seconds); };
     const qint64 recordsBefore = m_records;
-    const QString shortName = standardInput ? name : QFileInfo(input).fileName();
     // Where nothing of the beacon was heard for longer than a frame lasts, frames were
     // lost whole: said as the beacon is heard again, and at the end.
-    const std::optional<QDateTime> ownStart =
-        opened.iq ? opened.iq->info().startUtc : opened.sound->info().startUtc;
-    const std::optional<QDateTime> soundStart = startUtc ? startUtc : ownStart;
     BeaconSilence silence([this, &name, &soundStart](double from, double to) {
       if (!m_options.quiet) {
         diagnose(QStringLiteral("%1: %2").arg(name, BeaconSilenceText(from, to, soundStart)));
@@ -235,12 +220,7 @@ class Run {
       if (!m_progress || std::max(seconds, totalSeconds) <= ProgressAfterSeconds) return;
       m_progress->show(shortName, seconds, totalSeconds, m_records - recordsBefore);
     };
-
-    audio::RecordingSettings settings = recordingSettings(startUtc);
-    if (m_storer) settings.source = sourceOf(input, shortName);
-    const std::optional<QString> failure =
-        opened.iq ? audio::DecodeIqRecording(*opened.iq, settings, sink)
-                  : audio::DecodeRecording(*opened.sound, settings, sink);
+    const std::optional<QString> failure = decode(sink);
     heard.finish();
     if (m_progress) m_progress->clear();
     silence.finish(tally.seconds);
@@ -518,6 +498,8 @@ class Run {
     if (m_inputFailed || m_outputFailed || (m_storer && m_storer->failed())) {
       return UsageOrInputError;
     }
+    // Listening ends when the user ends it: that is its success, heard or not.
+    if (m_options.udp) return Decoded;
     return m_records > 0 ? Decoded : NoneDecoded;
   }
 

@@ -15,6 +15,12 @@
 
 namespace varnock::cli {
 
+/// Where to listen for sound over UDP.
+struct UdpListen {
+  QString address;  ///< empty: this computer only
+  int port = 7355;
+};
+
 struct DecodeOptions {
   QStringList inputs;  ///< file names; "-" is standard input
   bool audio = false;  ///< every input is a recording, standard input too
@@ -48,6 +54,8 @@ struct DecodeOptions {
   /// What the options say of I/Q recordings.
   audio::iq::IqHints iq;
   double beaconHz = orbit::Xw1BeaconHz;  ///< the beacon's downlink
+  /// Listen for sound over UDP instead of reading inputs.
+  std::optional<UdpListen> udp;
 };
 
 /// Exit statuses.

@@ -47,6 +47,24 @@ audio::iq::IqHints IqHintsFrom(const QCommandLineParser &parser, const IqCommand
   return hints;
 }
 
+std::optional<UdpListen> UdpListenFrom(const QString &text) {
+  UdpListen listen;
+  QString port = text;
+  const qsizetype colon = text.lastIndexOf(u':');
+  if (colon >= 0) {
+    listen.address = text.left(colon);
+    port = text.mid(colon + 1);
+    // An IPv6 address is written in brackets, as in URLs: [::1]:7355.
+    if (listen.address.startsWith(u'[') && listen.address.endsWith(u']'))
+      listen.address = listen.address.mid(1, listen.address.size() - 2);
+    if (listen.address.isEmpty()) return std::nullopt;
+  }
+  bool ok = false;
+  listen.port = port.toInt(&ok);
+  if (!ok || listen.port < 1 || listen.port > 65535) return std::nullopt;
+  return listen;
+}
+
 QString IqOptionHint(const audio::iq::IqOpening &opening) {
   QStringList options;
   if (opening.needsFormat) options << QStringLiteral("--iq-format FORMAT");

@@ -5,12 +5,14 @@
 // rate, centre and format, and sound over UDP.
 
 #include "audio/iq/iqopen.h"
+#include "cli/decoderun.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QList>
 
 #include <functional>
+#include <optional>
 
 namespace varnock::cli {
 
@@ -43,13 +45,17 @@ struct IqCommandLine {
           "ends it, keeping what was heard."),
       QStringLiteral("[ADDRESS:]PORT")};
 
-  QList<QCommandLineOption> all() const { return {rate, centre, iqFormat}; }
+  QList<QCommandLineOption> all() const { return {rate, centre, iqFormat, udp}; }
 };
 
 /// What the options say of I/Q recordings; `fail` reports a usage error and does not
 /// return. Any of them makes inputs that are no SigMF and no WAV raw samples.
 audio::iq::IqHints IqHintsFrom(const QCommandLineParser &parser, const IqCommandLine &given,
                                const std::function<void(const QString &)> &fail);
+
+/// Where --udp says to listen: "7355", "0.0.0.0:7355", "[::]:7355"; nothing where the
+/// text is none of these.
+std::optional<UdpListen> UdpListenFrom(const QString &text);
 
 /// Which options would give what `opening` lacks, for the end of its refusal: "give
 /// --rate HZ and --centre MHZ"; empty where it lacks nothing they give.

@@ -213,6 +213,10 @@ std::optional<qint64> timeFrom(const QCommandLineParser &parser, const QCommandL
 
 /// The options that do not go together, each refused with a word on why.
 void refuseConflicts(const DecodeOptions &options, bool archiveGiven) {
+  if (options.udp &&
+      (!options.inputs.isEmpty() || options.follow || options.audio || options.iq.raw)) {
+    usageError(QStringLiteral("--udp listens to the network and reads no inputs"));
+  }
   if (!options.outputFile.isEmpty() && options.format != FormatKind::Report) {
     usageError(QStringLiteral("-o goes with --format report; redirect other formats"));
   }
@@ -336,6 +340,14 @@ Request parseOptions(const QCoreApplication &app) {
   }
   options.inputs = parser.positionalArguments();
   options.iq = IqHintsFrom(parser, iqGiven, usageError);
+  if (parser.isSet(iqGiven.udp)) {
+    options.udp = UdpListenFrom(parser.value(iqGiven.udp));
+    if (!options.udp) {
+      usageError(QStringLiteral("--udp takes a port (7355) or an address and a port "
+                                "(0.0.0.0:7355, [::]:7355), not '%1'")
+                     .arg(parser.value(iqGiven.udp)));
+    }
+  }
   options.beaconHz = orbitOptions.beaconHz;
   options.audio = parser.isSet(given.audio);
   options.heard = parser.isSet(given.heard);
