@@ -5,6 +5,7 @@
 
 #include "app/receiver/receiver_audiocapture.h"
 #include "app/receiver/receiver_soundinputs.h"
+#include "app/receiver/receiver_udpcapture.h"
 #include "app/shared/screenreadernotice.h"
 #include "widgets/meterbar.h"
 #include "widgets/waterfall.h"
@@ -24,9 +25,11 @@ ReceiverWindow::ReceiverWindow(QWidget *parent) : QWidget(parent, Qt::Window) {
 }
 
 ReceiverWindow::~ReceiverWindow() {
-  // The capture feeds the decoder from its thread: it goes first.
+  // The captures feed the decoder from their threads: they go first.
   delete m_capture;
   m_capture = nullptr;
+  delete m_stream;
+  m_stream = nullptr;
 }
 
 void ReceiverWindow::describeReadings() {

@@ -16,7 +16,8 @@
 //
 // receiverwindow.cpp makes and unmakes the window and says what its meters read;
 // receiverwindow_build.cpp builds the controls; receiverwindow_listen.cpp offers the
-// inputs, starts and stops listening and shows what is heard. Beside them:
+// inputs, starts and stops listening and shows what is heard; receiverwindow_udp.cpp
+// offers an SDR program's sound over UDP instead (receiver_udpcapture). Beside them:
 // receiver_soundinputs (the sound server's inputs as they come and go, and the server
 // found again after a restart), receiver_audiocapture (one input, on a thread of its own;
 // both talk to the server through receiver_pulseloop), receiver_samplequeue
@@ -41,10 +42,12 @@ class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
 class QPushButton;
+class QSpinBox;
 
 namespace varnock {
 
 class AudioCapture;
+class UdpCapture;
 class OrbitState;
 class SatelliteLine;
 class MeterBar;
@@ -96,6 +99,13 @@ class ReceiverWindow : public QWidget {
 
   // receiverwindow_listen.cpp
   void refreshDevices();
+  // receiverwindow_udp.cpp: an SDR program's sound over UDP instead of a sound input.
+  void createStreamControls();
+  bool streamChosen() const;
+  void startStreamListening();
+  /// The controls that choose what to listen to, on or off as listening and the choice
+  /// allow.
+  void enableSourceChoice();
   std::optional<SoundInput> chosenInput() const;
   LiveDecoder *beginListening(double rateHz);
   void endListening(const QString &message);
@@ -119,6 +129,8 @@ class ReceiverWindow : public QWidget {
   void showSilence(double fromSeconds, double toSeconds);
   /// Seconds of sound since listening began, for seconds the decoder heard.
   double soundSeconds(double decoderSeconds) const;
+  /// When the sound `seconds` in was heard.
+  QDateTime utcOfSound(double seconds) const;
   /// Warns while the input reaches full scale, and says so once each time it starts.
   void showClipping(const LiveUpdate &update);
 
@@ -142,6 +154,10 @@ class ReceiverWindow : public QWidget {
 
   LiveDecoder *m_live = nullptr;  // while listening
   AudioCapture *m_capture = nullptr;
+  UdpCapture *m_stream = nullptr;  // while listening over UDP, until the decoder has finished
+  QCheckBox *m_streamBox = nullptr;
+  QSpinBox *m_portBox = nullptr;
+  QCheckBox *m_networkBox = nullptr;
   std::optional<QByteArray> m_listeningInput;
   QString m_listeningName;      // the input's, as its frames say they were heard on it
   QList<SoundInput> m_offered;  // the inputs in the list, as shown

@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSpinBox>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -30,6 +31,7 @@ constexpr int WaterfallHistory = 300;
 
 void ReceiverWindow::buildControls() {
   QLabel *deviceLabel = createDeviceControls();
+  createStreamControls();
   createWaterfall();
   createMeters();
   createHeardControls();
@@ -37,7 +39,10 @@ void ReceiverWindow::buildControls() {
   layOutControls(deviceLabel);
   setTabOrder(m_deviceBox, m_startButton);
   setTabOrder(m_startButton, m_anywhereButton);
-  setTabOrder(m_anywhereButton, m_waterfall);
+  setTabOrder(m_anywhereButton, m_streamBox);
+  setTabOrder(m_streamBox, m_portBox);
+  setTabOrder(m_portBox, m_networkBox);
+  setTabOrder(m_networkBox, m_waterfall);
   setTabOrder(m_waterfall, m_heardLine);
   setTabOrder(m_heardLine, m_frameList);
   describeReadings();
@@ -169,6 +174,12 @@ void ReceiverWindow::layOutControls(QLabel *deviceLabel) {
   top->addWidget(m_startButton);
   top->addWidget(m_anywhereButton);
 
+  auto *stream = new QHBoxLayout;
+  stream->addWidget(m_streamBox);
+  stream->addWidget(m_portBox);
+  stream->addWidget(m_networkBox);
+  stream->addStretch(1);
+
   auto *meters = new QHBoxLayout;
   auto *levelLabel = new QLabel(QStringLiteral("Level:"), this);
   levelLabel->setBuddy(m_levelMeter);
@@ -203,6 +214,7 @@ void ReceiverWindow::layOutControls(QLabel *deviceLabel) {
 
   auto *layout = new QVBoxLayout(this);
   layout->addLayout(top);
+  layout->addLayout(stream);
   layout->addWidget(m_waterfall, 3);
   layout->addLayout(meters);
   layout->addLayout(heardRow);

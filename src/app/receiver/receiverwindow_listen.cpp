@@ -3,6 +3,7 @@
 // decoder hears.
 #include "app/receiver/receiver_audiocapture.h"
 #include "app/receiver/receiver_soundinputs.h"
+#include "app/receiver/receiver_udpcapture.h"
 #include "app/receiver/receiverwindow.h"
 #include "app/shared/quietrefill.h"
 #include "app/shared/screenreadernotice.h"
@@ -45,7 +46,7 @@ void ReceiverWindow::refreshDevices() {
     if (index < 0) index = m_deviceBox->findData(m_inputs->defaultInput());
     if (index >= 0) m_deviceBox->setCurrentIndex(index);
   }
-  m_deviceBox->setEnabled(!inputs.isEmpty() && !isListening());
+  enableSourceChoice();
   const bool appeared = !inputs.isEmpty() && !m_hadInputs;
   m_hadInputs = !inputs.isEmpty();
 
@@ -87,6 +88,10 @@ std::optional<SoundInput> ReceiverWindow::chosenInput() const {
 void ReceiverWindow::startListening() {
   if (isListening()) return;
   m_resumeInput.reset();  // the user chose: what went away is no longer waited for
+  if (streamChosen()) {
+    startStreamListening();
+    return;
+  }
   const std::optional<SoundInput> input = chosenInput();
   if (!input) {
     setStatus(QStringLiteral("No sound input device found."));
@@ -131,7 +136,10 @@ LiveDecoder *ReceiverWindow::beginListening(double rateHz) {
     m_startButton->setText(QStringLiteral("&Start listening"));
     m_startButton->setAccessibleName(QStringLiteral("Start listening"));
     m_startButton->setEnabled(true);
-    m_deviceBox->setEnabled(m_deviceBox->count() > 0);
+    // The stream's time line was asked for the decoder's last frames; now it may go.
+    delete m_stream;
+    m_stream = nullptr;
+    enableSourceChoice();
     // The input that went away may have come back while the decoder finished.
     if (m_resumeInput && m_resumeInputGone) refreshDevices();
   });
@@ -144,7 +152,7 @@ LiveDecoder *ReceiverWindow::beginListening(double rateHz) {
   m_startButton->setText(QStringLiteral("&Stop listening"));
   m_startButton->setAccessibleName(QStringLiteral("Stop listening"));
   m_startButton->setEnabled(true);
-  m_deviceBox->setEnabled(false);
+  enableSourceChoice();
   return m_live;
 }
 
@@ -161,6 +169,8 @@ void ReceiverWindow::endListening(const QString &message) {
   // button start again.
   delete m_capture;
   m_capture = nullptr;
+  // What the stream still holds goes to the decoder before it finishes.
+  if (m_stream) m_stream->stop();
   m_listeningInput.reset();
   m_live->finish();
   // The button keeps the focus, where the user pressed Stop; it does nothing until the
@@ -171,6 +181,13 @@ void ReceiverWindow::endListening(const QString &message) {
 }
 
 void ReceiverWindow::captureFailed(const QString &message) {
+  if (m_stream && !m_stopping) {
+    // A stream that cannot be heard is not waited for: its port is the user's to change.
+    m_inputLost = true;
+    endListening(message);
+    logEvent(message);
+    return;
+  }
   // Said once: the capture and the list of inputs may both tell of one loss.
   if (!m_listeningInput) return;
   // What was heard stays, in this window and in the main one.
@@ -244,9 +261,13 @@ void ReceiverWindow::take(const LiveUpdate &update) {
     showFrame(update.frames[f], f < update.frameSnrDb.size() ? update.frameSnrDb[f] : std::nullopt);
   }
   showClipping(update);
-  const QString lost = update.counts.dropped == 0
-                           ? QString()
-                           : QStringLiteral("%1 blocks of sound lost").arg(update.counts.dropped);
+  QString lost = update.counts.dropped == 0
+                     ? QString()
+                     : QStringLiteral("%1 blocks of sound lost").arg(update.counts.dropped);
+  if (const qint64 datagrams = m_stream ? m_stream->datagramsLost() : 0; datagrams > 0) {
+    if (!lost.isEmpty()) lost += QStringLiteral(", ");
+    lost += QStringLiteral("%1 datagrams lost on the network").arg(datagrams);
+  }
   if (lost != m_lostLabel->text()) m_lostLabel->setText(lost);
 }
 
@@ -290,10 +311,18 @@ double ReceiverWindow::soundSeconds(double decoderSeconds) const {
   return m_live ? m_live->soundSeconds(decoderSeconds) : decoderSeconds;
 }
 
+QDateTime ReceiverWindow::utcOfSound(double seconds) const {
+  // Over UDP, when that sound arrived; from a sound input, counted from its first sample.
+  if (m_stream) {
+    if (const std::optional<QDateTime> arrived = m_stream->utcOf(seconds)) return *arrived;
+  }
+  return m_startUtc.addMSecs(qint64(std::llround(seconds * 1000)));
+}
+
 void ReceiverWindow::showFrame(const audio::frame::HeardFrame &frame, std::optional<double> snrDb) {
   const double startSeconds = soundSeconds(frame.startSeconds);
   if (m_silence) m_silence->heard(startSeconds, soundSeconds(frame.endSeconds));
-  const QString when = UtcClockText(m_startUtc.addMSecs(qint64(std::llround(startSeconds * 1000))));
+  const QString when = UtcClockText(utcOfSound(startSeconds));
   // The list says at which pitch too: two beacons in the band are told apart by it.
   QString heardAt = when;
   if (frame.pitchHz > 0) {
@@ -301,7 +330,17 @@ void ReceiverWindow::showFrame(const audio::frame::HeardFrame &frame, std::optio
     heardAt += QStringLiteral("  %1 Hz").arg(std::lround(frame.pitchHz));
   }
   auto *item = new QListWidgetItem(m_frameList);
-  if (frame.becomesRecord(m_wholeFramesOnly)) {
+  // Pieced together across sound lost on the network, its groups may read well and still
+  // be wrong.
+  const QString loss =
+      m_stream ? m_stream->lossWithin(startSeconds, soundSeconds(frame.endSeconds)) : QString();
+  if (!loss.isEmpty()) {
+    ++m_nearMisses;
+    item->setText(
+        QStringLiteral("%1  %2  (near miss: %3)").arg(heardAt, frame.displayText(), loss));
+    item->setForeground(QColor(0xB0, 0, 0));
+    m_notice->announce(QStringLiteral("Frame heard at %1 but not added: %2.").arg(when, loss));
+  } else if (frame.becomesRecord(m_wholeFramesOnly)) {
     keepFrame(frame, snrDb, startSeconds, when, heardAt, item);
   } else {
     // Not colour alone: the brackets and the words say it too.
@@ -329,7 +368,7 @@ void ReceiverWindow::keepFrame(const audio::frame::HeardFrame &frame, std::optio
   ++m_records;
   FromSound sound;
   sound.seconds = startSeconds;
-  sound.utc = m_startUtc.addMSecs(qint64(std::llround(startSeconds * 1000)));
+  sound.utc = utcOfSound(startSeconds);
   sound.confidence = frame.recordConfidence();
   if (frame.pitchHz > 0) sound.pitchHz = frame.pitchHz;
   sound.snrDb = snrDb;

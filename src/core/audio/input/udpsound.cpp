@@ -113,6 +113,12 @@ UdpSound::~UdpSound() {
 QString UdpSound::name() const { return m_name; }
 
 bool UdpSound::read(std::vector<float> &out, int milliseconds) {
+  const bool waited = wait(milliseconds);
+  take(out);
+  return waited && m_error.isEmpty();
+}
+
+bool UdpSound::wait(int milliseconds) {
   if (!m_error.isEmpty()) return false;
   std::vector<pollfd> ready;
   for (const int socket : m_sockets) ready.push_back({socket, POLLIN, 0});
@@ -121,11 +127,14 @@ bool UdpSound::read(std::vector<float> &out, int milliseconds) {
     m_error = ErrnoText();
     return false;
   }
-  for (const pollfd &socket : ready) {
-    if (socket.revents & POLLIN) receive(socket.fd);
-  }
+  return true;
+}
+
+void UdpSound::take(std::vector<float> &out) {
+  // Every socket is read whether the wait saw it ready or not: reading one that is not
+  // costs a call that returns at once.
+  for (const int socket : m_sockets) receive(socket);
   m_timeline.release(Now(), out);
-  return m_error.isEmpty();
 }
 
 void UdpSound::receive(int socket) {

@@ -31,8 +31,14 @@ class UdpSound {
 
   /// Waits up to `milliseconds` for datagrams, takes all that came, and appends to `out`
   /// the sound settled by now (each datagram is held DatagramTimeline::HoldSeconds).
-  /// False once the socket fails, with the reason in error().
+  /// False once the socket fails, with the reason in error(). The same as wait() and
+  /// take(), which a listener on another thread calls apart, so that nothing is locked
+  /// while it waits.
   bool read(std::vector<float> &out, int milliseconds);
+  /// Waits up to `milliseconds` for datagrams to come; false once the socket fails.
+  bool wait(int milliseconds);
+  /// Takes every datagram that came and appends the sound settled by now.
+  void take(std::vector<float> &out);
   /// At the end: appends everything still held.
   void finish(std::vector<float> &out);
 
