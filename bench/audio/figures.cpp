@@ -172,6 +172,82 @@ std::optional<Reading> decodeSpeed(const Measured &run) {
                                     read.cpuSeconds, read.wallSeconds, run.plan.speedRepeats)}};
 }
 
+/// The SNR at which `variant` reads `level` of its frames exactly: from the top down, the
+/// last point at or above it and the first below, the line between them; the lowest point
+/// where it never falls below.
+std::optional<double> crossingDb(const Measured &run, int variant, double level) {
+  const Plan &plan = run.plan;
+  if (!plan.variants[variant] || plan.snrDb.size() < 2) return std::nullopt;
+  std::vector<std::size_t> order(plan.snrDb.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::sort(order.begin(), order.end(),
+            [&plan](std::size_t a, std::size_t b) { return plan.snrDb[a] > plan.snrDb[b]; });
+  const auto share = [&](std::size_t s) { return run.sweep.points[s][variant].exactShare(); };
+  if (share(order[0]) < level) return std::nullopt;
+  for (std::size_t i = 1; i < order.size(); ++i) {
+    const std::size_t above = order[i - 1], below = order[i];
+    if (share(below) >= level) continue;
+    const double t = (level - share(below)) / (share(above) - share(below));
+    return plan.snrDb[below] + t * (plan.snrDb[above] - plan.snrDb[below]);
+  }
+  return plan.snrDb[order.back()];
+}
+
+/// An I/Q variant's curve beside the steady tone's it was made from: where each reads
+/// half of the frames exactly, and where 90 %.
+std::optional<Reading> iqAgainstSteady(const Measured &run, int variant, double withinDb) {
+  const auto steady = crossingDb(run, Steady, 0.5), iq = crossingDb(run, variant, 0.5);
+  if (!steady || !iq) return std::nullopt;
+  const auto steady90 = crossingDb(run, Steady, 0.9), iq90 = crossingDb(run, variant, 0.9);
+  Reading reading{QString::asprintf("%+.2f dB", *iq),
+                  QString::asprintf("steady %+.2f dB", *steady),
+                  QString::asprintf("%+.2f dB", *iq - *steady),
+                  *iq - *steady <= withinDb,
+                  {}};
+  if (steady90 && iq90) {
+    reading.notes << QString::asprintf("90 %% exact: %+.2f dB, steady %+.2f dB, %+.2f dB apart",
+                                       *iq90, *steady90, *iq90 - *steady90);
+  }
+  return reading;
+}
+
+std::optional<Reading> iqThroughDoppler(const Measured &run) {
+  return iqAgainstSteady(run, IqDoppler, 0.5);
+}
+
+std::optional<Reading> iqSearched(const Measured &run) {
+  return iqAgainstSteady(run, IqSearched, 1.0);
+}
+
+/// The I/Q pass decoded from its file at each rate, in the one thread's processor time,
+/// beside the same pass as sound.
+std::optional<Reading> iqSpeed(const Measured &run) {
+  const SpeedResult &speed = run.speed;
+  const auto at250 = std::find_if(speed.iq.begin(), speed.iq.end(),
+                                  [](const IqTiming &t) { return t.rateHz == 250000; });
+  if (at250 == speed.iq.end() || !at250->doppler.measured() || !speed.iqAsSound.measured())
+    return std::nullopt;
+  const double seconds = run.plan.iqSpeedSeconds;
+  const auto rate = [seconds](const Timing &t) { return seconds / t.cpuSeconds; };
+  Reading reading{
+      QStringLiteral("%1 x real time").arg(rate(at250->doppler), 0, 'f', 0),
+      QStringLiteral("as sound %1 x").arg(rate(speed.iqAsSound), 0, 'f', 0),
+      QString::number(rate(speed.iqAsSound) / rate(at250->doppler), 'f', 1),
+      rate(at250->doppler) >= 100 && at250->searched.measured() && rate(at250->searched) >= 100,
+      {}};
+  for (const IqTiming &t : speed.iq) {
+    if (!t.doppler.measured() || !t.searched.measured()) continue;
+    reading.notes << QString::asprintf(
+        "%.0f kHz: Doppler given %.0f x (%.2f s CPU, %d records), searched for %.0f x (%.2f s, "
+        "%d records)",
+        t.rateHz / 1000, rate(t.doppler), t.doppler.cpuSeconds, t.doppler.records, rate(t.searched),
+        t.searched.cpuSeconds, t.searched.records);
+  }
+  reading.notes << QString::asprintf("the same pass as a 48 kHz WAV: %.2f s CPU, %d records",
+                                     speed.iqAsSound.cpuSeconds, speed.iqAsSound.records);
+  return reading;
+}
+
 QString mebibytes(long kib) { return QStringLiteral("%1 MiB").arg(double(kib) / 1024, 0, 'f', 1); }
 
 /// The long recording's peak beside the short one's: it may hold more only by its records.
@@ -214,6 +290,11 @@ const Figure Figures[] = {
      ">= 300 x real time", decodeSpeed, "11 decode speed"},
     {Part::Memory, "12 peak memory, %1 min recording", &Plan::longSeconds,
      "<= short + records + 1 %", peakMemory, "12 peak memory"},
+    {Part::Curve, "13 I/Q through its Doppler, 50 % exact", nullptr, "<= steady + 0.5 dB",
+     iqThroughDoppler},
+    {Part::Curve, "13 I/Q searched for, 50 % exact", nullptr, "<= steady + 1 dB", iqSearched},
+    {Part::Speed, "14 decode, %1 min I/Q 250 kHz from file", &Plan::iqSpeedSeconds,
+     ">= 100 x real time, searched too", iqSpeed, "14 I/Q decode speed"},
 };
 
 bool ran(const Plan &plan, Part part) {

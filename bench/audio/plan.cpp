@@ -28,6 +28,7 @@ Plan QuickPlan() {
   plan.noiseSeconds = 600;
   plan.speedSeconds = 300;
   plan.speedRepeats = 1;
+  plan.iqSpeedSeconds = 75;
   plan.longSeconds = 1200;
   return plan;
 }

@@ -24,6 +24,8 @@ constexpr int Steady = int(synth::SweepVariant::Steady);
 constexpr int Drift = int(synth::SweepVariant::Drift);
 constexpr int DriftFading = int(synth::SweepVariant::DriftFading);
 constexpr int FirstCondition = DriftFading + 1;
+constexpr int IqDoppler = int(synth::SweepVariant::IqDoppler);
+constexpr int IqSearched = int(synth::SweepVariant::IqSearched);
 
 inline QString VariantName(int variant) {
   return synth::SweepVariantName(synth::SweepVariant(variant));
@@ -47,6 +49,9 @@ struct Plan {
   double noiseSeconds = 3600;
   double speedSeconds = 1200;
   int speedRepeats = 3;
+  /// The I/Q recordings' speed is measured on a shorter pass: at 250 kHz a minute of
+  /// 16-bit samples takes 60 MB.
+  double iqSpeedSeconds = 300;
   double shortSeconds = 120;
   double middleSeconds = 600;
   double longSeconds = 7200;

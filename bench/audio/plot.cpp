@@ -15,9 +15,9 @@ namespace varnock::bench {
 
 namespace {
 
-constexpr const char *Colours[] = {"#1f77b4", "#ff7f0e", "#2ca02c", "#8c564b",
-                                   "#e377c2", "#9467bd", "#17becf", "#bcbd22",
-                                   "#7f7f7f", "#d62728", "#393b79", "#637939"};
+constexpr const char *Colours[] = {"#1f77b4", "#ff7f0e", "#2ca02c", "#8c564b", "#e377c2",
+                                   "#9467bd", "#17becf", "#bcbd22", "#7f7f7f", "#d62728",
+                                   "#393b79", "#637939", "#1f77b4", "#aec7e8"};
 static_assert(std::size(Colours) >= VariantCount);
 
 QString gnuplotQuoted(const QString &text) {
@@ -37,7 +37,9 @@ QString variantTitle(int variant) {
                                                    "impulses 20-40 dB over the noise",
                                                    "spin: 0.25 s notches every 4 s",
                                                    "spin: nulls 20 % of the time",
-                                                   "chirp 30-60 Hz, 20-30 ms"};
+                                                   "chirp 30-60 Hz, 20-30 ms",
+                                                   "I/Q, Doppler from the orbit",
+                                                   "I/Q, Doppler searched for"};
   return QString::fromUtf8(Titles[variant]);
 }
 

@@ -4,8 +4,11 @@
 #include "audio/cwdecoder.h"
 #include "audio/input/recordingreader.h"
 #include "audio/input/resampler.h"
+#include "audio/recordingdecoder.h"
 #include "beaconsynth.h"
+#include "iqpass.h"
 #include "recordingwriter.h"
+#include "sweeppasses.h"
 #include "threadpool.h"
 
 #include <QElapsedTimer>
@@ -106,6 +109,100 @@ Timing timeRecording(const QString &path, bool decodeIt, int repeats) {
   return best;
 }
 
+/// The pass the I/Q speed is measured on, the beacon about the highest point of the
+/// sweep's orbit, as an SDR records it at `rateHz` (16-bit, as SDR# and SatDump write),
+/// or, at a rate of 0, as sound: a 48 kHz WAV of the same keying and SNR.
+bool writeIqSpeedPass(const QString &base, double seconds, double rateHz, QDateTime &start) {
+  synth::PassSettings settings;
+  settings.sampleRateHz = 8000;  // only its keying is wanted for the band
+  settings.wpm = Wpm;
+  settings.snrDb = FileSnrDb;
+  settings.seed = synth::SweepSeed(7003);
+  std::mt19937_64 random(settings.seed);
+  std::vector<QStringList> codes;
+  for (int i = int(seconds / 55) + 2; i > 0; --i) codes.push_back(synth::RandomCodes(random));
+  synth::SweepPass made = synth::MakeSweepPass(synth::SweepVariant::IqDoppler, FileSnrDb, 0, 1);
+  start = made.iq->start;
+  QString error;
+  if (rateHz == 0) {
+    settings.sampleRateHz = 48000;
+    const double noisePerTone = std::sqrt(0.5 / std::pow(10.0, FileSnrDb / 10) * 24000 / 2500);
+    settings.amplitude = 1 / (1 + 6 * noisePerTone);
+    synth::Pass pass = synth::RenderPass(codes, settings);
+    pass.samples.resize(std::min(pass.samples.size(), std::size_t(std::llround(seconds * 48000))));
+    return synth::WriteRecording(base + QStringLiteral(".wav"), pass.samples, 48000,
+                                 synth::RecordingFormat::Wav16, 1, error);
+  }
+  const synth::Pass pass = synth::RenderPass(codes, settings);
+  synth::IqSettings iq;
+  iq.rateHz = rateHz;
+  iq.seconds = seconds;
+  iq.snrDb = FileSnrDb;
+  iq.seed = settings.seed;
+  // The noise's peaks, which grow with the rate, stay within 16 bits.
+  const double noisePerTone = std::sqrt(rateHz / 2500 / std::pow(10.0, FileSnrDb / 10));
+  iq.amplitude = 1 / (1 + 6 * noisePerTone);
+  const auto doppler = synth::PassDoppler(synth::SweepTracker(), start, 435.790e6);
+  iq.frequencyHz = [&](double t) { return doppler(t) - made.iq->centreOffsetHz; };
+  if (!synth::WriteSigmf(base, synth::RenderIq(pass.elements, iq), rateHz,
+                         435.790e6 + made.iq->centreOffsetHz, start, QStringLiteral("ci16_le"),
+                         error)) {
+    std::fprintf(stderr, "audio bench: cannot write %s: %s\n", qPrintable(base), qPrintable(error));
+    return false;
+  }
+  return true;
+}
+
+/// Decodes the I/Q recording at `path` as varnock-decode does, with the sweep's orbit's
+/// Doppler or without; the best of `repeats`.
+Timing timeIqRecording(const QString &path, bool doppler, int repeats) {
+  Timing best;
+  for (int r = 0; r < repeats; ++r) {
+    QElapsedTimer timer;
+    timer.start();
+    const double cpuStart = ThreadCpuSeconds();
+    audio::RecordingSettings settings;
+    if (doppler) {
+      settings.dopplerHz = [](double utc) {
+        return synth::SweepTracker().dopplerHz(utc, 435.790e6);
+      };
+    }
+    int records = 0;
+    audio::RecordingSink sink;
+    sink.record = [&records](const QString &, const FromSound &) { ++records; };
+    sink.nearMiss = [](const audio::frame::HeardFrame &, const QString &) {};
+    if (const auto failure = audio::DecodeRecording(path, settings, sink)) {
+      std::fprintf(stderr, "audio bench: %s: %s\n", qPrintable(path), qPrintable(*failure));
+      return {};
+    }
+    best.cpuSeconds = std::min(best.cpuSeconds, ThreadCpuSeconds() - cpuStart);
+    best.wallSeconds = std::min(best.wallSeconds, double(timer.nsecsElapsed()) / 1e9);
+    best.records = records;
+  }
+  return best;
+}
+
+/// The same pass as I/Q at 48, 96 and 250 kHz, with and without the Doppler, and as sound.
+void measureIqSpeed(const Plan &plan, SpeedResult &result) {
+  QTemporaryDir temporary;
+  QDateTime start;
+  const QString sound = temporary.filePath(QStringLiteral("iq-as-sound"));
+  if (writeIqSpeedPass(sound, plan.iqSpeedSeconds, 0, start)) {
+    result.iqAsSound = timeRecording(sound + QStringLiteral(".wav"), true, plan.speedRepeats);
+  }
+  for (const double rateHz : {48000.0, 96000.0, 250000.0}) {
+    const QString base = temporary.filePath(QStringLiteral("iq-%1").arg(rateHz, 0, 'f', 0));
+    IqTiming timing{rateHz, {}, {}};
+    if (writeIqSpeedPass(base, plan.iqSpeedSeconds, rateHz, start)) {
+      const QString meta = base + QStringLiteral(".sigmf-meta");
+      timing.doppler = timeIqRecording(meta, true, plan.speedRepeats);
+      timing.searched = timeIqRecording(meta, false, plan.speedRepeats);
+    }
+    QFile::remove(base + QStringLiteral(".sigmf-data"));
+    result.iq.push_back(timing);
+  }
+}
+
 ProbeResult probeMemory(const QString &recording) {
   QProcess process;
   process.start(QStringLiteral(VARNOCK_AUDIO_PROBE), {recording});
@@ -125,6 +222,7 @@ SpeedResult MeasureSpeed(const Plan &plan) {
     result.readOnly = timeRecording(path, false, plan.speedRepeats);
     result.decode = timeRecording(path, true, plan.speedRepeats);
   }
+  measureIqSpeed(plan, result);
   return result;
 }
 

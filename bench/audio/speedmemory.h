@@ -7,6 +7,8 @@
 
 #include "plan.h"
 
+#include <vector>
+
 namespace varnock::bench {
 
 struct Timing {
@@ -16,9 +18,19 @@ struct Timing {
   bool measured() const { return cpuSeconds < 1e300; }
 };
 
+/// One I/Q recording's decoding from its file: read, through the front end, decoded.
+struct IqTiming {
+  double rateHz = 0;
+  Timing doppler;   ///< with the orbit's Doppler
+  Timing searched;  ///< the beacon searched for
+};
+
 struct SpeedResult {
   Timing decode;
   Timing readOnly;  ///< read and resampled to the decoder's rate, no more
+  /// The same pass at each I/Q rate, and as sound (a 48 kHz WAV), plan.iqSpeedSeconds long.
+  std::vector<IqTiming> iq;
+  Timing iqAsSound;
 };
 
 /// One decode in a fresh process: the records read and its resident memory.

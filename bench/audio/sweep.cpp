@@ -3,6 +3,7 @@
 
 #include "blockfeeder.h"
 #include "idealreceiver.h"
+#include "iqpasses.h"
 #include "multimon.h"
 #include "scoring.h"
 #include "threadpool.h"
@@ -40,8 +41,11 @@ std::vector<Job> sweepJobs(const Plan &plan) {
   if (plan.noise) jobs.push_back({Job::Noise, Steady, 0, 0});
   if (!plan.curve) return jobs;
   const auto &run = plan.variants;
-  for (int s = 0; s < int(plan.snrDb.size()) && run[Steady]; ++s) {
-    for (int p = 0; p < plan.steadyPasses; ++p) jobs.push_back({Job::Pass, Steady, s, p});
+  // The I/Q variants hear the steady passes as an SDR records them, pass for pass.
+  for (int v : {Steady, IqDoppler, IqSearched}) {
+    for (int s = 0; s < int(plan.snrDb.size()) && run[v]; ++s) {
+      for (int p = 0; p < plan.steadyPasses; ++p) jobs.push_back({Job::Pass, v, s, p});
+    }
   }
   for (int p = 0; p < plan.driftPasses; ++p) {
     for (int s = 0; s < int(plan.snrDb.size()); ++s) {
@@ -53,7 +57,7 @@ std::vector<Job> sweepJobs(const Plan &plan) {
   for (int p = 0; p < plan.conditionPasses; ++p) {
     for (int s = 0; s < int(plan.snrDb.size()); ++s) {
       for (int v = FirstCondition; v < VariantCount; ++v) {
-        if (run[v]) jobs.push_back({Job::Pass, v, s, p});
+        if (run[v] && v != IqDoppler && v != IqSearched) jobs.push_back({Job::Pass, v, s, p});
       }
     }
   }
@@ -120,9 +124,13 @@ JobResult runPass(const Plan &plan, const QString &multimon, const Job &job) {
   if (plan.clipped) {
     for (float &sample : pass.samples) sample = std::clamp(sample, -1.0f, 1.0f);
   }
+  // An I/Q variant's band is rendered before the clock starts, as the sound is.
+  const std::vector<std::complex<float>> band =
+      made.iq ? RenderSweepIq(pass, made) : std::vector<std::complex<float>>();
   const double cpuStart = ThreadCpuSeconds();
   const std::vector<HeardFrame> heard =
-      testing::DecodeInBlocks(pass.samples, CurveRateHz, made.listenPitchHz);
+      made.iq ? DecodeSweepIq(band, made)
+              : testing::DecodeInBlocks(pass.samples, CurveRateHz, made.listenPitchHz);
   result.tally.decodeCpuSeconds = ThreadCpuSeconds() - cpuStart;
   result.tally.audioSeconds = double(pass.samples.size()) / CurveRateHz;
   QStringList falseRecords;

@@ -5,7 +5,7 @@
 // for. Raw samples from a file named as Gqrx names it, and from a pipe with the options
 // that say what they are; what is missing is named with the options that give it.
 #include "beaconsynth.h"
-#include "keyediq.h"
+#include "iqpass.h"
 #include "orbit/elementset.h"
 #include "orbit/passes.h"
 #include "orbit/sgp4.h"
@@ -83,16 +83,11 @@ class VarnockDecodeIqTest : public QObject {
   }
 
   QString writeSigmf(const QString &base, double centreHz) {
-    write(base + QStringLiteral(".sigmf-data"), Bytes(m_samples));
-    return write(
-        base + QStringLiteral(".sigmf-meta"),
-        QStringLiteral("{\"global\": {\"core:datatype\": \"cf32_le\", \"core:sample_rate\": "
-                       "48000, \"core:version\": \"1.0.0\"}, \"captures\": "
-                       "[{\"core:sample_start\": 0, \"core:frequency\": %1, "
-                       "\"core:datetime\": \"%2\"}]}")
-            .arg(centreHz, 0, 'f', 0)
-            .arg(m_start.toString(Qt::ISODateWithMs))
-            .toUtf8());
+    QString error;
+    if (!synth::WriteSigmf(m_dir.filePath(base), m_samples, RateHz, centreHz, m_start,
+                           QStringLiteral("cf32_le"), error))
+      qFatal("cannot write %s: %s", qPrintable(base), qPrintable(error));
+    return m_dir.filePath(base + QStringLiteral(".sigmf-meta"));
   }
 
   /// Every frame sent is a record, starting where the frame did.
@@ -133,7 +128,7 @@ class VarnockDecodeIqTest : public QObject {
     keying.wpm = 25;
     keying.snrDb.reset();
     m_pass = synth::RenderPass({synth::RandomCodes(random), synth::RandomCodes(random)}, keying);
-    testing::KeyedIqSettings signal;
+    synth::IqSettings signal;
     signal.rateHz = RateHz;
     signal.seconds = m_pass.frames.back().endSeconds + 2;
     signal.snrDb = 3;
@@ -141,7 +136,7 @@ class VarnockDecodeIqTest : public QObject {
     signal.frequencyHz = [&](double t) {
       return -5000 + *tracker.dopplerHz(startSeconds + t, BeaconHz);
     };
-    m_samples = testing::KeyedIq(m_pass.elements, signal);
+    m_samples = synth::RenderIq(m_pass.elements, signal);
   }
 
   void takesTheOrbitsDopplerOutOfASigmfRecording() {

@@ -3,7 +3,7 @@
 // the Doppler that is taken out, and the records come with their UTC from the recording.
 #include "app/shared/orbitstate.h"
 #include "beaconsynth.h"
-#include "keyediq.h"
+#include "iqpass.h"
 #include "mainwindow_fixture.h"
 #include "orbit/passes.h"
 #include "orbit/sgp4.h"
@@ -60,7 +60,7 @@ class MainWindowIqRecordingTest : public MainWindowFixture {
     keying.wpm = 25;
     keying.snrDb.reset();
     const synth::Pass sent = synth::RenderPass({synth::RandomCodes(random)}, keying);
-    testing::KeyedIqSettings signal;
+    synth::IqSettings signal;
     signal.rateHz = 48000;
     signal.seconds = sent.frames.back().endSeconds + 2;
     signal.snrDb = 6;
@@ -69,7 +69,7 @@ class MainWindowIqRecordingTest : public MainWindowFixture {
     signal.frequencyHz = [&](double t) {
       return 3000 + *tracker.dopplerHz(startSeconds + t, orbit.beaconHz());
     };
-    const std::vector<std::complex<float>> samples = testing::KeyedIq(sent.elements, signal);
+    const std::vector<std::complex<float>> samples = synth::RenderIq(sent.elements, signal);
     const QString name = QStringLiteral("gqrx_%1_%2_48000_fc.raw")
                              .arg(start.toString(QStringLiteral("yyyyMMdd_HHmmss")))
                              .arg(orbit.beaconHz() - 3000, 0, 'f', 0);

@@ -4,7 +4,7 @@
 // orbit gives the Doppler or the beacon is searched for; a band without the beacon says
 // so; without a start, the Doppler cannot be predicted, and the notice says so.
 #include "audio/recordingdecoder.h"
-#include "keyediq.h"
+#include "iqpass.h"
 #include "rownames.h"
 
 #include <gtest/gtest.h>
@@ -26,31 +26,6 @@ constexpr double StartSeconds = 1413576843.25;
 /// The Doppler of a high pass through its highest point, 20 s into the recording.
 double DopplerHz(double seconds) { return -8000 * std::tanh((seconds - 20) / 150); }
 
-/// Writes `samples` as pass.sigmf-meta and pass.sigmf-data (cf32_le), centred on
-/// `centreHz`, with the start time where `withStart`.
-QString WriteSigmf(const QTemporaryDir &dir, const std::vector<std::complex<float>> &samples,
-                   double centreHz, bool withStart) {
-  QFile data(dir.filePath(QStringLiteral("pass.sigmf-data")));
-  EXPECT_TRUE(data.open(QIODevice::WriteOnly));
-  data.write(reinterpret_cast<const char *>(samples.data()),
-             qint64(samples.size() * sizeof(samples[0])));
-  QFile meta(dir.filePath(QStringLiteral("pass.sigmf-meta")));
-  EXPECT_TRUE(meta.open(QIODevice::WriteOnly));
-  const QString datetime =
-      withStart
-          ? QStringLiteral(", \"core:datetime\": \"%1\"").arg(Start.toString(Qt::ISODateWithMs))
-          : QString();
-  meta.write(
-      QStringLiteral("{\"global\": {\"core:datatype\": \"cf32_le\", \"core:sample_rate\": "
-                     "%1, \"core:version\": \"1.0.0\"}, \"captures\": [{\"core:sample_start\": "
-                     "0, \"core:frequency\": %2%3}], \"annotations\": []}")
-          .arg(RateHz, 0, 'f', 0)
-          .arg(centreHz, 0, 'f', 0)
-          .arg(datetime)
-          .toUtf8());
-  return meta.fileName();
-}
-
 struct IqPassCase {
   const char *name;
   double centreHz;
@@ -71,15 +46,20 @@ TEST_P(IqPass, GivesEveryFrameItsRecordAtItsTrueTime) {
   keying.snrDb.reset();
   const synth::Pass pass =
       synth::RenderPass({synth::RandomCodes(random), synth::RandomCodes(random)}, keying);
-  varnock::testing::KeyedIqSettings signal;
+  varnock::synth::IqSettings signal;
   signal.rateHz = RateHz;
   signal.seconds = pass.frames.back().endSeconds + 2;
   signal.snrDb = 3;
   constexpr double BeaconHz = 435.790e6;
   signal.frequencyHz = [&](double t) { return BeaconHz - c.centreHz + DopplerHz(t); };
   QTemporaryDir dir;
-  const QString path =
-      WriteSigmf(dir, varnock::testing::KeyedIq(pass.elements, signal), c.centreHz, c.withStart);
+  QString error;
+  ASSERT_TRUE(synth::WriteSigmf(dir.filePath(QStringLiteral("pass")),
+                                synth::RenderIq(pass.elements, signal), RateHz, c.centreHz,
+                                c.withStart ? std::optional<QDateTime>(Start) : std::nullopt,
+                                QStringLiteral("cf32_le"), error))
+      << error.toStdString();
+  const QString path = dir.filePath(QStringLiteral("pass.sigmf-meta"));
 
   audio::RecordingSettings settings;
   if (c.orbit) {

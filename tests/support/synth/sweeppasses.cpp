@@ -1,6 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sweeppasses.h"
 
+#include "orbit/elementset.h"
+#include "orbit/passes.h"
+#include "orbit/sgp4.h"
+#include "orbit/station.h"
+#include "orbit/utctime.h"
+
 #include <array>
 #include <random>
 
@@ -25,7 +31,8 @@ constexpr double StationOffsetHz = 200;
 const std::array<const char *, SweepVariantCount> Names = {
     "steady",   "drift",         "drift+fading",       "carrier",
     "station",  "station+pitch", "weak-station+pitch", "vfo-steps",
-    "impulses", "spin-notches",  "spin-nulls",         "chirp"};
+    "impulses", "spin-notches",  "spin-nulls",         "chirp",
+    "iq",       "iq-searched"};
 
 double uniform(std::mt19937_64 &random, double low, double high) {
   return std::uniform_real_distribution<double>(low, high)(random);
@@ -68,7 +75,9 @@ std::optional<SweepVariant> SweepVariantNamed(QStringView name) {
 
 int SweepFramesPerPass(SweepVariant variant, int steadyFramesPerPass) {
   switch (variant) {
-    case SweepVariant::Steady: return steadyFramesPerPass;
+    case SweepVariant::Steady:
+    case SweepVariant::IqDoppler:
+    case SweepVariant::IqSearched: return steadyFramesPerPass;
     // A tone drifting 20 Hz a second sweeps 1,200 to 1,700 Hz of the 2,200 Hz band in a
     // pass of one frame.
     case SweepVariant::Drift:
@@ -85,7 +94,60 @@ quint64 SweepSeed(std::uint64_t a, std::uint64_t b, std::uint64_t c) {
   return z ^ (z >> 31);
 }
 
+const orbit::Tracker &SweepTracker() {
+  static const orbit::Tracker tracker = [] {
+    const orbit::ElementSet set =
+        orbit::ReadElementSets(
+            QStringLiteral("1 36122U 09072B   16353.21947918 -.00000056  00000-0 "
+                           "-36579-4 0  9998\n"
+                           "2 36122 100.1216  21.4447 0006903 294.4994  65.5399 "
+                           "13.16337436336813\n"))
+            .sets.value(0);
+    QString problem;
+    return orbit::Tracker(*orbit::Sgp4::FromElements(set, problem),
+                          *orbit::ParseStation(QStringLiteral("JO22nc"), problem));
+  }();
+  return tracker;
+}
+
+namespace {
+
+/// The highest pass of the day after the set's epoch: its Doppler changes fastest.
+double HighestPassTca() {
+  static const double tca = [] {
+    const orbit::Tracker &tracker = SweepTracker();
+    const double from = tracker.model().epoch();
+    const orbit::PassPrediction passes = orbit::PredictPasses(tracker, from, from + 86400);
+    double best = from, highest = -90;
+    for (const orbit::Pass &p : passes.passes) {
+      if (p.maxElevationDeg > highest) {
+        highest = p.maxElevationDeg;
+        best = p.tca;
+      }
+    }
+    return best;
+  }();
+  return tca;
+}
+
+/// The steady pass `pass`, recorded as an SDR would: the frames about the highest point,
+/// now a little before it, now a little after.
+SweepPass IqPass(SweepVariant variant, double snrDb, int pass, int framesPerPass) {
+  SweepPass made = MakeSweepPass(SweepVariant::Steady, snrDb, pass, framesPerPass);
+  SweepIq iq;
+  iq.dopplerGiven = variant == SweepVariant::IqDoppler;
+  std::mt19937_64 random(SweepSeed(400, std::uint64_t(pass)));
+  const double middle = passSeconds(made.codes, made.settings) / 2;
+  iq.start = orbit::DateTimeFrom(std::round(HighestPassTca() - middle + uniform(random, -60, 60)));
+  made.iq = iq;
+  return made;
+}
+
+}  // namespace
+
 SweepPass MakeSweepPass(SweepVariant variant, double snrDb, int pass, int framesPerPass) {
+  if (variant == SweepVariant::IqDoppler || variant == SweepVariant::IqSearched)
+    return IqPass(variant, snrDb, pass, framesPerPass);
   SweepPass made;
   const auto index = std::uint64_t(variant);
   // The same frames, pitch and conditions at every SNR; only the noise differs.

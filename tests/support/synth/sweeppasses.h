@@ -5,6 +5,9 @@
 // number, so that a test or a listener can replay exactly the pass the sweep heard.
 
 #include "beaconsynth.h"
+#include "orbit/tracker.h"
+
+#include <QDateTime>
 
 #include <QString>
 #include <QStringList>
@@ -30,8 +33,13 @@ enum class SweepVariant {
   SpinNotches,       ///< a null of 0.25 s, 30 dB deep, every 4 s
   SpinNulls,         ///< nulls 1.6 s wide, 20 dB deep, every 4 s: 20 % of the time 10 dB down
   Chirp,             ///< each key-down starts 30 to 60 Hz high, settles in 20 to 30 ms
+  /// The steady passes as an SDR records them, at 48 kHz complex, moved by the Doppler
+  /// of a high pass of XW-1 over JO22nc (SweepTracker()): read through that Doppler,
+  IqDoppler,
+  /// and without it, the beacon searched for across its Doppler span.
+  IqSearched,
 };
-constexpr int SweepVariantCount = int(SweepVariant::Chirp) + 1;
+constexpr int SweepVariantCount = int(SweepVariant::IqSearched) + 1;
 
 /// Its name in the bench's tables, files and options: "steady", "drift+fading", ...
 QString SweepVariantName(SweepVariant variant);
@@ -41,11 +49,22 @@ std::optional<SweepVariant> SweepVariantNamed(QStringView name);
 /// (so that it stays in the band), the others two.
 int SweepFramesPerPass(SweepVariant variant, int steadyFramesPerPass);
 
+/// How an I/Q variant's pass is recorded and read.
+struct SweepIq {
+  double rateHz = 48000;
+  double centreOffsetHz = 7000;  ///< the band's centre less the beacon's frequency
+  QDateTime start;               ///< when the recording began
+  bool dopplerGiven = true;      ///< read through the orbit's Doppler, or searched for
+};
+
 struct SweepPass {
   std::vector<QStringList> codes;
   PassSettings settings;
   /// The pitch the decoder is told to listen at, when the variant gives it.
   std::optional<double> listenPitchHz;
+  /// For the I/Q variants: the steady pass of the same number, so that the two are heard
+  /// side by side, as an SDR records it.
+  std::optional<SweepIq> iq;
 };
 
 /// Pass number `pass` of a variant at `snrDb`, of `framesPerPass` frames: the same codes,
@@ -58,5 +77,9 @@ quint64 SweepSeed(std::uint64_t a, std::uint64_t b = 0, std::uint64_t c = 0);
 
 /// The sample rate of the sweep's passes, the decoder's own.
 constexpr double SweepRateHz = 8000;
+
+/// What the I/Q variants' Doppler is taken from: XW-1's element set of 2016-12-18 05:16
+/// UTC seen from JO22nc.
+const orbit::Tracker &SweepTracker();
 
 }  // namespace varnock::synth

@@ -3,7 +3,12 @@
 // on standard output for scripts that check what a decoder made of it. Its options are
 // the table in synthoptions.cpp.
 #include "beaconsynth.h"
+#include "iqpass.h"
+#include "orbit/elementfile.h"
+#include "orbit/sgp4.h"
+#include "orbit/station.h"
 #include "recordingwriter.h"
+#include "sweeppasses.h"
 #include "synthoptions.h"
 
 #include <QCommandLineParser>
@@ -38,6 +43,36 @@ void printTruth(const Pass &pass, const SynthRequest &request) {
   if (request.listenPitchHz) std::printf("listen %.1f\n", *request.listenPitchHz);
 }
 
+/// The pass as an SDR records it, its Doppler from the orbit asked for.
+bool writeIq(const Pass &pass, const SynthRequest &request, QString &error) {
+  const IqRequest &iq = *request.iq;
+  std::function<double(double)> doppler = [](double) { return 0.0; };
+  std::optional<varnock::orbit::Tracker> tracker;
+  if (iq.sweepOrbit) tracker = SweepTracker();
+  if (!iq.elementFile.isEmpty()) {
+    const auto set =
+        varnock::orbit::ReadElementFile(iq.elementFile, varnock::orbit::Xw1CatalogueNumber, error);
+    const auto station = varnock::orbit::ParseStation(iq.station, error);
+    const auto model = set ? varnock::orbit::Sgp4::FromElements(*set, error) : std::nullopt;
+    if (!model || !station) return false;
+    tracker.emplace(*model, *station);
+  }
+  if (tracker) doppler = PassDoppler(*tracker, *iq.start, iq.beaconHz);
+  IqSettings settings;
+  settings.rateHz = iq.rateHz;
+  settings.seconds = double(pass.samples.size()) / request.settings.sampleRateHz;
+  settings.frequencyHz = [&](double t) { return doppler(t) - iq.centreOffsetHz; };
+  settings.snrDb = request.settings.snrDb;
+  settings.amplitude = request.settings.amplitude;
+  settings.riseSeconds = request.settings.riseSeconds;
+  settings.seed = request.settings.seed;
+  QString base = request.path;
+  for (const QString &ending : {QStringLiteral(".sigmf-meta"), QStringLiteral(".sigmf-data")})
+    if (base.endsWith(ending)) base.chop(ending.size());
+  return WriteSigmf(base, RenderIq(pass.elements, settings), iq.rateHz,
+                    iq.beaconHz + iq.centreOffsetHz, iq.start, iq.datatype, error);
+}
+
 }  // namespace
 
 int main(int argc, char *argv[]) {
@@ -53,8 +88,11 @@ int main(int argc, char *argv[]) {
 
   const Pass pass = RenderPass(request.frameCodes, request.settings);
   QString error;
-  if (!WriteRecording(request.path, pass.samples, request.settings.sampleRateHz, request.format,
-                      request.channels, error)) {
+  const bool written =
+      request.iq ? writeIq(pass, request, error)
+                 : WriteRecording(request.path, pass.samples, request.settings.sampleRateHz,
+                                  request.format, request.channels, error);
+  if (!written) {
     std::fprintf(stderr, "varnock-synth: %s: %s\n", qPrintable(request.path), qPrintable(error));
     return 1;
   }

@@ -17,6 +17,7 @@ struct Draft {
   int randomFrames = 0;
   bool formatGiven = false;
   std::optional<SweepPass> sweepPass;
+  IqRequest iq;  ///< taken when --iq is given
 };
 
 /// A number of the settings, read as it stands.
@@ -278,6 +279,70 @@ const SynthOption Options[] = {
        if (error.isEmpty()) draft.sweepPass = pass;
        return error;
      }},
+    {{"iq"},
+     "HZ",
+     nullptr,
+     "Write the pass as an SDR records it: I/Q samples at HZ complex, as a SigMF pair named "
+     "after -o (FILE.sigmf-meta and FILE.sigmf-data), the beacon --centre-offset below the "
+     "band's centre, moved by the Doppler of --tle and --station from --start.",
+     [](const OptionValue &value, Draft &draft) {
+       QString error = ReadNumber(value, draft.iq.rateHz);
+       if (error.isEmpty() && draft.iq.rateHz < 8000)
+         error = Takes(value, QStringLiteral("8000 Hz or more"));
+       return error;
+     },
+     [](const Draft &draft) {
+       const IqRequest &iq = draft.iq;
+       if (iq.elementFile.isEmpty() != iq.station.isEmpty())
+         return QStringLiteral("--tle and --station go together");
+       if (!iq.elementFile.isEmpty() && !iq.start)
+         return QStringLiteral("--tle needs --start: the Doppler depends on the time");
+       return QString();
+     }},
+    {{"iq-format"},
+     "cf32_le|ci16_le",
+     "cf32_le",
+     "The I/Q samples' format (cf32_le).",
+     [](const OptionValue &value, Draft &draft) {
+       if (value.text != u"cf32_le" && value.text != u"ci16_le")
+         return Takes(value, QStringLiteral("cf32_le or ci16_le"));
+       draft.iq.datatype = value.text;
+       return QString();
+     }},
+    {{"centre-offset"},
+     "HZ",
+     "7000",
+     "The I/Q band's centre less the beacon's frequency, Hz (7000).",
+     [](const OptionValue &value, Draft &draft) {
+       return ReadNumber(value, draft.iq.centreOffsetHz);
+     }},
+    {{"tle"},
+     "FILE",
+     nullptr,
+     "Element sets of XW-1 (36122) to take the I/Q pass's Doppler from, with --station.",
+     [](const OptionValue &value, Draft &draft) {
+       draft.iq.elementFile = value.text;
+       return QString();
+     }},
+    {{"station"},
+     "PLACE",
+     nullptr,
+     "The station the Doppler is seen from: a locator or latitude,longitude[,height].",
+     [](const OptionValue &value, Draft &draft) {
+       draft.iq.station = value.text;
+       return QString();
+     }},
+    {{"start"},
+     "TIME",
+     nullptr,
+     "When the I/Q recording begins, ISO 8601 with its zone (2016-12-18T09:40:00Z).",
+     [](const OptionValue &value, Draft &draft) {
+       const QDateTime time = QDateTime::fromString(value.text, Qt::ISODateWithMs);
+       if (!time.isValid() || time.timeSpec() == Qt::LocalTime)
+         return Takes(value, QStringLiteral("a date and time with its zone"));
+       draft.iq.start = time.toUTC();
+       return QString();
+     }},
     {{"o", "output"},
      "FILE",
      nullptr,
@@ -351,10 +416,19 @@ std::variant<SynthRequest, QString> SynthRequestFrom(const QCommandLineParser &p
     std::mt19937_64 random(request.settings.seed);
     for (int i = 0; i < draft.randomFrames; ++i) request.frameCodes.push_back(RandomCodes(random));
   }
+  if (draft.iq.rateHz > 0) request.iq = draft.iq;
   if (draft.sweepPass) {
     request.settings = draft.sweepPass->settings;
     request.frameCodes = draft.sweepPass->codes;
     request.listenPitchHz = draft.sweepPass->listenPitchHz;
+    if (const std::optional<SweepIq> &iq = draft.sweepPass->iq) {
+      // As the sweep recorded it, with the sweep's orbit.
+      request.iq = draft.iq;
+      request.iq->rateHz = iq->rateHz;
+      request.iq->centreOffsetHz = iq->centreOffsetHz;
+      request.iq->start = iq->start;
+      request.iq->sweepOrbit = true;
+    }
   }
   return request;
 }

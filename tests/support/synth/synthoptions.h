@@ -7,6 +7,7 @@
 #include "beaconsynth.h"
 #include "recordingwriter.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -18,6 +19,18 @@ class QCommandLineParser;
 
 namespace varnock::synth {
 
+/// An SDR's I/Q recording of the pass instead of its sound.
+struct IqRequest {
+  double rateHz = 0;  ///< complex samples a second
+  QString datatype = QStringLiteral("cf32_le");
+  double centreOffsetHz = 7000;  ///< the band's centre less the beacon's frequency
+  double beaconHz = 435.790e6;
+  QString elementFile;      ///< the orbit the Doppler is taken from, with
+  QString station;          ///< the station; both empty: no Doppler
+  bool sweepOrbit = false;  ///< the sweep's orbit and station instead
+  std::optional<QDateTime> start;
+};
+
 /// What a command line asks varnock-synth to write.
 struct SynthRequest {
   PassSettings settings;
@@ -28,6 +41,8 @@ struct SynthRequest {
   bool truth = false;  ///< print what was sent
   /// The pitch a pass of the sweep tells the decoder to listen at, if it does.
   std::optional<double> listenPitchHz;
+  /// A SigMF I/Q recording, named after `path` without its ending, instead of sound.
+  std::optional<IqRequest> iq;
 };
 
 /// Gives the parser every option of the table, and --help.

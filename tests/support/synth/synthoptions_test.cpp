@@ -152,7 +152,25 @@ INSTANTIATE_TEST_SUITE_P(
                   return r.frameCodes == pass.codes && r.settings.seed == pass.settings.seed &&
                          r.settings.wpm == pass.settings.wpm &&
                          r.settings.interferers.size() == pass.settings.interferers.size() &&
-                         r.listenPitchHz == pass.listenPitchHz && r.listenPitchHz;
+                         r.listenPitchHz == pass.listenPitchHz && r.listenPitchHz && !r.iq;
+                }},
+        SetCase{"an I/Q recording with the Doppler of an orbit",
+                {"--iq", "250000", "--iq-format", "ci16_le", "--centre-offset", "-5000", "--tle",
+                 "xw1.tle", "--station", "JO22nc", "--start", "2016-12-18T07:43:30Z"},
+                [](auto &r) {
+                  return r.iq && r.iq->rateHz == 250000 && r.iq->datatype == u"ci16_le" &&
+                         r.iq->centreOffsetHz == -5000 && r.iq->elementFile == u"xw1.tle" &&
+                         r.iq->station == u"JO22nc" &&
+                         r.iq->start == QDateTime(QDate(2016, 12, 18), QTime(7, 43, 30), Qt::UTC);
+                }},
+        SetCase{"an I/Q pass of the sweep, with the sweep's orbit",
+                {"--sweep-pass", "iq:-8:3:5"},
+                [](auto &r) {
+                  const SweepPass pass = MakeSweepPass(SweepVariant::IqDoppler, -8, 3, 5);
+                  const SweepPass steady = MakeSweepPass(SweepVariant::Steady, -8, 3, 5);
+                  return r.frameCodes == steady.codes && r.settings.seed == steady.settings.seed &&
+                         r.iq && r.iq->sweepOrbit && r.iq->start == pass.iq->start &&
+                         r.iq->rateHz == pass.iq->rateHz;
                 }}),
     ByCaseName());
 
@@ -241,6 +259,18 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"no such format", {"-o", "a.wav", "--format", "aiff"}, "unknown format 'aiff'"},
         RefusedCase{
             "a negative seed", {"-o", "a.wav", "--seed", "-1"}, "--seed takes a whole number"},
+        RefusedCase{"an I/Q rate too low",
+                    {"-o", "a", "--iq", "4000"},
+                    "--iq takes 8000 Hz or more, not '4000'"},
+        RefusedCase{"an orbit without a station",
+                    {"-o", "a", "--iq", "48000", "--tle", "xw1.tle"},
+                    "--tle and --station go together"},
+        RefusedCase{"an orbit without a start",
+                    {"-o", "a", "--iq", "48000", "--tle", "xw1.tle", "--station", "JO22nc"},
+                    "--tle needs --start: the Doppler depends on the time"},
+        RefusedCase{"a start without a zone",
+                    {"-o", "a", "--iq", "48000", "--start", "2016-12-18T07:43:30"},
+                    "--start takes a date and time with its zone, not '2016-12-18T07:43:30'"},
         RefusedCase{"no such sweep variant",
                     {"-o", "a.wav", "--sweep-pass", "loud:1:2"},
                     "--sweep-pass takes VARIANT:SNR_DB:PASS[:FRAMES], not 'loud:1:2'"}),

@@ -13,6 +13,7 @@
 #include <deque>
 #include <limits>
 #include <numbers>
+#include <optional>
 
 namespace varnock::audio::iq {
 
@@ -31,10 +32,18 @@ constexpr int StepBins = 2;
 /// Half seconds the path is decided behind the newest, and the smoothing's reach.
 constexpr int DecisionLagBlocks = 24;
 constexpr int SmoothingBlocks = 8;
+/// A point's weight is the path's keying over this many half seconds either side.
+constexpr int WeightBlocks = 2;
 /// A decided point this far off the smoothing line is a slip of the path, left out.
-constexpr double OutlierHz = 40;
-/// The weight of a point where nothing keyed, beside the keying of those where it did.
-constexpr double SilentWeight = 1e-5;
+constexpr double OutlierHz = 25;
+/// The keying a path through noise reaches by chance, over NoiseKeying, about; and the
+/// weight of a point where nothing keyed more, beside the keying of those where it did.
+constexpr double ChanceKeying = 0.02;
+constexpr double SilentWeight = 1e-6;
+/// A line that rests on less weight than one half second of the beacon keying clearly
+/// rests on nothing; the last line that did runs on for this many half seconds, then holds.
+constexpr double LeastSupport = 0.003;
+constexpr int HoldBlocks = 20;
 
 /// A complex FFTW transform of one size, made under the planner's lock.
 class ComplexPlan {
@@ -98,7 +107,13 @@ struct CarrierSearch::State {
   long long firstKeptBlock = 0;                ///< the block steps.front() is
   std::vector<double> decidedHz;               ///< per block, as decided
   std::vector<double> decidedWeight;           ///< how surely the beacon keyed there
-  std::vector<double> smoothHz;                ///< per block, smoothed
+  std::vector<int> decidedBins;
+  std::vector<double> smoothHz;  ///< per block, smoothed
+  struct Supported {
+    long long block;
+    double slope;
+  };
+  std::optional<Supported> lastSupported;  ///< the last block whose line rested on keying
   bool finished = false;
 
   double blockCentre(long long block) const {
@@ -202,10 +217,13 @@ struct CarrierSearch::State {
   /// Decides block `target` by following the best path back from the newest block's
   /// `bin`, then forgets what no later decision needs.
   void decide(long long target, int bin) {
-    for (long long block = blocks - 1; block > target; --block)
-      bin += steps[std::size_t(block - firstKeptBlock)][std::size_t(bin)];
-    keep(target, bin);
-    while (firstKeptBlock < target - 1) {
+    std::vector<int> path(static_cast<std::size_t>(blocks - target));
+    for (long long block = blocks - 1; block >= target; --block) {
+      path[std::size_t(block - target)] = bin;
+      if (block > target) bin += steps[std::size_t(block - firstKeptBlock)][std::size_t(bin)];
+    }
+    keep(target, path);
+    while (firstKeptBlock < target - WeightBlocks) {
       steps.pop_front();
       means.pop_front();
       keyings.pop_front();
@@ -214,15 +232,28 @@ struct CarrierSearch::State {
     smoothUpTo((long long)decidedHz.size() - SmoothingBlocks);
   }
 
-  /// Keeps block `block`'s point of the path, in bin `bin`, weighted by how keyed the
-  /// sound was there: where the beacon is silent, the path wanders through the noise, and
-  /// its points there must not pull the line.
-  void keep(long long block, int bin) {
+  /// Keeps block `block`'s point of the path (`ahead` holds the path's bins from it on),
+  /// weighted by how keyed the sound was along the path about it: where the beacon is
+  /// silent, the path wanders through the noise, and its points there must not pull the
+  /// line.
+  void keep(long long block, const std::vector<int> &ahead) {
+    const int bin = ahead.front();
+    decidedBins.push_back(bin);
     decidedHz.push_back(refinedHz(block, bin));
-    const double keying = keyings[std::size_t(block - firstKeptBlock)][std::size_t(bin)];
-    // Squared: a path through noise picks the bins that keyed most by chance, and their
-    // keying is far below the beacon's.
-    decidedWeight.push_back(std::pow(std::max(0.0, keying), 2) + SilentWeight);
+    double sum = 0;
+    int count = 0;
+    for (long long b = std::max(firstKeptBlock, block - WeightBlocks);
+         b <= block + WeightBlocks && b - block < (long long)ahead.size(); ++b) {
+      const int at = b < block ? decidedBins[std::size_t(b)] : ahead[std::size_t(b - block)];
+      sum += keyings[std::size_t(b - firstKeptBlock)][std::size_t(at)];
+      ++count;
+    }
+    // A path through noise picks the bins that keyed most by chance, but cannot keep
+    // doing so block after block as the beacon does: what the path's keying about the
+    // point reaches by chance counts for nothing, and the rest squared, so that the
+    // beacon's points alone draw the line.
+    const double keying = sum / count;
+    decidedWeight.push_back(std::pow(std::max(0.0, keying - ChanceKeying), 2) + SilentWeight);
   }
 
   /// The frequency near the path's bin: the path may run beside the strongest bin, since
@@ -249,19 +280,37 @@ struct CarrierSearch::State {
       const long long j = (long long)smoothHz.size();
       const long long from = std::max(0LL, j - SmoothingBlocks);
       const long long to = std::min(decided - 1, j + SmoothingBlocks);
-      smoothHz.push_back(LineAt(j, from, to));
+      const Line line = LineAt(j, from, to);
+      if (line.support >= LeastSupport || !lastSupported) {
+        smoothHz.push_back(line.value);
+        if (line.support >= LeastSupport) lastSupported = {j, line.slope};
+        continue;
+      }
+      // Nothing keyed about here: the beacon is silent or gone. The line it last drew
+      // runs on a while, then holds, rather than follow the path through the noise.
+      const double blocksOn = double(std::min(j - lastSupported->block, (long long)HoldBlocks));
+      const double slope =
+          std::clamp(lastSupported->slope, -double(StepBins) * binHz, double(StepBins) * binHz);
+      smoothHz.push_back(smoothHz[std::size_t(lastSupported->block)] + slope * blocksOn);
     }
   }
 
-  /// A straight line through the decided points from..to at block j, fitted twice: the
-  /// second time without the points far off the first.
-  double LineAt(long long j, long long from, long long to) const {
-    double slope = 0, value = decidedHz[std::size_t(j)];
-    for (int pass = 0; pass < 2; ++pass) {
+  struct Line {
+    double value = 0;
+    double slope = 0;    ///< Hz a block
+    double support = 0;  ///< the weight of the points it rests on
+  };
+
+  /// A straight line through the decided points from..to at block j, fitted three times:
+  /// each time without the points far off the line before.
+  Line LineAt(long long j, long long from, long long to) const {
+    Line line{decidedHz[std::size_t(j)], 0, 0};
+    for (int pass = 0; pass < 3; ++pass) {
       double w = 0, x = 0, y = 0, xx = 0, xy = 0;
       for (long long i = from; i <= to; ++i) {
         const double f = decidedHz[std::size_t(i)];
-        if (pass == 1 && std::abs(f - (value + slope * double(i - j))) > OutlierHz) continue;
+        if (pass > 0 && std::abs(f - (line.value + line.slope * double(i - j))) > OutlierHz)
+          continue;
         const double dx = double(i - j);
         const double weight = decidedWeight[std::size_t(i)];
         w += weight;
@@ -272,10 +321,11 @@ struct CarrierSearch::State {
       }
       if (w == 0) break;
       const double spread = w * xx - x * x;
-      slope = spread > 0 ? (w * xy - x * y) / spread : 0;
-      value = (y - slope * x) / w;
+      line.slope = spread > 0 ? (w * xy - x * y) / spread : 0;
+      line.value = (y - line.slope * x) / w;
+      line.support = w;
     }
-    return value;
+    return line;
   }
 
   void finish() {
@@ -300,7 +350,7 @@ struct CarrierSearch::State {
       if (block > first) bin += steps[std::size_t(block - firstKeptBlock)][std::size_t(bin)];
     }
     for (long long block = first; block < blocks; ++block)
-      keep(block, path[std::size_t(block - first)]);
+      keep(block, std::vector<int>(path.begin() + (block - first), path.end()));
     smoothUpTo(blocks);
   }
 };

@@ -2,7 +2,7 @@
 // The beacon found across its Doppler span without an orbit, and followed along a
 // Doppler curve as steep as a high pass's, in noise, beside a stronger steady carrier.
 #include "audio/iq/carriersearch.h"
-#include "keyediq.h"
+#include "iqpass.h"
 #include "rownames.h"
 
 #include <gtest/gtest.h>
@@ -39,17 +39,18 @@ TEST_P(CarrierSearchCase, FollowsTheKeyedCarrierWithinFifteenHertzNearlyAlways) 
   const auto doppler = [&](double t) {
     return c.centreHz - halfSpan * std::tanh((t - middle) / tau);
   };
-  varnock::testing::KeyedIqSettings settings;
+  varnock::synth::IqSettings settings;
   settings.rateHz = Rate;
   settings.seconds = keyed.frames.back().endSeconds + 2;
   settings.frequencyHz = doppler;
   settings.snrDb = c.snrDb;
-  auto samples = varnock::testing::KeyedIq(keyed.elements, settings);
+  auto samples = varnock::synth::RenderIq(keyed.elements, settings);
   if (c.carrierHz != 0) {
     settings.frequencyHz = [&](double) { return c.carrierHz; };
     settings.snrDb.reset();
     settings.amplitude *= std::sqrt(10.0);
-    const auto carrier = varnock::testing::KeyedIq(keyed.elements, settings, false);
+    settings.keyed = false;
+    const auto carrier = varnock::synth::RenderIq(keyed.elements, settings);
     for (std::size_t n = 0; n < samples.size(); ++n) samples[n] += carrier[n];
   }
 

@@ -3,7 +3,7 @@
 // at the times it was keyed, and with the SNR it had in the band; with the Doppler given
 // and without it.
 #include "audio/iq/iqfrontend.h"
-#include "keyediq.h"
+#include "iqpass.h"
 #include "rownames.h"
 
 #include <gtest/gtest.h>
@@ -86,13 +86,13 @@ TEST_P(FrontEndRate, PutsTheBeaconAtItsPitchAndItsKeyingAtItsTimes) {
   const auto keyed = varnock::synth::RenderPass({varnock::synth::RandomCodes(random)}, pass);
   // The Doppler of a pass near its highest point: -45 Hz a second through 4 kHz.
   const auto doppler = [](double t) { return 4000 - 45 * t; };
-  varnock::testing::KeyedIqSettings signal;
+  varnock::synth::IqSettings signal;
   signal.rateHz = c.rateHz;
   signal.seconds = c.dopplerGiven ? c.seconds : keyed.frames.back().endSeconds + 2;
   signal.frequencyHz = [&](double t) { return c.beaconOffsetHz + doppler(t); };
   // Searched for, the beacon is judged against the noise, as it always is in a band.
   if (!c.dopplerGiven) signal.snrDb = 6;
-  const auto samples = varnock::testing::KeyedIq(keyed.elements, signal);
+  const auto samples = varnock::synth::RenderIq(keyed.elements, signal);
 
   FrontEndSettings settings;
   settings.rateHz = c.rateHz;
@@ -144,12 +144,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FrontEnd, GivesTheSoundTheSnrOfTheBand) {
   // A carrier at 0 dB in 2,500 Hz of the band: in the sound, its power over the noise in
   // 2,500 Hz about it must be the same.
-  varnock::testing::KeyedIqSettings signal;
+  varnock::synth::IqSettings signal;
   signal.rateHz = 250000;
   signal.seconds = 20;
   signal.snrDb = 0;
   signal.frequencyHz = [](double) { return 31000.0; };
-  const auto samples = varnock::testing::KeyedIq({}, signal, false);
+  signal.keyed = false;
+  const auto samples = varnock::synth::RenderIq({}, signal);
   FrontEndSettings settings;
   settings.rateHz = signal.rateHz;
   settings.beaconOffsetHz = [](long long) { return 30000.0; };
