@@ -55,7 +55,17 @@ std::vector<std::complex<float>> RenderIq(const std::vector<Element> &elements,
               : 0;
   Keying keying(elements, s.riseSeconds);
   double phase = 0;  // cycles, 0..1
+  // The frequency is asked for every so many samples and drawn straight in between: a
+  // Doppler from the propagator costs a propagation each time, and bends far too slowly
+  // for the line to show.
+  constexpr std::size_t Step = 128;
+  double from = s.frequencyHz(0), to = from;
   for (std::size_t n = 0; n < frames; ++n) {
+    if (n % Step == 0) {
+      from = to;
+      to = s.frequencyHz(double(n + Step) / s.rateHz);
+      if (n == 0) from = s.frequencyHz(0);
+    }
     const double t = double(n) / s.rateHz;
     const double level = s.keyed ? keying.at(t) : 1.0;
     std::complex<double> sample =
@@ -63,7 +73,8 @@ std::vector<std::complex<float>> RenderIq(const std::vector<Element> &elements,
     if (sigma > 0)
       sample += std::complex<double>(gauss(random), gauss(random)) * (sigma / std::numbers::sqrt2);
     out[n] = std::complex<float>(sample);
-    phase += s.frequencyHz(t) / s.rateHz;
+    const double frequencyHz = from + (to - from) * double(n % Step) / double(Step);
+    phase += frequencyHz / s.rateHz;
     phase -= std::floor(phase);
   }
   return out;

@@ -212,6 +212,11 @@ struct CarrierSearch::State {
     steps.push_back(std::move(from));
   }
 
+  /// Where the path into `bin` at `block` came from, a block before.
+  int previousBin(long long block, int bin) const {
+    return bin + steps[std::size_t(block - firstKeptBlock)][std::size_t(bin)];
+  }
+
   int bestBin() const { return int(std::max_element(score.begin(), score.end()) - score.begin()); }
 
   /// Decides block `target` by following the best path back from the newest block's
@@ -220,7 +225,7 @@ struct CarrierSearch::State {
     std::vector<int> path(static_cast<std::size_t>(blocks - target));
     for (long long block = blocks - 1; block >= target; --block) {
       path[std::size_t(block - target)] = bin;
-      if (block > target) bin += steps[std::size_t(block - firstKeptBlock)][std::size_t(bin)];
+      if (block > target) bin = previousBin(block, bin);
     }
     keep(target, path);
     while (firstKeptBlock < target - WeightBlocks) {
@@ -347,7 +352,7 @@ struct CarrierSearch::State {
     int bin = bestBin();
     for (long long block = blocks - 1; block >= first; --block) {
       path[std::size_t(block - first)] = bin;
-      if (block > first) bin += steps[std::size_t(block - firstKeptBlock)][std::size_t(bin)];
+      if (block > first) bin = previousBin(block, bin);
     }
     for (long long block = first; block < blocks; ++block)
       keep(block, std::vector<int>(path.begin() + (block - first), path.end()));
