@@ -18,15 +18,10 @@ std::vector<std::complex<float>> RenderSweepIq(const synth::Pass &pass,
                                                const synth::SweepPass &made) {
   const synth::SweepIq &iq = *made.iq;
   const auto doppler = synth::PassDoppler(synth::SweepTracker(), iq.start, BeaconHz);
-  synth::IqSettings settings;
-  settings.rateHz = iq.rateHz;
-  settings.seconds = double(pass.samples.size()) / made.settings.sampleRateHz;
-  settings.frequencyHz = [&](double t) { return doppler(t) - iq.centreOffsetHz; };
-  settings.snrDb = made.settings.snrDb;
-  settings.amplitude = made.settings.amplitude;
-  settings.riseSeconds = made.settings.riseSeconds;
-  settings.seed = made.settings.seed;
-  return synth::RenderIq(pass.elements, settings);
+  return synth::RenderIq(
+      pass.elements, synth::IqSettingsOf(made.settings, iq.rateHz,
+                                         double(pass.samples.size()) / made.settings.sampleRateHz,
+                                         [&](double t) { return doppler(t) - iq.centreOffsetHz; }));
 }
 
 std::vector<audio::frame::HeardFrame> DecodeSweepIq(const std::vector<std::complex<float>> &band,

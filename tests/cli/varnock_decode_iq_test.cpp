@@ -5,11 +5,13 @@
 // for. Raw samples from a file named as Gqrx names it, and from a pipe with the options
 // that say what they are; what is missing is named with the options that give it.
 #include "beaconsynth.h"
+#include "decoderun.h"
 #include "iqpass.h"
 #include "orbit/elementset.h"
 #include "orbit/passes.h"
 #include "orbit/sgp4.h"
 #include "orbit/station.h"
+#include "writefile.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -24,32 +26,8 @@ using namespace varnock;
 
 namespace {
 
-struct Result {
-  int exitCode = -1;
-  QByteArray out;
-  QByteArray err;
-};
-
-Result run(const QStringList &arguments, const QByteArray &input = {}) {
-  QProcess process;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-  environment.insert(QStringLiteral("XDG_DATA_HOME"), QStringLiteral("/nonexistent"));
-  process.setProcessEnvironment(environment);
-  process.start(QStringLiteral(VARNOCK_DECODE), arguments);
-  if (!input.isEmpty()) process.write(input);
-  process.closeWriteChannel();
-  if (!process.waitForFinished(120000)) process.kill();
-  return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
-}
-
-QList<QJsonObject> jsonLines(const QByteArray &out) {
-  QList<QJsonObject> objects;
-  for (const QByteArray &line : out.split('\n')) {
-    if (!line.isEmpty()) objects << QJsonDocument::fromJson(line).object();
-  }
-  return objects;
-}
+using testing::JsonRecords;
+using testing::RunDecode;
 
 const QByteArray Xw1Set =
     "XIWANG-1 (HOPE-1)\n"
@@ -75,11 +53,7 @@ class VarnockDecodeIqTest : public QObject {
   std::vector<std::complex<float>> m_samples;  ///< centred 5 kHz above the beacon
 
   QString write(const QString &name, const QByteArray &contents) {
-    const QString path = m_dir.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(path));
-    file.write(contents);
-    return path;
+    return testing::WriteFile(m_dir, name, contents);
   }
 
   QString writeSigmf(const QString &base, double centreHz) {
@@ -141,17 +115,19 @@ class VarnockDecodeIqTest : public QObject {
 
   void takesTheOrbitsDopplerOutOfASigmfRecording() {
     const QString meta = writeSigmf(QStringLiteral("orbit"), BeaconHz + 5000);
-    const Result result = run({meta, "--tle", m_tle, "--station", "JO22nc", "--format", "json"});
+    const testing::DecodeResult result =
+        RunDecode({meta, "--tle", m_tle, "--station", "JO22nc", "--format", "json"});
     QVERIFY2(result.exitCode == 0, result.err.constData());
-    checkRecords(jsonLines(result.out), true);
+    checkRecords(JsonRecords(result.out), true);
   }
 
   void searchesForTheBeaconWithoutAnOrbit() {
     writeSigmf(QStringLiteral("search"), BeaconHz + 5000);
     // Named by its samples, the other file of the pair.
-    const Result result = run({m_dir.filePath("search.sigmf-data"), "--format", "json"});
+    const testing::DecodeResult result =
+        RunDecode({m_dir.filePath("search.sigmf-data"), "--format", "json"});
     QVERIFY2(result.exitCode == 0, result.err.constData());
-    checkRecords(jsonLines(result.out), false);
+    checkRecords(JsonRecords(result.out), false);
   }
 
   void readsRawSamplesNamedAsGqrxNamesThem() {
@@ -161,18 +137,19 @@ class VarnockDecodeIqTest : public QObject {
     // Gqrx names its files to the second: the recording starts on it.
     QCOMPARE(m_start.time().msec(), 0);
     const QString raw = write(name, Bytes(m_samples));
-    const Result result = run({raw, "--tle", m_tle, "--station", "JO22nc", "--format", "json"});
+    const testing::DecodeResult result =
+        RunDecode({raw, "--tle", m_tle, "--station", "JO22nc", "--format", "json"});
     QVERIFY2(result.exitCode == 0, result.err.constData());
-    checkRecords(jsonLines(result.out), true);
+    checkRecords(JsonRecords(result.out), true);
   }
 
   void readsRawSamplesFromAPipeWithTheOptionsThatSayWhatTheyAre() {
-    const Result result =
-        run({"-", "--iq-format", "cf32_le", "--rate", "48k", "--centre", "435.795", "--start",
-             m_start.toString(Qt::ISODate), "--format", "json"},
-            Bytes(m_samples));
+    const testing::DecodeResult result =
+        RunDecode({"-", "--iq-format", "cf32_le", "--rate", "48k", "--centre", "435.795", "--start",
+                   m_start.toString(Qt::ISODate), "--format", "json"},
+                  Bytes(m_samples));
     QVERIFY2(result.exitCode == 0, result.err.constData());
-    checkRecords(jsonLines(result.out), false);
+    checkRecords(JsonRecords(result.out), false);
   }
 
   void namesTheOptionsThatGiveWhatIsMissing_data() {
@@ -198,7 +175,7 @@ class VarnockDecodeIqTest : public QObject {
     QFETCH(QStringList, options);
     QFETCH(QString, message);
     const QString path = write(name, QByteArray(4800, '\0'));
-    const Result result = run(QStringList{path} + options);
+    const testing::DecodeResult result = RunDecode(QStringList{path} + options);
     QCOMPARE(result.exitCode, 2);
     QVERIFY2(result.err.contains(message.toUtf8()), result.err.constData());
   }

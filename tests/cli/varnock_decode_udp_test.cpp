@@ -5,6 +5,7 @@
 // way are counted and said; the options are checked.
 #include "beaconsynth.h"
 #include "recordingwriter.h"
+#include "udpsender.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -21,10 +22,7 @@ using namespace varnock;
 
 namespace {
 
-/// A port of its own for each test program run, from its process id.
-int TestPort(int offset) {
-  return 20000 + int(QCoreApplication::applicationPid() % 20000) + offset;
-}
+int TestPort(int offset) { return varnock::testing::TestUdpPort(20000, offset); }
 
 QProcess *StartDecoder(const QStringList &arguments, QObject *parent) {
   auto *process = new QProcess(parent);
@@ -33,18 +31,6 @@ QProcess *StartDecoder(const QStringList &arguments, QObject *parent) {
   process->setProcessEnvironment(environment);
   process->start(QStringLiteral(VARNOCK_DECODE), arguments);
   return process;
-}
-
-/// Sends `wav` to `port` at `speed` times real time, leaving out `lost` datagrams from
-/// `firstLost` on; waits until it is all sent.
-void Send(const QString &wav, int port, double speed, int firstLost = 0, int lost = 0) {
-  QStringList arguments{QStringLiteral(UDP_SENDER), wav, QString::number(port),
-                        QString::number(speed)};
-  if (lost > 0) arguments << QString::number(firstLost) << QString::number(lost);
-  QProcess sender;
-  sender.start(QStringLiteral("/usr/bin/python3"), arguments);
-  QVERIFY(sender.waitForFinished(120000));
-  QCOMPARE(sender.exitCode(), 0);
 }
 
 /// Waits until the decoder has said it listens, so that nothing sent is missed.
@@ -86,7 +72,7 @@ class VarnockDecodeUdpTest : public QObject {
     QProcess *decoder = StartDecoder({"--udp", QString::number(port), "--format", "json"}, this);
     WaitUntilListening(*decoder);
     const QDateTime sent = QDateTime::currentDateTimeUtc();
-    Send(m_wav, port, 10);
+    varnock::testing::SendOverUdp(m_wav, port, 10);
     // Both frames are written while it still listens, before anything ends it.
     QByteArray out;
     QTRY_VERIFY_WITH_TIMEOUT((out += decoder->readAllStandardOutput()).count('\n') >= 2, 30000);
@@ -122,7 +108,7 @@ class VarnockDecodeUdpTest : public QObject {
     const int port = TestPort(1);
     QProcess *decoder = StartDecoder({"--udp", "127.0.0.1:" + QString::number(port)}, this);
     WaitUntilListening(*decoder);
-    Send(part, port, 1, 100, 12);
+    varnock::testing::SendOverUdp(part, port, 1, 100, 12);
     ::kill(pid_t(decoder->processId()), SIGTERM);
     QVERIFY(decoder->waitForFinished(20000));
     QCOMPARE(decoder->exitCode(), 0);

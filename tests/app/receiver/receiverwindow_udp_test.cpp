@@ -7,6 +7,7 @@
 #include "receiverwindow_fixture.h"
 #include "recordingwriter.h"
 #include "records/telemetryline.h"
+#include "udpsender.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -72,8 +73,7 @@ class ReceiverWindowUdpTest : public ReceiverWindowFixture {
 
     const QDateTime sent = QDateTime::currentDateTimeUtc();
     QProcess sender;
-    sender.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral(UDP_SENDER), wav, QString::number(port(0)), QStringLiteral("10")});
+    varnock::testing::StartUdpSender(sender, wav, port(0), 10);
     QTRY_COMPARE_WITH_TIMEOUT(m_window->records().recordCount(), 2, 60000);
     QTRY_COMPARE_WITH_TIMEOUT(sender.state(), QProcess::NotRunning, 30000);
     QCOMPARE(sender.exitCode(), 0);

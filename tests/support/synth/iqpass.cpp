@@ -43,6 +43,19 @@ class Keying {
 
 }  // namespace
 
+IqSettings IqSettingsOf(const PassSettings &pass, double rateHz, double seconds,
+                        std::function<double(double seconds)> frequencyHz) {
+  IqSettings settings;
+  settings.rateHz = rateHz;
+  settings.seconds = seconds;
+  settings.frequencyHz = std::move(frequencyHz);
+  settings.snrDb = pass.snrDb;
+  settings.amplitude = pass.amplitude;
+  settings.riseSeconds = pass.riseSeconds;
+  settings.seed = pass.seed;
+  return settings;
+}
+
 std::vector<std::complex<float>> RenderIq(const std::vector<Element> &elements,
                                           const IqSettings &s) {
   const auto frames = std::size_t(std::llround(s.seconds * s.rateHz));

@@ -34,6 +34,11 @@ struct IqSettings {
   bool keyed = true;  ///< false: a steady carrier
 };
 
+/// The I/Q settings of a pass rendered with `pass`: its SNR, amplitude, edges and seed,
+/// at `rateHz` for `seconds`, the carrier where `frequencyHz` puts it.
+IqSettings IqSettingsOf(const PassSettings &pass, double rateHz, double seconds,
+                        std::function<double(double seconds)> frequencyHz);
+
 /// The carrier keyed by `elements` (a Pass's), or steady.
 std::vector<std::complex<float>> RenderIq(const std::vector<Element> &elements,
                                           const IqSettings &settings);

@@ -58,14 +58,9 @@ bool writeIq(const Pass &pass, const SynthRequest &request, QString &error) {
     tracker.emplace(*model, *station);
   }
   if (tracker) doppler = PassDoppler(*tracker, *iq.start, iq.beaconHz);
-  IqSettings settings;
-  settings.rateHz = iq.rateHz;
-  settings.seconds = double(pass.samples.size()) / request.settings.sampleRateHz;
-  settings.frequencyHz = [&](double t) { return doppler(t) - iq.centreOffsetHz; };
-  settings.snrDb = request.settings.snrDb;
-  settings.amplitude = request.settings.amplitude;
-  settings.riseSeconds = request.settings.riseSeconds;
-  settings.seed = request.settings.seed;
+  const IqSettings settings = IqSettingsOf(
+      request.settings, iq.rateHz, double(pass.samples.size()) / request.settings.sampleRateHz,
+      [&](double t) { return doppler(t) - iq.centreOffsetHz; });
   QString base = request.path;
   for (const QString &ending : {QStringLiteral(".sigmf-meta"), QStringLiteral(".sigmf-data")})
     if (base.endsWith(ending)) base.chop(ending.size());
