@@ -50,74 +50,95 @@ void SatDumpFormat(const QString &ending, RecordingNameFacts &facts) {
 }
 
 bool ReadGqrx(const QString &name, RecordingNameFacts &facts) {
-  // gqrx_20230806_151838_428000000_200000_fc.raw: I/Q at its hardware's centre, in UTC.
-  static const QRegularExpression Iq(
-      QStringLiteral("^gqrx_(\\d{8})_(\\d{6})_(\\d+)_(\\d+)_fc\\.raw$"));
-  // gqrx_20230806_151838_435790000.wav: audio, named after the frequency listened to.
-  static const QRegularExpression Audio(QStringLiteral("^gqrx_(\\d{8})_(\\d{6})_(\\d+)\\.wav$"));
-  if (const auto m = Iq.match(name); m.hasMatch()) {
-    facts.writer = QStringLiteral("Gqrx");
+  // gqrx_20230806_151838..., in UTC, whatever follows.
+  static const QRegularExpression Head(QStringLiteral("^gqrx_(\\d{8})_(\\d{6})([_.].*)$"));
+  // ..._428000000_200000_fc.raw: I/Q at its hardware's centre.
+  static const QRegularExpression Iq(QStringLiteral("^_(\\d+)_(\\d+)_fc\\.raw$"));
+  // ..._435790000.wav: audio, named after the frequency listened to.
+  static const QRegularExpression Audio(QStringLiteral("^_(\\d+)\\.wav$"));
+  const auto head = Head.match(name);
+  if (!head.hasMatch()) return false;
+  facts.writer = QStringLiteral("Gqrx");
+  facts.startUtc = CompactDateTime(head.captured(1), head.captured(2), Qt::UTC);
+  const QString rest = head.captured(3);
+  if (const auto m = Iq.match(rest); m.hasMatch()) {
     facts.iq = true;
-    facts.startUtc = CompactDateTime(m.captured(1), m.captured(2), Qt::UTC);
-    facts.centreHz = PositiveNumber(m.captured(3));
-    facts.rateHz = PositiveNumber(m.captured(4));
+    facts.centreHz = PositiveNumber(m.captured(1));
+    facts.rateHz = PositiveNumber(m.captured(2));
     facts.sampleFormat = QStringLiteral("cf32_le");
-    return true;
+  } else if (const auto m = Audio.match(rest); m.hasMatch()) {
+    facts.tunedHz = PositiveNumber(m.captured(1));
   }
-  if (const auto m = Audio.match(name); m.hasMatch()) {
-    facts.writer = QStringLiteral("Gqrx");
-    facts.startUtc = CompactDateTime(m.captured(1), m.captured(2), Qt::UTC);
-    facts.tunedHz = PositiveNumber(m.captured(3));
-    return true;
-  }
-  return false;
+  return true;
 }
 
 bool ReadSatDump(const QString &name, RecordingNameFacts &facts) {
-  // 2023-08-05_18-02-45-534_16000000SPS_2284000000Hz.s16, in UTC. The milliseconds are
-  // optional; for a while SatDump wrote the Unix time there instead
-  // (-1691258565.534000), whose fraction is the milliseconds.
-  static const QRegularExpression Pattern(QStringLiteral(
-      "^(\\d{4})-(\\d{2})-(\\d{2})_(\\d{2})-(\\d{2})-(\\d{2})(?:-(\\d{1,4})|-\\d+\\.(\\d+))?"
-      "_(\\d+)SPS_(\\d+)Hz\\.(\\w+)$"));
-  const auto m = Pattern.match(name);
-  if (!m.hasMatch()) return false;
+  // 2023-08-05_18-02-45-534..., in UTC. The milliseconds are optional; for a while
+  // SatDump wrote the Unix time there instead (-1691258565.534000), whose fraction is
+  // the milliseconds.
+  static const QRegularExpression Head(QStringLiteral(
+      "^(\\d{4})-(\\d{2})-(\\d{2})_(\\d{2})-(\\d{2})-(\\d{2})(?:-(\\d{3})|-\\d+\\.(\\d+))?"
+      "([_.].*)$"));
+  // ..._16000000SPS_2284000000Hz.s16: its baseband.
+  static const QRegularExpression Baseband(QStringLiteral("^_(\\d+)SPS_(\\d+)Hz\\.(\\w+)$"));
+  const auto head = Head.match(name);
+  if (!head.hasMatch()) return false;
   facts.writer = QStringLiteral("SatDump");
   int millisecond = 0;
-  if (m.hasCaptured(7)) millisecond = m.captured(7).toInt();
-  if (m.hasCaptured(8))
-    millisecond = int(std::lround(1000 * (QStringLiteral("0.") + m.captured(8)).toDouble()));
-  facts.startUtc = DateTimeOf(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(),
-                              m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(),
-                              millisecond, Qt::UTC);
-  facts.rateHz = PositiveNumber(m.captured(9));
-  facts.centreHz = PositiveNumber(m.captured(10));
-  // Everything SatDump records is baseband, its WAVs too.
+  if (head.hasCaptured(7)) millisecond = head.captured(7).toInt();
+  if (head.hasCaptured(8))
+    millisecond = int(std::lround(1000 * (QStringLiteral("0.") + head.captured(8)).toDouble()));
+  facts.startUtc =
+      DateTimeOf(head.captured(1).toInt(), head.captured(2).toInt(), head.captured(3).toInt(),
+                 head.captured(4).toInt(), head.captured(5).toInt(), head.captured(6).toInt(),
+                 millisecond, Qt::UTC);
+  const auto m = Baseband.match(head.captured(9));
+  if (!m.hasMatch()) return true;
+  facts.rateHz = PositiveNumber(m.captured(1));
+  facts.centreHz = PositiveNumber(m.captured(2));
+  // Everything SatDump records so is baseband, its WAVs too.
   facts.iq = true;
-  SatDumpFormat(m.captured(11), facts);
+  SatDumpFormat(m.captured(3), facts);
   return true;
 }
 
 bool ReadSdrConsole(const QString &name, RecordingNameFacts &facts) {
-  // 17-Apr-2018 161252.000 28.420MHz.wav: the computer's clock, whatever its zone.
-  static const QRegularExpression Pattern(
-      QStringLiteral("^(\\d{2})-([A-Za-z]{3})-(\\d{4}) (\\d{2})(\\d{2})(\\d{2})(?:\\.(\\d{3}))? "
-                     "(\\d+(?:\\.\\d+)?)MHz\\.wav$"));
-  const auto m = Pattern.match(name);
-  if (!m.hasMatch()) return false;
+  // 17-Apr-2018 161252.000 28.420MHz.wav, in UTC.
+  static const QRegularExpression Head(
+      QStringLiteral("^(\\d{2})-([A-Za-z]{3})-(\\d{4}) (\\d{2})(\\d{2})(\\d{2})(?:\\.(\\d{3}))?"
+                     "([ .].*)$"));
+  static const QRegularExpression Band(QStringLiteral("^ (\\d+(?:\\.\\d+)?)MHz\\.wav$"));
+  const auto head = Head.match(name);
+  if (!head.hasMatch()) return false;
   static const QStringList Months = {
       QStringLiteral("jan"), QStringLiteral("feb"), QStringLiteral("mar"), QStringLiteral("apr"),
       QStringLiteral("may"), QStringLiteral("jun"), QStringLiteral("jul"), QStringLiteral("aug"),
       QStringLiteral("sep"), QStringLiteral("oct"), QStringLiteral("nov"), QStringLiteral("dec")};
   facts.writer = QStringLiteral("SDR Console");
-  const qsizetype month = Months.indexOf(m.captured(2).toLower());
+  const qsizetype month = Months.indexOf(head.captured(2).toLower());
   if (month >= 0) {
-    facts.startUnzoned = DateTimeOf(m.captured(3).toInt(), int(month) + 1, m.captured(1).toInt(),
-                                    m.captured(4).toInt(), m.captured(5).toInt(),
-                                    m.captured(6).toInt(), m.captured(7).toInt(), Qt::LocalTime);
+    facts.startUtc = DateTimeOf(head.captured(3).toInt(), int(month) + 1, head.captured(1).toInt(),
+                                head.captured(4).toInt(), head.captured(5).toInt(),
+                                head.captured(6).toInt(), head.captured(7).toInt(), Qt::UTC);
   }
-  facts.iq = true;
-  facts.centreHz = PositiveNumber(m.captured(8), 1e6);
+  if (const auto m = Band.match(head.captured(8)); m.hasMatch()) {
+    facts.iq = true;
+    facts.centreHz = PositiveNumber(m.captured(1), 1e6);
+  }
+  return true;
+}
+
+bool ReadSatnogs(const QString &name, RecordingNameFacts &facts) {
+  // satnogs_1234567_2024-05-01T12-00-00.ogg: the observation's number, then its start in
+  // UTC.
+  static const QRegularExpression Head(
+      QStringLiteral("^satnogs_\\d+_(\\d{4})-(\\d{2})-(\\d{2})T(\\d{2})-(\\d{2})-(\\d{2})[_.]"));
+  const auto head = Head.match(name);
+  if (!head.hasMatch()) return false;
+  facts.writer = QStringLiteral("SatNOGS");
+  facts.startUtc = DateTimeOf(head.captured(1).toInt(), head.captured(2).toInt(),
+                              head.captured(3).toInt(), head.captured(4).toInt(),
+                              head.captured(5).toInt(), head.captured(6).toInt(), 0, Qt::UTC);
   return true;
 }
 
@@ -146,7 +167,8 @@ bool ReadSdrSharpOrHdsdr(const QString &name, RecordingNameFacts &facts) {
 RecordingNameFacts ReadRecordingName(const QString &fileName) {
   RecordingNameFacts facts;
   if (ReadGqrx(fileName, facts) || ReadSatDump(fileName, facts) ||
-      ReadSdrConsole(fileName, facts) || ReadSdrSharpOrHdsdr(fileName, facts))
+      ReadSdrConsole(fileName, facts) || ReadSatnogs(fileName, facts) ||
+      ReadSdrSharpOrHdsdr(fileName, facts))
     return facts;
   return {};
 }

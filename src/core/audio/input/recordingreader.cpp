@@ -5,6 +5,7 @@
 #include "audio/input/damagereport.h"
 #include "audio/input/ffmpegstream.h"
 #include "audio/input/oggend.h"
+#include "audio/input/recordingname.h"
 #include "audio/input/recordingstart.h"
 #include "audio/input/stereomix.h"
 #include "audio/input/wavheader.h"
@@ -75,7 +76,7 @@ struct RecordingReader::Reader {
         info.startUtc ? RecordingInfo::StartFrom::Tags : RecordingInfo::StartFrom::Nowhere;
     // What the recording holds of its own comes first; the name is the recorder's word.
     if (!info.startUtc) {
-      info.startUtc = RecordingStartFromName(name);
+      info.startUtc = ReadRecordingName(name).startUtc;
       if (info.startUtc) info.startFrom = RecordingInfo::StartFrom::Name;
     }
     if (ReadWavHeader(stream.head()).auxi)

@@ -26,7 +26,7 @@ struct RecordingInfo {
   qint64 frames = -1;  ///< samples per channel as the recording states them; -1: unknown
   QString formatName;  ///< for messages, such as "FLAC, 16-bit" or "WAV, 24-bit integer"
   /// When the recording began, where its own metadata says so with a time of day, or
-  /// else its file name as a recorder writes it (RecordingStartFromName).
+  /// else its file name as a recorder writes it (ReadRecordingName).
   std::optional<QDateTime> startUtc;
   enum class StartFrom { Nowhere, Tags, Name };
   StartFrom startFrom = StartFrom::Nowhere;  ///< where `startUtc` was read

@@ -2,9 +2,6 @@
 #include "audio/input/recordingstart.h"
 
 #include <QRegularExpression>
-#include <QStringList>
-
-#include <array>
 
 namespace varnock::audio::input {
 
@@ -65,54 +62,6 @@ std::optional<QDateTime> RecordingStart(const TagLookup &tag) {
   if (const auto broadcast = ParseBroadcastDate(tag("origination_date"), tag("origination_time")))
     return broadcast;
   return zoneless;
-}
-
-std::optional<QDateTime> RecordingStartFromName(const QString &fileName) {
-  struct Pattern {
-    QRegularExpression expression;
-    /// The order of year, month, day, hour, minute, second in the captures; a month
-    /// captured by its English abbreviation where `monthName`.
-    bool monthName;
-  };
-  static const std::array<Pattern, 4> Patterns = {{
-      // gqrx: gqrx_yyyyMMdd_hhmmss_frequency
-      {QRegularExpression(
-           QStringLiteral("^gqrx_(\\d{4})(\\d\\d)(\\d\\d)_(\\d\\d)(\\d\\d)(\\d\\d)(?:_|\\.)")),
-       false},
-      // SatNOGS: satnogs_observation_yyyy-MM-ddThh-mm-ss
-      {QRegularExpression(QStringLiteral(
-           "^satnogs_\\d+_(\\d{4})-(\\d\\d)-(\\d\\d)T(\\d\\d)-(\\d\\d)-(\\d\\d)(?:\\.|_)")),
-       false},
-      // SatDump: yyyy-MM-dd_hh-mm-ss[-zzz]_
-      {QRegularExpression(QStringLiteral(
-           "^(\\d{4})-(\\d\\d)-(\\d\\d)_(\\d\\d)-(\\d\\d)-(\\d\\d)(?:-(\\d{3}))?(?:_|\\.)")),
-       false},
-      // SDR Console: dd-MMM-yyyy hhmmss.zzz
-      {QRegularExpression(QStringLiteral(
-           "^(\\d\\d)-([A-Za-z]{3})-(\\d{4}) (\\d\\d)(\\d\\d)(\\d\\d)(?:\\.(\\d{3}))?[ .]")),
-       true},
-  }};
-  static const QStringList Months = {
-      QStringLiteral("jan"), QStringLiteral("feb"), QStringLiteral("mar"), QStringLiteral("apr"),
-      QStringLiteral("may"), QStringLiteral("jun"), QStringLiteral("jul"), QStringLiteral("aug"),
-      QStringLiteral("sep"), QStringLiteral("oct"), QStringLiteral("nov"), QStringLiteral("dec")};
-  for (const Pattern &pattern : Patterns) {
-    const QRegularExpressionMatch match = pattern.expression.match(fileName);
-    if (!match.hasMatch()) continue;
-    const auto number = [&match](int capture) { return match.captured(capture).toInt(); };
-    QDate day;
-    if (pattern.monthName) {
-      const auto month = Months.indexOf(match.captured(2).toLower());
-      if (month < 0) return std::nullopt;
-      day = QDate(number(3), int(month) + 1, number(1));
-    } else {
-      day = QDate(number(1), number(2), number(3));
-    }
-    const QTime clock(number(4), number(5), number(6), number(7));
-    if (!day.isValid() || !clock.isValid()) return std::nullopt;
-    return QDateTime(day, clock, Qt::UTC);
-  }
-  return std::nullopt;
 }
 
 }  // namespace varnock::audio::input
