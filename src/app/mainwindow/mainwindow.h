@@ -143,7 +143,7 @@ class MainWindow : public QMainWindow {
   /// Says how a recording went, without waiting for the answer.
   void showRecordingMessage(QMessageBox::Icon icon, const QString &text);
   /// When the recording at `path` says it began, if it is a file that says so, and
-  /// where it says it: "its tags", "its name".
+  /// where it says it: "its tags", "its metadata" (an I/Q recording), "its name".
   static std::optional<std::pair<QDateTime, QString>> ownStart(const QString &path);
   /// What tells a recording file from any other, unchanged; empty for a pipe or device.
   static QString recordingIdentity(const QString &path);

@@ -8,6 +8,7 @@
 #include "app/shared/sharer.h"
 #include "app/shared/orbitstate.h"
 #include "audio/input/recordingreader.h"
+#include "audio/iq/iqopen.h"
 #include "records/soundtally.h"
 #include "records/telemetryline.h"
 
@@ -84,6 +85,15 @@ void MainWindow::chooseRecording() {
 std::optional<std::pair<QDateTime, QString>> MainWindow::ownStart(const QString &path) {
   // A pipe or a device would give up its sound to the look.
   if (!QFileInfo(path).isFile()) return std::nullopt;
+  // An SDR's I/Q recording says it in its metadata (SigMF's captures, a WAV's 'auxi'
+  // chunk) or in its name.
+  const audio::iq::IqOpening iq = audio::iq::OpenIqRecording(path, {});
+  if (iq.verdict != audio::iq::IqOpening::Verdict::Sound) {
+    if (!iq.recording || !iq.recording->info().startUtc) return std::nullopt;
+    const audio::iq::IqInfo &info = iq.recording->info();
+    return std::pair(*info.startUtc, info.startFromName ? QStringLiteral("its name")
+                                                        : QStringLiteral("its metadata"));
+  }
   QString error;
   const std::unique_ptr<audio::input::RecordingReader> recording =
       audio::input::RecordingReader::open(path, error);

@@ -53,9 +53,7 @@ void RecordingJob::run() {
     if (opened) opened->shareStored(m_storing->share);
   }
   audio::RecordingSink sink;
-  sink.record = [this, &result, &opened](const QString &line, FromSound sound) {
-    // A start the user said is not known gives no record a time, here or in the archive.
-    if (m_start.kind == Start::Kind::Unknown) sound.utc.reset();
+  sink.record = [&result, &opened](const QString &line, const FromSound &sound) {
     // In the archive before the window shows it.
     if (opened) {
       archive::Reading reading = archive::HeardReading(line, sound);
@@ -89,6 +87,9 @@ void RecordingJob::run() {
   };
   sink.stopRequested = [this] { return m_stop.load(); };
   if (m_start.kind == Start::Kind::Given) settings.startUtc = m_start.utc;
+  // A start the user said is not known gives no record a time, here or in the archive,
+  // and an I/Q recording's Doppler is then searched for rather than predicted.
+  settings.startUnknown = m_start.kind == Start::Kind::Unknown;
   // The spans are said in seconds only: the start the recording holds is not at hand
   // here, and the records beside them carry their UTC.
   const std::optional<QDateTime> start =

@@ -96,7 +96,7 @@ std::optional<QString> DecodeIqRecording(iq::IqRecording &recording,
   if (const QString outside = BeaconOutsideBand(recording, settings.beaconHz); !outside.isEmpty())
     return outside;
   const iq::IqInfo &info = recording.info();
-  const std::optional<QDateTime> start = settings.startUtc ? settings.startUtc : info.startUtc;
+  const std::optional<QDateTime> start = StartOf(settings, info.startUtc);
 
   iq::FrontEndSettings frontEnd;
   frontEnd.rateHz = info.rateHz;

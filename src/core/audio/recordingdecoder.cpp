@@ -55,7 +55,7 @@ std::optional<QString> DecodeRecording(input::RecordingReader &recording,
                                        const RecordingSettings &settings,
                                        const RecordingSink &sink) {
   const input::RecordingInfo &info = recording.info();
-  const std::optional<QDateTime> start = settings.startUtc ? settings.startUtc : info.startUtc;
+  const std::optional<QDateTime> start = StartOf(settings, info.startUtc);
   const double totalSeconds = info.frames >= 0 ? double(info.frames) / info.sampleRateHz : -1;
 
   FrameSnr snr;
@@ -90,6 +90,12 @@ std::optional<QString> DecodeRecording(input::RecordingReader &recording,
   const QString problems = recording.error();
   if (problems.isEmpty()) return std::nullopt;
   return problems;
+}
+
+std::optional<QDateTime> StartOf(const RecordingSettings &settings,
+                                 const std::optional<QDateTime> &own) {
+  if (settings.startUnknown) return std::nullopt;
+  return settings.startUtc ? settings.startUtc : own;
 }
 
 void TellFrame(const frame::HeardFrame &frame, const RecordingSettings &settings,

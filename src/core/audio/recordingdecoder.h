@@ -28,6 +28,9 @@ class FrameSnr;
 struct RecordingSettings {
   /// When the recording began; none: what the recording itself says, if anything.
   std::optional<QDateTime> startUtc;
+  /// When it began is not known, whatever the recording says: no record gets a UTC, and
+  /// no Doppler is predicted from it.
+  bool startUnknown = false;
   /// Listen near this pitch only; none: wherever the beacon is.
   std::optional<double> pitchHz;
   /// Only frames with every group readable become records, none with gaps.
@@ -86,6 +89,11 @@ std::optional<QString> DecodeRecording(const QString &path, const RecordingSetti
 std::optional<QString> DecodeRecording(input::RecordingReader &recording,
                                        const RecordingSettings &settings,
                                        const RecordingSink &sink);
+
+/// When the recording began, as `settings` say or else as it says itself (`own`); none
+/// where it is not known.
+std::optional<QDateTime> StartOf(const RecordingSettings &settings,
+                                 const std::optional<QDateTime> &own);
 
 /// When a moment `seconds` into the sound was, in UTC; none where it is not known.
 using UtcOfSound = std::function<std::optional<QDateTime>(double seconds)>;

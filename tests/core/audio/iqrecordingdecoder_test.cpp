@@ -2,7 +2,8 @@
 // Whole I/Q recordings of a pass, as SigMF written byte by byte, through the front end
 // and the decoder: every frame sent becomes its record, at its true UTC, whether the
 // orbit gives the Doppler or the beacon is searched for; a band without the beacon says
-// so; without a start, the Doppler cannot be predicted, and the notice says so.
+// so; without a start, or with one said to be unknown, the Doppler cannot be predicted,
+// and the notice says so.
 #include "audio/recordingdecoder.h"
 #include "iqpass.h"
 #include "rownames.h"
@@ -31,6 +32,7 @@ struct IqPassCase {
   double centreHz;
   bool withStart;
   bool orbit;           ///< the Doppler given as an orbit predicts it
+  bool startUnknown;    ///< the user says when it began is not known
   const char *notice;   ///< part of what the user is told; "" for nothing
   const char *failure;  ///< part of the reason nothing is read; "" where it is read
 };
@@ -62,6 +64,7 @@ TEST_P(IqPass, GivesEveryFrameItsRecordAtItsTrueTime) {
   const QString path = dir.filePath(QStringLiteral("pass.sigmf-meta"));
 
   audio::RecordingSettings settings;
+  settings.startUnknown = c.startUnknown;
   if (c.orbit) {
     settings.dopplerHz = [](double utc) {
       return std::optional<double>(DopplerHz(utc - StartSeconds));
@@ -94,8 +97,9 @@ TEST_P(IqPass, GivesEveryFrameItsRecordAtItsTrueTime) {
   for (std::size_t f = 0; f < records.size(); ++f) {
     EXPECT_EQ(records[f].first, pass.frames[f].line);
     EXPECT_NEAR(records[f].second.seconds, pass.frames[f].startSeconds, 0.1);
-    ASSERT_EQ(records[f].second.utc.has_value(), c.withStart);
-    if (c.withStart) {
+    const bool timed = c.withStart && !c.startUnknown;
+    ASSERT_EQ(records[f].second.utc.has_value(), timed);
+    if (timed) {
       EXPECT_NEAR(double(Start.msecsTo(*records[f].second.utc)) / 1000, pass.frames[f].startSeconds,
                   0.1);
     }
@@ -104,14 +108,16 @@ TEST_P(IqPass, GivesEveryFrameItsRecordAtItsTrueTime) {
 
 INSTANTIATE_TEST_SUITE_P(
     Passes, IqPass,
-    ::testing::Values(IqPassCase{"Doppler from the orbit", 435.800e6, true, true, "", ""},
-                      IqPassCase{"Doppler searched for", 435.785e6, true, false, "", ""},
-                      IqPassCase{"orbit without a start", 435.790e6, false, true,
+    ::testing::Values(IqPassCase{"Doppler from the orbit", 435.800e6, true, true, false, "", ""},
+                      IqPassCase{"Doppler searched for", 435.785e6, true, false, false, "", ""},
+                      IqPassCase{"orbit without a start", 435.790e6, false, true, false,
                                  "when it began is not known", ""},
-                      IqPassCase{"band beside the beacon", 435.805e6, true, false,
+                      IqPassCase{"orbit with its start said to be unknown", 435.790e6, true, true,
+                                 true, "when it began is not known", ""},
+                      IqPassCase{"band beside the beacon", 435.805e6, true, false, false,
                                  "holds only -7.0 to 10.5 kHz about the beacon's frequency", ""},
                       IqPassCase{
-                          "band without the beacon", 436.500e6, true, true, "",
+                          "band without the beacon", 436.500e6, true, true, false, "",
                           "band, 436.476 MHz to 436.524 MHz, does not hold the beacon's frequency, "
                           "435.790 MHz"}),
     ByCaseName());

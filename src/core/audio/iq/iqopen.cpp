@@ -215,7 +215,10 @@ IqOpening OpenWav(const QString &path, const IqHints &hints, const input::StopRe
     segment.startUtc = header->auxi->startUtc;
   }
   if (!segment.centreHz) segment.centreHz = facts.centreHz;
-  if (!segment.startUtc) segment.startUtc = facts.startUtc;
+  if (!segment.startUtc) {
+    segment.startUtc = facts.startUtc;
+    layout.startFromName = true;
+  }
   layout.segments.push_back(segment);
   if (evidence.isEmpty()) {
     evidence = StereoIqEvidence(path, layout);
@@ -267,6 +270,7 @@ IqOpening OpenRaw(std::unique_ptr<input::ByteSource> source, const QString &name
   IqSegment segment;
   segment.centreHz = facts.centreHz;
   segment.startUtc = facts.startUtc;
+  layout.startFromName = true;
   layout.segments.push_back(segment);
   return Opened(std::move(source), std::move(layout), name, hints);
 }

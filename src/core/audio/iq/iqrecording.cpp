@@ -118,6 +118,7 @@ struct IqRecording::Reader {
     info.frames = frameAt;
     info.centreHz = layout.segments.front().centreHz;
     info.startUtc = layout.segments.front().startUtc;
+    info.startFromName = layout.startFromName && info.startUtc;
     info.formatName = QStringLiteral("%1 %2, %3")
                           .arg(layout.formName, layout.format.name(), RateText(layout.rateHz));
     return {};

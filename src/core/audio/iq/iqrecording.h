@@ -39,6 +39,8 @@ struct IqLayout {
   qint64 trailingBytes = 0;
   /// The bytes of the last segment end in part of a sample.
   bool endsInPartialSample = false;
+  /// The first segment's start was read from the file's name, not from what it holds.
+  bool startFromName = false;
 };
 
 struct IqInfo {
@@ -46,7 +48,8 @@ struct IqInfo {
   qint64 frames = -1;              ///< samples, pauses between segments included; -1: unknown
   std::optional<double> centreHz;  ///< of the first segment
   std::optional<QDateTime> startUtc;
-  QString formatName;  ///< "SigMF ci16_le, 250 kHz"
+  bool startFromName = false;  ///< `startUtc` from the file's name (IqLayout)
+  QString formatName;          ///< "SigMF ci16_le, 250 kHz"
 };
 
 /// The recording opened on its bytes.
