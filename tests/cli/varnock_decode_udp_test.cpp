@@ -16,8 +16,6 @@
 
 #include <signal.h>
 
-#include <random>
-
 using namespace varnock;
 
 namespace {
@@ -52,19 +50,10 @@ class VarnockDecodeUdpTest : public QObject {
 
  private Q_SLOTS:
   void initTestCase() {
-    std::mt19937_64 random(41);
-    synth::PassSettings settings;
-    settings.sampleRateHz = 48000;
-    settings.wpm = 25;
-    settings.snrDb = 10;
-    settings.leadInSeconds = 1;
-    settings.leadOutSeconds = 4;
-    m_pass = synth::RenderPass({synth::RandomCodes(random), synth::RandomCodes(random)}, settings);
     m_wav = m_dir.filePath("pass.wav");
     QString error;
-    QVERIFY2(synth::WriteRecording(m_wav, m_pass.samples, 48000, synth::RecordingFormat::Wav16, 1,
-                                   error),
-             qPrintable(error));
+    m_pass = varnock::testing::WriteUdpPass(m_wav, 41, error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
   }
 
   void writesEachRecordAsItIsHeardAndEndsWellOnSigterm() {

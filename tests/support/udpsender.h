@@ -4,13 +4,34 @@
 // Sound sent over UDP as Gqrx sends it, by udpsender.py, for the tests of varnock-decode
 // --udp and of the receiver's UDP stream. UDP_SENDER is the script's path.
 
+#include "beaconsynth.h"
+#include "recordingwriter.h"
+
 #include <QCoreApplication>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QtTest>
 
+#include <random>
+
 namespace varnock::testing {
+
+/// Two frames at 25 WPM and 10 dB in 48 kHz sound, as Gqrx sends it, written to `wav`
+/// (16-bit mono) for udpsender.py; `error` says why it could not be written.
+inline synth::Pass WriteUdpPass(const QString &wav, std::uint64_t seed, QString &error) {
+  std::mt19937_64 random(seed);
+  synth::PassSettings settings;
+  settings.sampleRateHz = 48000;
+  settings.wpm = 25;
+  settings.snrDb = 10;
+  settings.leadInSeconds = 1;
+  settings.leadOutSeconds = 4;
+  synth::Pass pass =
+      synth::RenderPass({synth::RandomCodes(random), synth::RandomCodes(random)}, settings);
+  synth::WriteRecording(wav, pass.samples, 48000, synth::RecordingFormat::Wav16, 1, error);
+  return pass;
+}
 
 /// A UDP port of the test program's own, from its process id: test programs run side by
 /// side, and each needs ports no other takes.

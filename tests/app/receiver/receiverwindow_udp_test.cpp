@@ -5,7 +5,6 @@
 #include "audio/input/udpsound.h"
 #include "beaconsynth.h"
 #include "receiverwindow_fixture.h"
-#include "recordingwriter.h"
 #include "records/telemetryline.h"
 #include "udpsender.h"
 
@@ -17,8 +16,6 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 
-#include <random>
-
 using namespace varnock;
 
 class ReceiverWindowUdpTest : public ReceiverWindowFixture {
@@ -26,9 +23,7 @@ class ReceiverWindowUdpTest : public ReceiverWindowFixture {
 
   QTemporaryDir m_dir;
 
-  static int port(int offset) {
-    return 30000 + int(QCoreApplication::applicationPid() % 20000) + offset;
-  }
+  static int port(int offset) { return testing::TestUdpPort(30000, offset); }
 
   QString status(ReceiverWindow *receiver) const {
     return inReceiver<QLabel>(receiver, QStringLiteral("ReceiverStatus"))->text();
@@ -50,19 +45,10 @@ class ReceiverWindowUdpTest : public ReceiverWindowFixture {
 
  private Q_SLOTS:
   void framesSentOverUdpBecomeRecordsWithTheTimeTheyArrived() {
-    std::mt19937_64 random(51);
-    synth::PassSettings settings;
-    settings.sampleRateHz = 48000;
-    settings.wpm = 25;
-    settings.snrDb = 10;
-    settings.leadInSeconds = 1;
-    settings.leadOutSeconds = 4;
-    const synth::Pass pass =
-        synth::RenderPass({synth::RandomCodes(random), synth::RandomCodes(random)}, settings);
     const QString wav = m_dir.filePath("pass.wav");
     QString error;
-    QVERIFY(
-        synth::WriteRecording(wav, pass.samples, 48000, synth::RecordingFormat::Wav16, 1, error));
+    const synth::Pass pass = testing::WriteUdpPass(wav, 51, error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
 
     ReceiverWindow *receiver = openReceiver();
     listenToStream(receiver, port(0));
