@@ -12,6 +12,7 @@
 #include "orbit/sgp4.h"
 #include "orbit/station.h"
 #include "writefile.h"
+#include "xw1sets.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -29,10 +30,6 @@ namespace {
 using testing::JsonRecords;
 using testing::RunDecode;
 
-const QByteArray Xw1Set =
-    "XIWANG-1 (HOPE-1)\n"
-    "1 36122U 09072B   16353.21947918 -.00000056  00000-0 -36579-4 0  9998\n"
-    "2 36122 100.1216  21.4447 0006903 294.4994  65.5399 13.16337436336813\n";
 constexpr double BeaconHz = 435.790e6;
 constexpr double RateHz = 48000;
 
@@ -80,9 +77,9 @@ class VarnockDecodeIqTest : public QObject {
  private Q_SLOTS:
   void initTestCase() {
     QVERIFY(m_dir.isValid());
-    m_tle = write("xw1.tle", Xw1Set);
+    m_tle = write("xw1.tle", testing::Xw1SetFile());
     QString problem;
-    const auto set = orbit::ReadElementSets(QString::fromLatin1(Xw1Set)).sets.value(0);
+    const auto set = testing::Xw1Set();
     const auto model = orbit::Sgp4::FromElements(set, problem);
     QVERIFY2(model, qPrintable(problem));
     const orbit::Tracker tracker(*model, *orbit::ParseStation(QStringLiteral("JO22nc"), problem));

@@ -7,6 +7,7 @@
 #include "orbit/elementset.h"
 #include "orbit/tracker.h"
 #include "recordingwriter.h"
+#include "xw1sets.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,10 +48,6 @@ QHash<qint64, archive::KeptElementSet> setsIn(const QString &path) {
   return std::get<QHash<qint64, archive::KeptElementSet>>(opened->elementSets());
 }
 
-const QByteArray Xw1Set =
-    "XIWANG-1 (HOPE-1)\n"
-    "1 36122U 09072B   16353.21947918 -.00000056  00000-0 -36579-4 0  9998\n"
-    "2 36122 100.1216  21.4447 0006903 294.4994  65.5399 13.16337436336813\n";
 // A geostationary satellite, which the near-Earth model does not cover.
 const QByteArray GeostationarySet =
     "1 28626U 05008A   06176.46683397 -.00000205  00000-0  10000-3 0  2190\n"
@@ -83,7 +80,7 @@ class VarnockDecodeOrbitTest : public QObject {
  private Q_SLOTS:
   void initTestCase() {
     QVERIFY(m_dir.isValid());
-    m_tle = write("xw1.tle", Xw1Set);
+    m_tle = write("xw1.tle", testing::Xw1SetFile());
     std::mt19937_64 random(35);
     synth::PassSettings settings;
     settings.wpm = 20;
@@ -210,8 +207,8 @@ class VarnockDecodeOrbitTest : public QObject {
     QCOMPARE(records.size(), qsizetype(m_pass.frames.size()));
 
     QString problem;
-    const orbit::ElementSet set =
-        *orbit::PickElementSet(orbit::ReadElementSets(QString::fromLatin1(Xw1Set)), 36122, problem);
+    const orbit::ElementSet set = *orbit::PickElementSet(
+        orbit::ReadElementSets(QString::fromLatin1(testing::Xw1SetFile())), 36122, problem);
     const orbit::Tracker tracker(*orbit::Sgp4::FromElements(set, problem),
                                  {52.0 + 6.25 / 60, 4.0 + 67.5 / 60, 0});
     for (const QJsonObject &record : records) {

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// XW-1's element sets as they were published, for the orbit tests.
+// XW-1's element sets as they were published, for the orbit tests and the element files
+// the others write.
 
 #include "orbit/elementset.h"
 #include "orbit/sgp4.h"
 
+#include <QByteArray>
+#include <QFile>
 #include <QString>
 
 namespace varnock::testing {
@@ -18,6 +21,17 @@ inline const QString Xw1Line2 =
 
 inline orbit::ElementSet Xw1Set() {
   return orbit::ReadElementSets(Xw1Line1 + u'\n' + Xw1Line2).sets.value(0);
+}
+
+/// The set as an element file holds it, under its name.
+inline QByteArray Xw1SetFile() {
+  return "XIWANG-1 (HOPE-1)\n" + (Xw1Line1 + u'\n' + Xw1Line2 + u'\n').toLatin1();
+}
+
+/// Writes Xw1SetFile() at `path`; false where it cannot.
+inline bool WriteXw1SetFile(const QString &path) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(Xw1SetFile()) == Xw1SetFile().size();
 }
 
 inline orbit::Sgp4 Xw1Model() {

@@ -11,6 +11,7 @@
 #include "orbit/sgp4.h"
 #include "orbit/station.h"
 #include "records/telemetryline.h"
+#include "xw1sets.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -24,14 +25,6 @@
 #include <random>
 
 using namespace varnock;
-
-namespace {
-
-const QByteArray Xw1Set =
-    "1 36122U 09072B   16353.21947918 -.00000056  00000-0 -36579-4 0  9998\n"
-    "2 36122 100.1216  21.4447 0006903 294.4994  65.5399 13.16337436336813\n";
-
-}  // namespace
 
 class MainWindowIqRecordingTest : public MainWindowFixture {
   Q_OBJECT
@@ -118,10 +111,7 @@ class MainWindowIqRecordingTest : public MainWindowFixture {
   void initTestCase() {
     QStandardPaths::setTestModeEnabled(true);
     QSettings().clear();
-    QFile file(m_dir.filePath("xw1.tle"));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(Xw1Set);
-    file.close();
+    QVERIFY(testing::WriteXw1SetFile(m_dir.filePath("xw1.tle")));
     OrbitSettings settings;
     settings.station = QStringLiteral("JO22nc");
     settings.elementFile = m_dir.filePath("xw1.tle");

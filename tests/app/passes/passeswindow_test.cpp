@@ -7,6 +7,7 @@
 #include "app/shared/orbitstate.h"
 #include "orbit/elementset.h"
 #include "usersettings.h"
+#include "xw1sets.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -17,12 +18,6 @@
 #include <QtTest>
 
 using namespace varnock;
-
-namespace {
-const QByteArray Xw1Set =
-    "1 36122U 09072B   16353.21947918 -.00000056  00000-0 -36579-4 0  9998\n"
-    "2 36122 100.1216  21.4447 0006903 294.4994  65.5399 13.16337436336813\n";
-}
 
 class PassesWindowTest : public QObject {
   Q_OBJECT
@@ -41,11 +36,8 @@ class PassesWindowTest : public QObject {
   void initTestCase() {
     QStandardPaths::setTestModeEnabled(true);
     UserSettings()->clear();
-    QFile file(m_dir.filePath("xw1.tle"));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(Xw1Set);
-    file.close();
-    m_epoch = orbit::ReadElementSets(QString::fromLatin1(Xw1Set)).sets.value(0).epoch;
+    QVERIFY(testing::WriteXw1SetFile(m_dir.filePath("xw1.tle")));
+    m_epoch = testing::Xw1Set().epoch;
   }
   void cleanupTestCase() { UserSettings()->clear(); }
 
