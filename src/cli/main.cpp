@@ -131,8 +131,8 @@ struct CommandLineOptions {
 };
 
 void describeCommandLine(QCommandLineParser &parser, const CommandLineOptions &options,
-                         const OrbitCommandLine &orbitOptions,
-                         const ShareCommandLine &shareOptions, const IqCommandLine &iqOptions) {
+                         const OrbitCommandLine &orbitOptions, const ShareCommandLine &shareOptions,
+                         const IqCommandLine &iqOptions) {
   parser.setApplicationDescription(QStringLiteral(
       "Decodes XW-1 (BJ1SA) CW telemetry beacon lines from logs, and the beacon itself from\n"
       "recordings of a pass (WAV, FLAC, Ogg Vorbis, Opus, MP3, AIFF), from an SDR's I/Q\n"

@@ -254,7 +254,7 @@ class VarnockDecodeOrbitTest : public QObject {
     QCOMPARE(records.size(), qsizetype(m_pass.frames.size()) + 1);
 
     QString problem;
-    const orbit::ElementSet set = orbit::ReadElementSets(QString::fromLatin1(Xw1Set)).sets.value(0);
+    const orbit::ElementSet set = testing::Xw1Set();
     const orbit::Tracker tracker(*orbit::Sgp4::FromElements(set, problem),
                                  *orbit::StationFromLocator(u"JO22nc"));
     const QHash<qint64, archive::KeptElementSet> sets = setsIn(given);

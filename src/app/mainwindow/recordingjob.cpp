@@ -53,7 +53,7 @@ void RecordingJob::run() {
     if (opened) opened->shareStored(m_storing->share);
   }
   audio::RecordingSink sink;
-  sink.record = [&result, &opened](const QString &line, const FromSound &sound) {
+  sink.record = [this, &result, &opened](const QString &line, const FromSound &sound) {
     // In the archive before the window shows it.
     if (opened) {
       archive::Reading reading = archive::HeardReading(line, sound);

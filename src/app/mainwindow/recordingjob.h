@@ -5,8 +5,8 @@
 
 #include "archive/archiveproblem.h"
 #include "archive/sharestamp.h"
-#include "orbit/stationorbit.h"
 #include "audio/recordingdecoder.h"
+#include "orbit/stationorbit.h"
 #include "records/fromsound.h"
 #include "records/soundtally.h"
 
