@@ -25,6 +25,9 @@ constexpr int IoBufferBytes = 1 << 16;
 constexpr unsigned MaxSeekIndexBytes = 16 * 1024;
 // A decoder that fails this often in a row, with no sound between, has nothing more.
 constexpr int MaxFailuresInARow = 1000;
+// An MP3 whose first packets are each as long in bytes as its bitrate makes a frame (a
+// byte of padding aside) is taken as constant in bitrate.
+constexpr int PacketsToJudgeBitrate = 8;
 
 /// One sample of a decoded frame as a float, whatever FFmpeg's sample format.
 float SampleAt(const AVFrame &frame, int channel, int index, int channels) {
@@ -186,6 +189,8 @@ QString FfmpegStream::openDecoder() {
     return QStringLiteral("%1 looks like a recording, but its sound cannot be decoded").arg(m_name);
   m_rateHz = audio->codecpar->sample_rate;
   m_channels = audio->codecpar->ch_layout.nb_channels;
+  if (QLatin1StringView(m_format->iformat->name) == u"mp3" && audio->codecpar->bit_rate > 0)
+    m_bytesPerTick = double(audio->codecpar->bit_rate) / 8 * m_secondsPerTick;
   return {};
 }
 
@@ -251,6 +256,7 @@ std::optional<DecodedFrame> FfmpegStream::next(SoundTimeline &timeline) {
       continue;
     }
     if (m_packet->stream_index == m_stream) {
+      timeByBytes(*m_packet);
       const int64_t stamp = m_packet->pts != AV_NOPTS_VALUE ? m_packet->pts : m_packet->dts;
       const std::optional<double> stampSeconds =
           stamp == AV_NOPTS_VALUE ? std::nullopt
@@ -268,6 +274,26 @@ std::optional<DecodedFrame> FfmpegStream::next(SoundTimeline &timeline) {
   }
   m_drained = true;
   return std::nullopt;
+}
+
+void FfmpegStream::timeByBytes(AVPacket &packet) {
+  if (!(m_bytesPerTick > 0) || packet.pos < 0 || packet.pts == AV_NOPTS_VALUE) return;
+  if (m_firstPosition < 0) {
+    m_firstPosition = packet.pos;
+    m_firstTick = packet.pts;
+    return;
+  }
+  if (!m_constantBitrate) {
+    const double expectedBytes = double(packet.duration) * m_bytesPerTick;
+    if (packet.duration > 0 && std::abs(double(packet.size) - expectedBytes) <= 1) {
+      m_constantBitrate = ++m_packetsMatchingBitrate == PacketsToJudgeBitrate;
+    } else {
+      m_bytesPerTick = 0;  // a variable bitrate: the demuxer's count is all there is
+    }
+    return;
+  }
+  packet.pts = m_firstTick + std::llround(double(packet.pos - m_firstPosition) / m_bytesPerTick);
+  packet.dts = packet.pts;
 }
 
 bool FfmpegStream::convert(const AVFrame &decoded, SoundTimeline &timeline) {

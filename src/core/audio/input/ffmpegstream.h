@@ -85,6 +85,8 @@ class FfmpegStream {
   QString openDecoder();
   /// The frame's samples as floats, or false where it cannot be part of the stream.
   bool convert(const AVFrame &decoded, SoundTimeline &timeline);
+  /// Gives a packet of a constant-bitrate MP3 the time its place in the bytes says.
+  void timeByBytes(AVPacket &packet);
 
   QString m_name;
   std::unique_ptr<ByteSource> m_source;
@@ -101,6 +103,15 @@ class FfmpegStream {
   double m_secondsPerTick = 1;  // the stream's time base
   int m_rateHz = 0;
   int m_channels = 0;
+
+  // An MP3 holds no timestamps: the demuxer counts one frame's length for each packet it
+  // cuts, and across damage it cuts the wrong number. At a constant bitrate a packet's
+  // place in the bytes is its time.
+  double m_bytesPerTick = 0;  // 0: the stream's own timestamps are taken
+  std::int64_t m_firstPosition = -1;
+  std::int64_t m_firstTick = 0;
+  int m_packetsMatchingBitrate = 0;
+  bool m_constantBitrate = false;
 
   std::vector<float> m_samples;  // the last frame's, interleaved
   std::optional<double> m_stampSeconds;
