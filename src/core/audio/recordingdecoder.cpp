@@ -4,6 +4,7 @@
 #include "audio/common/decodertime.h"
 #include "audio/cwdecoder.h"
 #include "audio/framesnr.h"
+#include "audio/input/damagereport.h"
 #include "audio/input/fullscale.h"
 #include "audio/input/recordingreader.h"
 #include "audio/iqrecordingdecoder.h"
@@ -28,7 +29,7 @@ QString LossInside(const frame::HeardFrame &frame, const std::vector<input::Lost
     if (end < frame.startSeconds || place.atSeconds > frame.endSeconds) continue;
     if (place.seconds > 0) {
       return QStringLiteral("heard across %1 s of sound lost at %2 s")
-          .arg(QString::number(place.seconds, 'f', 1), QString::number(place.atSeconds, 'f', 1));
+          .arg(input::LostSeconds(place.seconds), QString::number(place.atSeconds, 'f', 1));
     }
     return QStringLiteral("heard across damage at %1 s")
         .arg(QString::number(place.atSeconds, 'f', 1));

@@ -11,6 +11,10 @@ QString Seconds(double seconds) { return QString::number(seconds, 'f', 1); }
 
 }  // namespace
 
+QString LostSeconds(double seconds) {
+  return QString::number(seconds, 'f', seconds < 0.05 ? 2 : 1);
+}
+
 QString DescribeDamage(const ReadDamage &damage) {
   QStringList said;
   const QString &name = damage.name;
@@ -21,9 +25,9 @@ QString DescribeDamage(const ReadDamage &damage) {
   if (!damage.damaged.empty()) {
     double lostSeconds = 0;
     for (const LostSound &place : damage.damaged) lostSeconds += place.seconds;
-    const QString amount = lostSeconds > 0
-                               ? QStringLiteral(": %1 s of sound lost").arg(Seconds(lostSeconds))
-                               : QString();
+    const QString amount =
+        lostSeconds > 0 ? QStringLiteral(": %1 s of sound lost").arg(LostSeconds(lostSeconds))
+                        : QString();
     if (damage.damaged.size() == 1) {
       said << QStringLiteral("%1 is damaged at %2 s%3")
                   .arg(name, Seconds(damage.damaged.front().atSeconds), amount);

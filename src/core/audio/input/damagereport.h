@@ -25,6 +25,10 @@ struct ReadDamage {
   double firstNotNumberSeconds = 0;
 };
 
+/// An amount of sound lost in seconds, as the messages give it: to a tenth of a second,
+/// or a hundredth where a tenth would round a loss to nothing ("0.05").
+QString LostSeconds(double seconds);
+
 /// The words for it: "pass.flac is damaged at 13.3 s: 0.4 s of sound lost", a cut,
 /// samples that are not numbers, a read error, each said once, joined by "; ". Empty
 /// while the recording is whole.

@@ -50,6 +50,13 @@ INSTANTIATE_TEST_SUITE_P(
                           d.damaged = {{13.3, 0.4}};
                         }),
                    "pass.flac is damaged at 13.3 s: 0.4 s of sound lost"},
+        // Two MP3 frames at 48 kHz: "0.0 s" would say nothing was lost.
+        DamageCase{"one place, less than a tenth of a second lost",
+                   With(Whole("pass.mp3"),
+                        [](ReadDamage &d) {
+                          d.damaged = {{10.8, 0.048}};
+                        }),
+                   "pass.mp3 is damaged at 10.8 s: 0.05 s of sound lost"},
         DamageCase{"one place, of unknown size",
                    With(Whole(),
                         [](ReadDamage &d) {
