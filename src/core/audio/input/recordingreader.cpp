@@ -111,7 +111,10 @@ struct RecordingReader::Reader {
   /// Queues a decoded frame where its timestamp puts it; false when nothing of it is kept.
   bool take(const DecodedFrame &decoded) {
     const SoundTimeline::Placement placed = timeline->place(decoded.stampSeconds, decoded.frames);
-    if (placed.silentFrames > 0) queue.push_back({placed.silentFrames, {}});
+    if (placed.silentFrames > 0) {
+      queue.push_back({placed.silentFrames, {}});
+      if (stereo) stereo->observeSilence(placed.silentFrames);
+    }
     const qint64 count = decoded.frames - placed.skippedFrames;
     if (count <= 0) return false;
     const auto channels = std::size_t(info.channels);
@@ -132,6 +135,7 @@ struct RecordingReader::Reader {
         *out++ = std::clamp(value, -LoudestSample, LoudestSample);
       }
     }
+    if (stereo) stereo->observe(segment.interleaved);
     queue.push_back(std::move(segment));
     return true;
   }
@@ -145,7 +149,6 @@ struct RecordingReader::Reader {
       const Segment &last = queue.back();
       if (last.interleaved.empty()) continue;
       sound += qint64(last.interleaved.size()) / info.channels;
-      if (stereo) stereo->observe(last.interleaved);
     }
     if (sound == 0) {
       if (!stream.readError().isEmpty())
@@ -170,14 +173,18 @@ struct RecordingReader::Reader {
     const auto wanted = qint64(out.size());
     while (delivered < wanted) {
       if (queue.empty() && !decodeMore()) break;
+      // A stereo frame is mixed once the choice of channel for its stretch is made, which
+      // needs the sound that follows it.
+      const qint64 decided = stereo ? decideStereo() : wanted - delivered;
       Segment &segment = queue.front();
       qint64 count = 0;
       if (segment.interleaved.empty()) {
         count = std::min(wanted - delivered, segment.silentFrames - qint64(segmentAt));
         std::fill_n(out.begin() + delivered, count, 0.0f);
+        if (stereo) stereo->skip(count);
       } else {
         const qint64 frames = qint64(segment.interleaved.size()) / info.channels;
-        count = std::min(wanted - delivered, frames - qint64(segmentAt));
+        count = std::min({wanted - delivered, frames - qint64(segmentAt), decided});
         const float *from = segment.interleaved.data() + segmentAt * std::size_t(info.channels);
         if (stereo) {
           stereo->mix(std::span<const float>(from, std::size_t(2 * count)),
@@ -198,6 +205,18 @@ struct RecordingReader::Reader {
     }
     if (delivered == 0 && !stream.readError().isEmpty()) return -1;
     return delivered;
+  }
+
+  /// Decodes until the next stereo frame to be mixed is decided; how many frames from
+  /// there on are.
+  qint64 decideStereo() {
+    while (stereo->framesDecided() <= stereo->framesMixed()) {
+      if (!decodeMore()) {
+        stereo->finish();
+        break;
+      }
+    }
+    return std::max<qint64>(1, stereo->framesDecided() - stereo->framesMixed());
   }
 
   /// Everything that kept the recording from being read whole so far.

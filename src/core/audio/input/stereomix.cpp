@@ -20,11 +20,24 @@ constexpr double MaxIqCorrelation = 0.3;
 /// least this much sound.
 constexpr double IqShare = 0.9;
 constexpr double MinIqSeconds = 2;
+/// From the mix to a channel alone and back: long enough to make no click.
+constexpr double FadeSeconds = 0.01;
+
+float Mixed(float left, float right, int polarity, ChannelChoice::Take take) {
+  switch (take) {
+    case ChannelChoice::Take::Left: return 0.5f * left;
+    case ChannelChoice::Take::Right: return 0.5f * right;
+    case ChannelChoice::Take::Mix: break;
+  }
+  return 0.5f * (left + float(polarity) * right);
+}
 
 }  // namespace
 
 StereoMix::StereoMix(double sampleRateHz)
-    : m_blockFrames(std::max(1LL, std::llround(BlockSeconds * sampleRateHz))) {}
+    : m_blockFrames(std::max(1LL, std::llround(BlockSeconds * sampleRateHz))),
+      m_choice(sampleRateHz),
+      m_fadeFrames(std::max(1LL, std::llround(FadeSeconds * sampleRateHz))) {}
 
 void StereoMix::observe(std::span<const float> interleaved) {
   for (std::size_t n = 0; n + 1 < interleaved.size(); n += 2) {
@@ -38,9 +51,12 @@ void StereoMix::observe(std::span<const float> interleaved) {
     m_total.leftPower += left * left;
     m_total.rightPower += right * right;
     m_total.cross += left * right;
-    if (++m_block.frames == m_blockFrames) closeBlock();
+    // The first seconds alone are judged as I and Q: the judgement is made on them.
+    if (m_blocks * BlockSeconds < ProbeSeconds && ++m_block.frames == m_blockFrames) closeBlock();
+    if (++m_total.frames % m_blockFrames == 0) choosePolarity();
   }
   choosePolarity();
+  m_choice.observe(interleaved, m_polarity);
 }
 
 void StereoMix::closeBlock() {
@@ -76,15 +92,27 @@ QString StereoMix::iqEvidence() const {
 }
 
 void StereoMix::mix(std::span<const float> interleaved, std::span<float> out) {
-  for (std::size_t n = 0; n < out.size(); ++n) {
+  const qint64 stretch = m_choice.stretchFrames();
+  for (std::size_t n = 0; n < out.size(); ++n, ++m_mixed) {
     const float left = interleaved[2 * n];
     const float right = interleaved[2 * n + 1];
-    m_total.leftPower += double(left) * left;
-    m_total.rightPower += double(right) * right;
-    m_total.cross += double(left) * right;
-    if (++m_total.frames % m_blockFrames == 0) choosePolarity();
-    out[n] = 0.5f * (left + float(m_polarity) * right);
+    const ChannelChoice::Take take = m_choice.takeAt(m_mixed);
+    out[n] = Mixed(left, right, m_polarity, take);
+    const qint64 into = m_mixed % stretch;
+    if (m_mixed >= stretch && into < m_fadeFrames) {
+      const ChannelChoice::Take before = m_choice.takeAt(m_mixed - stretch);
+      if (before != take) {
+        const float weight = float(into) / float(m_fadeFrames);
+        out[n] = weight * out[n] + (1 - weight) * Mixed(left, right, m_polarity, before);
+      }
+    }
   }
+  m_choice.forget(m_mixed);
+}
+
+void StereoMix::skip(qint64 frames) {
+  m_mixed += frames;
+  m_choice.forget(m_mixed);
 }
 
 void StereoMix::choosePolarity() {
