@@ -29,8 +29,8 @@ constexpr int MinKeyChanges = 4;
 constexpr double NearLevel = 4;
 // How many stretches before and after keying its channel is taken alone for.
 constexpr qint64 StretchesAround = 4;
-// A band keys clearly where, in most stretches, it rises this far above its floor
-// (15 dB): noise alone rarely does, in any band of a stretch.
+// A band keys clearly where, over the stretches judged together, its key-down rises this
+// far above its floor (15 dB): noise alone rarely does, in any band.
 constexpr double ClearKeying = 31.6;
 // The other channel spoils the band where it adds this much to the floor (1.8 dB more in
 // the mix) and its power does not rise and fall with the keying.
@@ -66,14 +66,11 @@ ChannelChoice::ChannelChoice(double sampleRateHz)
 
 ChannelChoice::~ChannelChoice() = default;
 
-void ChannelChoice::observe(std::span<const float> interleaved, int polarity) {
+void ChannelChoice::observe(std::span<const float> interleaved) {
   for (std::size_t n = 0; n + 1 < interleaved.size(); n += 2) {
-    const float left = interleaved[n];
-    const float right = interleaved[n + 1];
     const auto at = std::size_t(m_filled);
-    m_samples[0][at] = left;
-    m_samples[1][at] = right;
-    m_samples[2][at] = 0.5f * (left + float(polarity) * right);
+    m_samples[0][at] = interleaved[n];
+    m_samples[1][at] = interleaved[n + 1];
     ++m_observed;
     if (++m_filled == m_size) transform();
   }
@@ -90,7 +87,7 @@ void ChannelChoice::observeSilence(qint64 frames) {
 void ChannelChoice::transform() {
   m_filled = 0;
   Stretch &stretch = m_open.back();
-  for (int signal = 0; signal < 3; ++signal) {
+  for (int signal = 0; signal < 2; ++signal) {
     for (int n = 0; n < m_size; ++n)
       m_plan->input[n] = m_samples[signal][std::size_t(n)] * m_window[std::size_t(n)];
     m_plan->execute();

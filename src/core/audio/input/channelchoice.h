@@ -18,13 +18,14 @@ class FftwRealPlan;
 namespace varnock::audio::input {
 
 /// Mixing two channels that carry the same sound adds up the signal; mixing a channel
-/// with something the other does not carry (a carrier on one receiver, another signal,
-/// its own noise) spoils what the other heard. For each stretch of about half a second
-/// this compares, band by band of the receiver's audio, how far the sound of each channel
-/// alone and of their mix rises above its own floor (keying: high above it at times, down
-/// to it at others; a carrier or noise: never far from it), over the stretch and its
-/// neighbours. A channel alone is taken only where it shows keying clearly better than
-/// the mix; in doubt, and wherever both carry the same sound, the mix is kept.
+/// with something the other does not carry (a carrier on one receiver, another signal at
+/// the same pitch) spoils what the other heard. Each stretch of about half a second is
+/// judged with its neighbours, band by band of the receiver's audio: a channel keys in a
+/// band where its power rises far above its floor and falls back to it again and again
+/// (a carrier that starts or stops does so once; noise never rises far). Where one
+/// channel keys clearly in its best band and the other adds power there that does not
+/// rise and fall with it, the keying channel is taken alone, for a few stretches around
+/// too; everywhere else, and in doubt, the mix is kept.
 class ChannelChoice {
  public:
   enum class Take { Mix, Left, Right };
@@ -37,9 +38,8 @@ class ChannelChoice {
   /// Frames in each stretch judged alone.
   qint64 stretchFrames() const { return m_stretchFrames; }
 
-  /// Looks at the next frames (left, right, ...), the mix as the right channel is added
-  /// (`polarity` +1) or subtracted (-1).
-  void observe(std::span<const float> interleaved, int polarity);
+  /// Looks at the next frames (left, right, ...).
+  void observe(std::span<const float> interleaved);
   /// The next `frames` frames are silence (sound lost in the recording).
   void observeSilence(qint64 frames);
   /// The recording ended: every stretch observed is judged.
@@ -53,10 +53,10 @@ class ChannelChoice {
   void forget(qint64 frame);
 
  private:
-  /// Each band's power in each spectrum of a stretch, for the left channel, the right and
-  /// the mix: [spectrum][band] for each.
+  /// Each band's power in each spectrum of a stretch, for the left channel and the right:
+  /// [spectrum][band] for each.
   struct Stretch {
-    std::vector<float> power[3];
+    std::vector<float> power[2];
     int spectra = 0;
   };
   void transform();
@@ -83,7 +83,7 @@ class ChannelChoice {
   qint64 m_stretchFrames;
   std::unique_ptr<FftwRealPlan> m_plan;
   std::vector<float> m_window;
-  std::vector<float> m_samples[3];  // the spectrum being filled: left, right, mix
+  std::vector<float> m_samples[2];  // the spectrum being filled: left, right
   int m_filled = 0;
   qint64 m_observed = 0;        // frames observed
   std::deque<Stretch> m_open;   // the stretches still needed for a judgement

@@ -56,7 +56,7 @@ void StereoMix::observe(std::span<const float> interleaved) {
     if (++m_total.frames % m_blockFrames == 0) choosePolarity();
   }
   choosePolarity();
-  m_choice.observe(interleaved, m_polarity);
+  m_choice.observe(interleaved);
 }
 
 void StereoMix::closeBlock() {
