@@ -277,22 +277,38 @@ std::optional<DecodedFrame> FfmpegStream::next(SoundTimeline &timeline) {
 }
 
 void FfmpegStream::timeByBytes(AVPacket &packet) {
-  if (!(m_bytesPerTick > 0) || packet.pos < 0 || packet.pts == AV_NOPTS_VALUE) return;
-  if (m_firstPosition < 0) {
-    m_firstPosition = packet.pos;
-    m_firstTick = packet.pts;
+  if (!(m_bytesPerTick > 0) || packet.pos < 0 || packet.pts == AV_NOPTS_VALUE ||
+      packet.duration <= 0)
     return;
-  }
+  // A frame's bytes at the stream's bitrate, to a byte of padding.
+  const double frameBytes = double(packet.duration) * m_bytesPerTick;
+  const bool frameSized = std::abs(double(packet.size) - frameBytes) <= 1;
   if (!m_constantBitrate) {
-    const double expectedBytes = double(packet.duration) * m_bytesPerTick;
-    if (packet.duration > 0 && std::abs(double(packet.size) - expectedBytes) <= 1) {
-      m_constantBitrate = ++m_packetsMatchingBitrate == PacketsToJudgeBitrate;
-    } else {
+    if (!frameSized) {
       m_bytesPerTick = 0;  // a variable bitrate: the demuxer's count is all there is
+      return;
     }
+    m_constantBitrate = ++m_packetsMatchingBitrate == PacketsToJudgeBitrate;
     return;
   }
-  packet.pts = m_firstTick + std::llround(double(packet.pos - m_firstPosition) / m_bytesPerTick);
+  if (!frameSized) {
+    // Damage, or bytes that are no frame: packets of odd sizes until the frames follow on.
+    if (m_oddFrom < 0) {
+      m_oddFrom = packet.pos;
+      m_oddTicks = 0;
+    }
+    m_oddTicks += packet.duration;
+  } else if (m_oddFrom >= 0) {
+    // Where the odd bytes make whole frames, they held that many frames of sound, however
+    // many packets the demuxer cut them into; other bytes (junk between frames) held none
+    // beyond what it counted.
+    const double bytes = double(packet.pos - m_oddFrom);
+    const double frames = std::round(bytes / frameBytes);
+    if (frames >= 1 && std::abs(bytes - frames * frameBytes) <= 2)
+      m_tickOffset += std::llround(frames * double(packet.duration)) - m_oddTicks;
+    m_oddFrom = -1;
+  }
+  packet.pts += m_tickOffset;
   packet.dts = packet.pts;
 }
 

@@ -85,7 +85,7 @@ class FfmpegStream {
   QString openDecoder();
   /// The frame's samples as floats, or false where it cannot be part of the stream.
   bool convert(const AVFrame &decoded, SoundTimeline &timeline);
-  /// Gives a packet of a constant-bitrate MP3 the time its place in the bytes says.
+  /// Gives a packet of a constant-bitrate MP3 the time of the frames before it.
   void timeByBytes(AVPacket &packet);
 
   QString m_name;
@@ -105,13 +105,14 @@ class FfmpegStream {
   int m_channels = 0;
 
   // An MP3 holds no timestamps: the demuxer counts one frame's length for each packet it
-  // cuts, and across damage it cuts the wrong number. At a constant bitrate a packet's
-  // place in the bytes is its time.
-  double m_bytesPerTick = 0;  // 0: the stream's own timestamps are taken
-  std::int64_t m_firstPosition = -1;
-  std::int64_t m_firstTick = 0;
+  // cuts, and across damage it cuts the wrong number. At a constant bitrate the bytes
+  // between good frames tell how many frames they held.
+  double m_bytesPerTick = 0;  // 0: the demuxer's count is taken as it is
   int m_packetsMatchingBitrate = 0;
   bool m_constantBitrate = false;
+  std::int64_t m_oddFrom = -1;  // where packets of odd sizes began; -1: none since
+  std::int64_t m_oddTicks = 0;  // what the demuxer counted for them
+  std::int64_t m_tickOffset = 0;
 
   std::vector<float> m_samples;  // the last frame's, interleaved
   std::optional<double> m_stampSeconds;

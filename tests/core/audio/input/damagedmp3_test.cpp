@@ -17,6 +17,7 @@ extern "C" {
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 using varnock::audio::input::LostSound;
@@ -75,13 +76,14 @@ Read ReadWhole(const QString &path) {
   return read;
 }
 
-struct Flip {
+struct Damage {
   const char *name;
-  int headerByte;  ///< which byte of the frame's 4-byte header
-  char mask;
+  /// Damages the bytes of the file at the frame that begins at `frameAt`.
+  std::function<void(QByteArray &bytes, qint64 frameAt)> make;
+  bool soundLost;
 };
 
-class DamagedMp3 : public ::testing::TestWithParam<Flip> {};
+class DamagedMp3 : public ::testing::TestWithParam<Damage> {};
 
 TEST_P(DamagedMp3, KeepsEveryLaterSoundAtItsTimeAndSaysWhatWasLost) {
   PassSettings settings;
@@ -98,20 +100,29 @@ TEST_P(DamagedMp3, KeepsEveryLaterSoundAtItsTimeAndSaysWhatWasLost) {
   ASSERT_TRUE(WriteRecording(good, pass.samples, kRateHz, RecordingFormat::Mp3, 1, error))
       << error.toStdString();
 
-  // One byte of a frame's header, a third of the way into the first beacon frame.
+  // The MP3 frame a third of the way into the first beacon frame.
   const double damagedSeconds =
       pass.frames[0].startSeconds + (pass.frames[0].endSeconds - pass.frames[0].startSeconds) / 3;
   const qint64 frameAt = FramePositionAt(good, damagedSeconds);
   ASSERT_GT(frameAt, 0);
   QByteArray bytes = ReadBytes(good);
-  bytes[frameAt + GetParam().headerByte] =
-      char(bytes[frameAt + GetParam().headerByte] ^ GetParam().mask);
+  GetParam().make(bytes, frameAt);
   const QString damaged = dir.filePath(QStringLiteral("damaged.mp3"));
   WriteBytes(damaged, bytes);
 
   const Read whole = ReadWhole(good);
   const Read read = ReadWhole(damaged);
   ASSERT_TRUE(whole.lost.empty());
+  if (!GetParam().soundLost) {
+    // Bytes that are no frame hold no sound: every sample is where it was.
+    EXPECT_TRUE(read.lost.empty()) << read.error.toStdString();
+    ASSERT_EQ(read.samples.size(), whole.samples.size());
+    std::size_t differing = 0;
+    for (std::size_t n = 0; n < whole.samples.size(); ++n)
+      differing += std::abs(read.samples[n] - whole.samples[n]) > 1e-4f;
+    EXPECT_EQ(differing, 0u);
+    return;
+  }
   // The damage is said, where it is.
   ASSERT_EQ(read.lost.size(), 1u) << read.error.toStdString();
   const LostSound lost = read.lost.front();
@@ -134,19 +145,29 @@ TEST_P(DamagedMp3, KeepsEveryLaterSoundAtItsTimeAndSaysWhatWasLost) {
   for (std::size_t n = from; n < whole.samples.size(); ++n)
     differing += std::abs(read.samples[n] - whole.samples[n]) > 1e-4f;
   EXPECT_EQ(differing, 0u) << "of " << whole.samples.size() - from << " samples after the loss";
-  // And the silence that stands in for it is where the undamaged file has sound.
+  // And silence stands in for it.
   const auto lostFrom = std::size_t(std::lround(lost.atSeconds * kRateHz));
   const auto lostTo = std::size_t(std::lround((lost.atSeconds + lost.seconds) * kRateHz));
   for (std::size_t n = lostFrom; n < lostTo; ++n) ASSERT_EQ(read.samples[n], 0.0f) << n;
 }
 
+/// Turns over the bits of `mask` in byte `headerByte` of the frame's 4-byte header.
+std::function<void(QByteArray &, qint64)> FlipInHeader(int headerByte, char mask) {
+  return [=](QByteArray &bytes, qint64 frameAt) {
+    bytes[frameAt + headerByte] = char(bytes[frameAt + headerByte] ^ mask);
+  };
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    Flips, DamagedMp3,
+    Damages, DamagedMp3,
     ::testing::Values(
         // The demuxer loses the frame and cuts the frames after it as fewer packets.
-        Flip{"sync lost", 0, char(0xFF)},
+        Damage{"sync lost", FlipInHeader(0, char(0xFF)), true},
         // A frame that says it is longer than it is swallows the next ones, decoded.
-        Flip{"bitrate changed", 2, char(0x80)}),
+        Damage{"bitrate changed", FlipInHeader(2, char(0x80)), true},
+        // What a recorder may leave between frames: no sound, and no time.
+        Damage{"bytes that are no frame between two",
+               [](QByteArray &bytes, qint64 frameAt) { bytes.insert(frameAt, 500, '\0'); }, false}),
     varnock::testing::ByCaseName());
 
 }  // namespace
