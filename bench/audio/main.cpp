@@ -2,13 +2,16 @@
 // The audio decoder against the truth of synthesised passes: its accuracy from +10 to
 // -12 dB with a steady tone, with drift and with drift and fading, beside a general CW
 // decoder (multimon-ng) on the same sound and an ideal receiver's limit; then under what
-// real passes add (other signals, retunes, impulses, spin fading, chirp); a long stretch
+// real passes add (other signals, retunes, impulses, spin fading, chirp), and each family
+// of conditions drawn afresh for every pass against the steady curve; a long stretch
 // of noise alone; its speed against just reading and resampling; its memory on a short
 // and a long recording. Ends with the curves, one table of every figure against its
 // target, and the curves' plot.
 //
 //   varnock_audio_bench [--quick] [--threads N] [--only LIST] [--variants LIST]
-//                       [--snr LIST] [--clipped] [--svg FILE] [--out DIR]
+//                       [--families LIST] [--held-out] [--snr LIST] [--clipped]
+//                       [--svg FILE] [--out DIR]
+//   varnock_audio_bench --fuzz-minutes M | --fuzz-count N [--fuzz-seed N] [--fuzz-out DIR]
 //
 // The bench knows only what the synthesiser says it sent and what the decoder says it
 // heard; it compares the two and nothing else. Its parts, in the order a run goes:
@@ -23,7 +26,11 @@
 //   curvefiles.h   the curve's tables and files; plot.h, its plot
 //   speedmemory.h  speed on one thread, memory in fresh processes (memoryprobe.cpp)
 //   figures.h      the closing table: each figure's label, measurement and target
+//   familyreport.h each family of conditions against the steady curve
+//   conditionsfuzz.h  the conditions fuzzer, which keeps each false record as a case
+#include "conditionsfuzz.h"
 #include "curvefiles.h"
+#include "familyreport.h"
 #include "figures.h"
 #include "multimon.h"
 #include "plan.h"
@@ -41,6 +48,10 @@ int main(int argc, char *argv[]) {
   QCoreApplication::setApplicationName(QStringLiteral("varnock_audio_bench"));
   BenchRun run = ParseCommandLine(app);
   const Plan &plan = run.plan;
+  if (run.fuzz) {
+    const FuzzResult fuzz = RunConditionsFuzz(*run.fuzz, plan.threads);
+    return fuzz.unwritten.isEmpty() ? 0 : 1;
+  }
   const QString multimon = FindMultimon(run.plan);
 
   if (plan.curve) PrintPlan(run);
@@ -57,6 +68,7 @@ int main(int argc, char *argv[]) {
   const MemoryResult memory = plan.memory ? MeasureMemory(plan) : MemoryResult{};
 
   PrintFigures({plan, sweep, speed, memory});
+  if (plan.curve) ReportFamilies(plan, sweep, run.outDir);
   if (plan.curve) PrintSweepSummary(plan, sweep, files);
   return 0;
 }

@@ -3,6 +3,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QStringList>
 
@@ -25,6 +26,7 @@ Plan QuickPlan() {
   plan.steadyFramesPerPass = 3;
   plan.driftPasses = 6;
   plan.conditionPasses = 3;
+  plan.familyPasses = 3;
   plan.noiseSeconds = 600;
   plan.speedSeconds = 300;
   plan.speedRepeats = 1;
@@ -38,6 +40,12 @@ namespace {
 QStringList variantNames() {
   QStringList names;
   for (int v = 0; v < VariantCount; ++v) names << VariantName(v);
+  return names;
+}
+
+QStringList familyNames() {
+  QStringList names;
+  for (int f = 0; f < synth::FamilyCount; ++f) names << synth::FamilyName(synth::Family(f));
   return names;
 }
 
@@ -64,6 +72,32 @@ struct Options {
       QStringLiteral("Comma-separated variants of the curve, instead of all: %1.")
           .arg(variantNames().join(QStringLiteral(", "))),
       QStringLiteral("list")};
+  QCommandLineOption families{
+      QStringLiteral("families"),
+      QStringLiteral("Comma-separated families of conditions, instead of all: %1; or none. "
+                     "Alone, with the steady curve they are judged against.")
+          .arg(familyNames().join(QStringLiteral(", "))),
+      QStringLiteral("list")};
+  QCommandLineOption heldOut{
+      QStringLiteral("held-out"),
+      QStringLiteral("The families' passes held out from tuning (other seeds, and the shapes: "
+                     "%1), instead of those to tune on. For the verdict at the end.")
+          .arg(synth::HeldOutShapes().join(QStringLiteral("; ")))};
+  QCommandLineOption fuzzMinutes{
+      QStringLiteral("fuzz-minutes"),
+      QStringLiteral("Run the conditions fuzzer instead, for this long: random combinations "
+                     "of the families at random SNRs, each false record kept as a case."),
+      QStringLiteral("minutes")};
+  QCommandLineOption fuzzCount{QStringLiteral("fuzz-count"),
+                               QStringLiteral("The conditions fuzzer for this many passes."),
+                               QStringLiteral("n")};
+  QCommandLineOption fuzzSeed{
+      QStringLiteral("fuzz-seed"),
+      QStringLiteral("The fuzzer's first seed (by default from the clock)."), QStringLiteral("n")};
+  QCommandLineOption fuzzOut{
+      QStringLiteral("fuzz-out"),
+      QStringLiteral("Where the fuzzer keeps its cases (tests/core/audio/falserecords)."),
+      QStringLiteral("dir")};
   QCommandLineOption snr{QStringLiteral("snr"),
                          QStringLiteral("Comma-separated SNR points in dB, instead "
                                         "of the plan's."),
@@ -76,6 +110,22 @@ struct Options {
                      "(next to this program)."),
       QStringLiteral("dir")};
 };
+
+/// The families the list names, none for "none"; exits at a name that is none.
+std::array<bool, synth::FamilyCount> familiesNamed(const QString &list) {
+  std::array<bool, synth::FamilyCount> chosen{};
+  for (const QString &name : list.split(u',', Qt::SkipEmptyParts)) {
+    if (name.trimmed() == u"none") continue;
+    const auto family = synth::FamilyNamed(name.trimmed());
+    if (!family) {
+      std::fprintf(stderr, "audio bench: no family '%s'; there are %s\n", qPrintable(name),
+                   qPrintable(familyNames().join(QStringLiteral(", "))));
+      std::exit(2);
+    }
+    chosen[std::size_t(*family)] = true;
+  }
+  return chosen;
+}
 
 /// The variants the list names; says which there are, and exits, at a name that is none.
 std::array<bool, VariantCount> variantsNamed(const QString &list) {
@@ -114,8 +164,40 @@ Plan planOf(QCommandLineParser &parser, const Options &options) {
     if (plan.snrDb.empty()) parser.showHelp(2);
   }
   if (parser.isSet(options.variants)) plan.variants = variantsNamed(parser.value(options.variants));
+  // One of the two chosen alone: the variants without families; the families beside the
+  // steady curve they are judged against.
+  if (parser.isSet(options.families)) {
+    plan.families = familiesNamed(parser.value(options.families));
+    const bool someFamily =
+        std::any_of(plan.families.begin(), plan.families.end(), [](bool on) { return on; });
+    if (someFamily && !parser.isSet(options.variants)) {
+      plan.variants.fill(false);
+      plan.variants[Steady] = true;
+    }
+  } else if (parser.isSet(options.variants)) {
+    plan.families.fill(false);
+  }
+  plan.heldOut = parser.isSet(options.heldOut);
   if (parser.isSet(options.only)) keepOnly(plan, parser.value(options.only));
   return plan;
+}
+
+std::optional<FuzzPlan> fuzzPlanOf(const QCommandLineParser &parser, const Options &options) {
+  if (!parser.isSet(options.fuzzMinutes) && !parser.isSet(options.fuzzCount)) return std::nullopt;
+  FuzzPlan fuzz;
+  fuzz.seconds = std::max(0.0, parser.value(options.fuzzMinutes).toDouble() * 60);
+  fuzz.count = std::max(0L, parser.value(options.fuzzCount).toLong());
+  if (fuzz.seconds <= 0 && fuzz.count <= 0) {
+    std::fprintf(stderr, "audio bench: --fuzz-minutes and --fuzz-count take more than 0\n");
+    std::exit(2);
+  }
+  fuzz.firstSeed = parser.isSet(options.fuzzSeed)
+                       ? parser.value(options.fuzzSeed).toULongLong()
+                       : quint64(QDateTime::currentMSecsSinceEpoch()) * 1000;
+  fuzz.caseDir = parser.isSet(options.fuzzOut)
+                     ? parser.value(options.fuzzOut)
+                     : QStringLiteral(VARNOCK_SOURCE_DIR "/tests/core/audio/falserecords");
+  return fuzz;
 }
 
 }  // namespace
@@ -129,7 +211,9 @@ BenchRun ParseCommandLine(const QCoreApplication &app) {
   parser.addHelpOption();
   const Options options;
   parser.addOptions({options.clipped, options.quick, options.threads, options.only,
-                     options.variants, options.snr, options.svg, options.out});
+                     options.variants, options.families, options.heldOut, options.snr, options.svg,
+                     options.out, options.fuzzMinutes, options.fuzzCount, options.fuzzSeed,
+                     options.fuzzOut});
   parser.process(app);
 
   BenchRun run;
@@ -138,9 +222,11 @@ BenchRun ParseCommandLine(const QCoreApplication &app) {
   run.outDir = parser.isSet(options.out) ? parser.value(options.out)
                                          : QCoreApplication::applicationDirPath();
   QDir().mkpath(run.outDir);
+  run.fuzz = fuzzPlanOf(parser, options);
   // Only the whole run draws the README's plot; any other goes next to its data.
   const bool wholeRun = !run.quick && !parser.isSet(options.snr) && !run.plan.clipped &&
-                        !parser.isSet(options.only) && !parser.isSet(options.variants);
+                        !parser.isSet(options.only) && !parser.isSet(options.variants) &&
+                        !parser.isSet(options.families) && !run.plan.heldOut;
   run.svgPath = parser.isSet(options.svg) ? parser.value(options.svg)
                 : wholeRun ? QStringLiteral(VARNOCK_SOURCE_DIR "/docs/audio-accuracy.svg")
                            : QDir(run.outDir).filePath(QStringLiteral("audio-accuracy.svg"));
@@ -155,6 +241,12 @@ void PrintPlan(const BenchRun &run) {
       plan.snrDb.size(), plan.steadyPasses, plan.steadyFramesPerPass, plan.driftPasses,
       plan.conditionPasses, plan.threads, run.quick ? " (quick)" : "",
       plan.clipped ? ", every pass clipped at full scale" : "");
+  if (std::any_of(plan.families.begin(), plan.families.end(), [](bool on) { return on; })) {
+    std::printf("Families of conditions: %d passes of two frames each a point, %s\n",
+                plan.familyPasses,
+                plan.heldOut ? "HELD OUT from tuning: decide on these only at the end"
+                             : "those for tuning (the held-out passes: --held-out)");
+  }
 }
 
 }  // namespace varnock::bench

@@ -3,11 +3,13 @@
 
 // What one run of the audio bench decodes and measures, and the command line that sets it.
 
+#include "families.h"
 #include "sweeppasses.h"
 
 #include <QString>
 
 #include <array>
+#include <optional>
 #include <vector>
 
 class QCoreApplication;
@@ -46,6 +48,15 @@ struct Plan {
     all.fill(true);
     return all;
   }();
+  /// The families of conditions (families.h), each on passes of two frames drawn afresh,
+  /// and the passes of those held out from tuning instead of the others.
+  std::array<bool, synth::FamilyCount> families = [] {
+    std::array<bool, synth::FamilyCount> all{};
+    all.fill(true);
+    return all;
+  }();
+  int familyPasses = 10;
+  bool heldOut = false;
   double noiseSeconds = 3600;
   double speedSeconds = 1200;
   int speedRepeats = 3;
@@ -61,6 +72,15 @@ struct Plan {
   bool clipped = false;
 };
 
+/// The conditions fuzzer, which runs instead of all else: random combinations of the
+/// families at random SNRs, for a time or a number of passes, whichever ends first.
+struct FuzzPlan {
+  double seconds = 0;  ///< 0: no limit of time
+  long count = 0;      ///< 0: no limit of passes
+  quint64 firstSeed = 0;
+  QString caseDir;  ///< where each false record found is kept
+};
+
 /// The figures to publish.
 Plan FullPlan();
 /// A check in a few minutes: fewer SNR points, frames and minutes.
@@ -72,6 +92,7 @@ struct BenchRun {
   bool quick = false;
   QString outDir;   ///< the curve's data, the plot script and the logs; made if missing
   QString svgPath;  ///< the plot
+  std::optional<FuzzPlan> fuzz;
 };
 
 /// Reads the command line; shows the help, or says what is wrong, and exits when it asks

@@ -23,8 +23,8 @@ using audio::frame::HeardFrame;
 using synth::SweepVariant;
 
 struct Job {
-  enum Kind { Pass, Noise } kind = Pass;
-  int variant = Steady;
+  enum Kind { Pass, Noise, FamilyPass } kind = Pass;
+  int variant = Steady;  // or the family, for a FamilyPass
   int snrIndex = 0;
   int pass = 0;
 };
@@ -61,6 +61,13 @@ std::vector<Job> sweepJobs(const Plan &plan) {
       }
     }
   }
+  for (int p = 0; p < plan.familyPasses; ++p) {
+    for (int s = 0; s < int(plan.snrDb.size()); ++s) {
+      for (int f = 0; f < synth::FamilyCount; ++f) {
+        if (plan.families[std::size_t(f)]) jobs.push_back({Job::FamilyPass, f, s, p});
+      }
+    }
+  }
   return jobs;
 }
 
@@ -87,13 +94,13 @@ QString falseRecordLine(const Plan &plan, const Job &job, const synth::SweepPass
 }
 
 /// One sent frame's line of the per-frame log.
-QString frameLogLine(const Job &job, double snrDb, const synth::Pass &pass,
+QString frameLogLine(const QString &name, const Job &job, double snrDb, const synth::Pass &pass,
                      const synth::PassSettings &settings, const FrameOutcome &o) {
   const auto flag = [](const std::optional<bool> &value) {
     return value ? QString::number(int(*value)) : QString();
   };
   return QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8,%9,%10,%11,%12,%13,%14,%15,%16,%17,%18")
-      .arg(VariantName(job.variant))
+      .arg(name)
       .arg(snrDb)
       .arg(job.pass)
       .arg(o.frameIndex)
@@ -146,7 +153,43 @@ JobResult runPass(const Plan &plan, const QString &multimon, const Job &job) {
     HearWithMultimon(multimon, pass, settings.pitchHz, result.tally, outcomes);
   }
   for (const FrameOutcome &o : outcomes) {
-    result.log << frameLogLine(job, snrDb, pass, settings, o);
+    result.log << frameLogLine(VariantName(job.variant), job, snrDb, pass, settings, o);
+  }
+  return result;
+}
+
+/// A pass of a family: its shape drawn for the pass, scored as the variants' are. A false
+/// record names the shape and how to hear the pass again.
+JobResult runFamilyPass(const Plan &plan, const Job &job) {
+  JobResult result;
+  const double snrDb = plan.snrDb[std::size_t(job.snrIndex)];
+  const auto family = synth::Family(job.variant);
+  const synth::FamilySet set = plan.heldOut ? synth::FamilySet::HeldOut : synth::FamilySet::Tuning;
+  const synth::FamilyPass drawn = synth::MakeFamilyPass(family, set, snrDb, job.pass);
+  synth::Pass pass = synth::RenderPass(drawn.made.codes, drawn.made.settings);
+  if (plan.clipped) {
+    for (float &sample : pass.samples) sample = std::clamp(sample, -1.0f, 1.0f);
+  }
+  const double cpuStart = ThreadCpuSeconds();
+  const std::vector<HeardFrame> heard = testing::DecodeInBlocks(pass.samples, CurveRateHz);
+  result.tally.decodeCpuSeconds = ThreadCpuSeconds() - cpuStart;
+  result.tally.audioSeconds = double(pass.samples.size()) / CurveRateHz;
+  QStringList falseRecords;
+  const std::vector<FrameOutcome> outcomes = ScorePass(pass, heard, result.tally, falseRecords);
+  const QString name = QStringLiteral("family %1%2")
+                           .arg(synth::FamilyName(family), plan.heldOut ? " (held out)" : "");
+  for (const QString &record : falseRecords) {
+    result.falseRecords << QStringLiteral(
+                               "%1, %2 dB, pass %3 (%4): %5; replay: --families %6 --snr %2%7")
+                               .arg(name)
+                               .arg(snrDb)
+                               .arg(job.pass)
+                               .arg(drawn.shape, record, synth::FamilyName(family))
+                               .arg(plan.heldOut ? QStringLiteral(" --held-out") : QString());
+  }
+  for (const FrameOutcome &o : outcomes) {
+    result.log << frameLogLine(QStringLiteral("family:") + synth::FamilyName(family), job, snrDb,
+                               pass, drawn.made.settings, o);
   }
   return result;
 }
@@ -197,7 +240,11 @@ SweepResult RunSweep(const Plan &plan, const QString &multimon) {
   RunOnThreads(
       jobs.size(), plan.threads,
       [&](std::size_t i) {
-        results[i] = jobs[i].kind == Job::Noise ? runNoise(plan) : runPass(plan, multimon, jobs[i]);
+        switch (jobs[i].kind) {
+          case Job::Noise: results[i] = runNoise(plan); break;
+          case Job::Pass: results[i] = runPass(plan, multimon, jobs[i]); break;
+          case Job::FamilyPass: results[i] = runFamilyPass(plan, jobs[i]); break;
+        }
       },
       [&](std::size_t finished) {
         if (finished * 10 / jobs.size() == (finished - 1) * 10 / jobs.size()) return;
@@ -208,12 +255,16 @@ SweepResult RunSweep(const Plan &plan, const QString &multimon) {
   SweepResult sweep;
   sweep.wallSeconds = double(timer.elapsed()) / 1000;
   sweep.points.resize(plan.snrDb.size());
+  sweep.familyPoints.resize(plan.snrDb.size());
   for (std::size_t i = 0; i < jobs.size(); ++i) {
+    const auto s = std::size_t(jobs[i].snrIndex);
     if (jobs[i].kind == Job::Noise) {
       sweep.noise = results[i].tally;
       sweep.noiseRecords = results[i].log;
     } else {
-      sweep.points[std::size_t(jobs[i].snrIndex)][jobs[i].variant] += results[i].tally;
+      auto &tally = jobs[i].kind == Job::Pass ? sweep.points[s][jobs[i].variant]
+                                              : sweep.familyPoints[s][std::size_t(jobs[i].variant)];
+      tally += results[i].tally;
       sweep.frameLog += results[i].log;
       sweep.falseRecords += results[i].falseRecords;
     }

@@ -16,7 +16,8 @@
 namespace varnock::bench {
 
 struct SweepResult {
-  std::vector<std::array<Tally, VariantCount>> points;  // by SNR index
+  std::vector<std::array<Tally, VariantCount>> points;              // by SNR index
+  std::vector<std::array<Tally, synth::FamilyCount>> familyPoints;  // by SNR index
   Tally noise;
   QStringList noiseRecords;
   QStringList frameLog;      // one CSV line a sent frame

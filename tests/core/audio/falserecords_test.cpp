@@ -7,9 +7,15 @@
 // right records, so that a decoder that hears nothing fails. New rows come from the
 // bench's audio-false-records.txt, which names the variant, SNR, pass and frames a pass of
 // each.
+//
+// Then every case the conditions fuzzer kept in falserecords/ (conditioncase.h): each file
+// renders its pass again, and no record may be false. A case that still gives a false
+// record is listed below with what goes wrong, and reported as skipped; once it no longer
+// does, it fails until it leaves the list.
 #include "audio/input/recordingreader.h"
 #include "beaconsynth.h"
 #include "blockfeeder.h"
+#include "conditioncase.h"
 #include "recordingwriter.h"
 #include "recordjudge.h"
 #include "rownames.h"
@@ -17,9 +23,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <map>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -182,5 +193,70 @@ INSTANTIATE_TEST_SUITE_P(
         FalseRecordCase{"VFO retunes, -9 dB, pass 8, through a 16-bit file", "vfo-steps", -9, 8, 2,
                         2, 2, true}),
     ByCaseName());
+
+/// A case the fuzzer kept: its file's name and path.
+struct KeptCase {
+  std::string name;
+  QString path;
+};
+
+std::vector<KeptCase> keptCases() {
+  std::vector<KeptCase> cases;
+  const QDir dir(QStringLiteral(VARNOCK_FALSE_RECORDS_DIR));
+  for (const QString &file : dir.entryList({QStringLiteral("*.case")}, QDir::Files, QDir::Name)) {
+    cases.push_back({varnock::testing::RowName(file.toStdString()), dir.filePath(file)});
+  }
+  return cases;
+}
+
+/// Kept cases the decoder still reads falsely, by file name, with what goes wrong.
+const std::map<QString, const char *> KnownFalse = {};
+
+/// The false records a pass gives, each described.
+QStringList falseRecordsOf(const synth::Pass &pass, const std::optional<double> &listenPitchHz) {
+  QStringList falseRecords;
+  for (const audio::frame::HeardFrame &frame :
+       DecodeInBlocks(pass.samples, synth::SweepRateHz, listenPitchHz)) {
+    const RecordJudgement judgement = JudgeRecord(pass.frames, frame);
+    if (!BecomesRecord(frame) || !judgement.isFalse()) continue;
+    falseRecords << QStringLiteral("at %1 s: %2, sent %3")
+                        .arg(frame.startSeconds, 0, 'f', 2)
+                        .arg(shown(frame))
+                        .arg(judgement.sentIndex < 0
+                                 ? QStringLiteral("nothing")
+                                 : pass.frames[judgement.sentIndex].codes.join(u' '));
+  }
+  return falseRecords;
+}
+
+class KeptFalseRecords : public ::testing::TestWithParam<KeptCase> {};
+
+TEST_P(KeptFalseRecords, NoRecordIsUnlikeTheFrameSent) {
+  QFile file(GetParam().path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text)) << GetParam().path.toStdString();
+  const auto read = synth::ReadConditionCase(QString::fromUtf8(file.readAll()));
+  ASSERT_TRUE(std::holds_alternative<synth::ConditionCase>(read))
+      << std::get<QString>(read).toStdString();
+  const synth::ConditionCase &kept = std::get<synth::ConditionCase>(read);
+  const synth::Pass pass = synth::RenderPass(kept.pass.codes, kept.pass.settings);
+  ASSERT_EQ(pass.frames.size(), kept.pass.codes.size());
+  const QStringList falseRecords = falseRecordsOf(pass, kept.pass.listenPitchHz);
+
+  const auto known = KnownFalse.find(QFileInfo(file).fileName());
+  if (known == KnownFalse.end()) {
+    EXPECT_TRUE(falseRecords.isEmpty())
+        << kept.note.toStdString() << "\nnow: " << falseRecords.join(u'\n').toStdString();
+    return;
+  }
+  ASSERT_FALSE(falseRecords.isEmpty()) << "mended: take it off the list of known false records";
+  GTEST_SKIP() << "known false record (" << known->second
+               << "): " << falseRecords.join(QStringLiteral("; ")).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Fuzzer, KeptFalseRecords, ::testing::ValuesIn(keptCases()),
+                         [](const ::testing::TestParamInfo<KeptCase> &info) {
+                           return info.param.name;
+                         });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(KeptFalseRecords);
 
 }  // namespace

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "beaconsynth.h"
 
+#include "impairments.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -64,6 +66,7 @@ enum class Stream : std::uint64_t {
   Impulses,
   SpinFading,
   KeyChirp,
+  Multipath,
 };
 
 std::mt19937_64 streamFor(quint64 seed, Stream stream, std::uint64_t index = 0) {
@@ -347,7 +350,8 @@ std::vector<SpinNull> spinNulls(const PassSettings &settings, double seconds) {
        middle - spin.widthSeconds / 2 < seconds;
        middle += spin.periodSeconds * (1 + jitter * uniform(random, -1, 1))) {
     if (middle + spin.widthSeconds / 2 <= 0) continue;
-    nulls.push_back({middle - spin.widthSeconds / 2, middle + spin.widthSeconds / 2, spin.depthDb});
+    nulls.push_back(
+        {middle - spin.widthSeconds / 2, middle + spin.widthSeconds / 2, spin.depthDb, spin.shape});
   }
   return nulls;
 }
@@ -485,6 +489,34 @@ class Channel {
     }
   }
 
+  /// An impulse as a receiver's band-pass hands it on: the decaying spike through a
+  /// resonator of that centre and width, which rings on for a while after it, scaled so
+  /// that its peak after the filter is `peak`.
+  void addRungImpulse(double t, double peak, double durationSeconds, double centreHz,
+                      double bandwidthHz) {
+    const double rate = settings_.sampleRateHz;
+    const double bandwidth = std::clamp(bandwidthHz, 10.0, rate / 2);
+    const double centre = std::clamp(centreHz, bandwidth / 2, rate / 2 - bandwidth / 2);
+    // Rung out to 0.1 % of its peak: the resonator's envelope falls as exp(-pi B t).
+    const double ringSeconds = std::log(1000.0) / (Pi * bandwidth);
+    const qint64 first = qint64(std::ceil(t * rate));
+    const qint64 count = std::min(qint64(samples_.size()) - first,
+                                  qint64((durationSeconds + ringSeconds) * rate) + 1);
+    if (count <= 0) return;
+    std::vector<double> rung(static_cast<std::size_t>(count));
+    for (qint64 n = 0; n < count; ++n) {
+      const double age = double(first + n) / rate - t;
+      rung[std::size_t(n)] = age < durationSeconds ? std::exp(-4 * age / durationSeconds) : 0;
+    }
+    BandPass(rung, centre / rate, bandwidth / rate);
+    double highest = 0;
+    for (double y : rung) highest = std::max(highest, std::abs(y));
+    if (!(highest > 0)) return;
+    for (qint64 n = 0; n < count; ++n) {
+      samples_[std::size_t(first + n)] += float(peak * rung[std::size_t(n)] / highest);
+    }
+  }
+
   void addImpulses() {
     const ImpulseNoise &impulses = settings_.impulses;
     if (!(impulses.eventsPerSecond > 0)) return;
@@ -502,7 +534,11 @@ class Channel {
                                     std::pow(10.0, uniform(random, lowestDb, highestDb) / 10));
       const double durationSeconds = uniform(random, shortest, longest);
       const double sign = random() & 1 ? 1.0 : -1.0;
-      addDecayingImpulse(t, sign * peak, durationSeconds);
+      if (impulses.ringHz > 0) {
+        addRungImpulse(t, sign * peak, durationSeconds, impulses.ringHz, impulses.ringBandwidthHz);
+      } else {
+        addDecayingImpulse(t, sign * peak, durationSeconds);
+      }
     };
     for (double t = interval(random); t < seconds; t += interval(random)) {
       const bool burst = uniform(random, 0, 1) < impulses.burstShare;
@@ -612,23 +648,39 @@ Pass render(const Keyer &keyer, std::vector<SentFrame> frames,
   const std::vector<ElementChirp> chirps = elementChirps(settings, pass.elements.size());
   std::mt19937_64 phase = streamFor(settings.seed, Stream::TonePhase);
   Chirp tone(settings.pitchHz, settings.driftHzPerSecond, rate, uniform(phase, 0, 1));
-  const auto gain = [&fading, &pass, rate](qint64 n) {
-    if (pass.spinNulls.empty()) return fading.at(n);
-    return fading.at(n) * std::pow(10.0, SpinGainDb(pass, double(n) / rate) / 20);
+  std::mt19937_64 paths = streamFor(settings.seed, Stream::Multipath);
+  const MultipathGain multipath(settings.multipath, rate, sampleCount, paths);
+  const auto gain = [&fading, &multipath, &pass, rate](qint64 n) {
+    double g = fading.at(n);
+    if (!multipath.empty()) g *= std::abs(multipath.at(n));
+    if (pass.spinNulls.empty()) return g;
+    return g * std::pow(10.0, SpinGainDb(pass, double(n) / rate) / 20);
   };
-  if (steps.empty() && chirps.empty()) {
-    channel.addKeyed(pass.elements, tone, settings.amplitude, gain);
+  // The keying weight moves each key-up, not the element's truth.
+  std::vector<Element> keyed = pass.elements;
+  if (settings.weightSeconds != 0) {
+    const double shortest = std::max(settings.riseSeconds, 0.001);
+    for (Element &element : keyed) {
+      element.endSeconds =
+          std::max(element.endSeconds + settings.weightSeconds, element.startSeconds + shortest);
+    }
+  }
+  if (steps.empty() && chirps.empty() && multipath.empty()) {
+    channel.addKeyed(keyed, tone, settings.amplitude, gain);
   } else {
     const ChirpShape shape = settings.chirp.shape;
-    channel.addKeyed(pass.elements, tone, settings.amplitude, gain,
-                     [&steps, &chirps, &pass, shape](std::size_t element, double t) {
-                       double cycles = steps.cycles(t);
-                       if (!chirps.empty()) {
-                         cycles += chirpCycles(chirps[element], shape,
-                                               t - pass.elements[element].startSeconds);
-                       }
-                       return cycles;
-                     });
+    channel.addKeyed(
+        keyed, tone, settings.amplitude, gain,
+        [&steps, &chirps, &multipath, &pass, shape, rate](std::size_t element, double t) {
+          double cycles = steps.cycles(t);
+          if (!chirps.empty()) {
+            cycles += chirpCycles(chirps[element], shape, t - pass.elements[element].startSeconds);
+          }
+          if (!multipath.empty()) {
+            cycles += std::arg(multipath.at(qint64(std::llround(t * rate)))) / (2 * Pi);
+          }
+          return cycles;
+        });
   }
   channel.addBackground();
   pass.samples = channel.take();
@@ -721,8 +773,14 @@ double SpinGainDb(const Pass &pass, double seconds) {
     if (null->endSeconds <= seconds) break;
     const double width = null->endSeconds - null->startSeconds;
     const double middle = (null->startSeconds + null->endSeconds) / 2;
-    gainDb = std::min(gainDb,
-                      -null->depthDb * (0.5 + 0.5 * std::cos(2 * Pi * (seconds - middle) / width)));
+    double nullDb;
+    if (null->shape == SpinShape::Cos2Lobe) {
+      const double power = std::pow(std::sin(Pi * (seconds - middle) / width), 2);
+      nullDb = std::max(10 * std::log10(std::max(power, 1e-30)), -null->depthDb);
+    } else {
+      nullDb = -null->depthDb * (0.5 + 0.5 * std::cos(2 * Pi * (seconds - middle) / width));
+    }
+    gainDb = std::min(gainDb, nullDb);
   }
   return gainDb;
 }

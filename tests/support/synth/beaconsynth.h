@@ -62,12 +62,23 @@ struct ImpulseNoise {
   double longestSeconds = 0.002;   ///< these
   double burstShare = 0.25;        ///< the share of events, 0..1, that are static crashes:
                                    ///< 2 to 6 impulses, each 2 to 20 ms after the last
+  /// 0: heard as they came, before any receiver's passband. Otherwise each impulse rang
+  /// through a receiver's band-pass centred here, `ringBandwidthHz` wide, and its level is
+  /// that of its peak after it.
+  double ringHz = 0;
+  double ringBandwidthHz = 500;
 };
 
 /// The periodic fades of a tumbling satellite as its antenna pattern turns a null through
 /// the line of sight: one null each period, from a random phase. Between nulls the gain
 /// is 0 dB, so the SNR is the level there; across a null it falls to `depthDb` below and
 /// back as a raised cosine in dB.
+enum class SpinShape {
+  RaisedCosineDb,  ///< the gain in dB falls and rises as a raised cosine
+  Cos2Lobe,        ///< the power follows sin² from edge to middle to edge, as between the
+                   ///< lobes of a cos² pattern, floored at the depth
+};
+
 struct SpinFading {
   double periodSeconds = 0;    ///< 0: none; from one null's middle to the next's
   double widthSeconds = 0.25;  ///< each null from where the gain leaves 0 dB to where it is
@@ -75,6 +86,15 @@ struct SpinFading {
   double depthDb = 20;         ///< at the middle of each null, more than 0
   double jitter = 0;           ///< each period is longer or shorter by at most this share
                                ///< of it, uniformly, 0..0.5
+  SpinShape shape = SpinShape::RaisedCosineDb;
+};
+
+/// Fading of many paths, each moved by its own Doppler: the tone's complex gain is a sum of
+/// scattered paths (Rayleigh) and, for Rician fading, a steady one beside them. The mean
+/// power is 1, so the SNR stays the mean level.
+struct MultipathFading {
+  double dopplerSpreadHz = 0;  ///< 0: none; the greatest Doppler shift of a scattered path
+  double ricianK = 0;          ///< the steady path's power over the scattered ones'; 0: Rayleigh
 };
 
 enum class ChirpShape {
@@ -112,9 +132,13 @@ struct PassSettings {
   VfoSteps vfoSteps;
   SpinFading spinFading;
   KeyChirp chirp;
+  MultipathFading multipath;
   double leadInSeconds = 2;    ///< noise before the first frame
   double leadOutSeconds = 2;   ///< noise after the last frame
   double riseSeconds = 0.005;  ///< raised-cosine edges of each element
+  double weightSeconds = 0;    ///< the transmitter's keying weight: each key-down of the
+                               ///< beacon lasts this much longer (negative: shorter) than
+                               ///< its elements say, and each key-up as much less
   double amplitude = 0.25;     ///< of the key-down tone, full scale 1
   quint64 seed = 1;
 };
@@ -155,6 +179,7 @@ struct SpinNull {
   double startSeconds;
   double endSeconds;
   double depthDb;  ///< how far down the gain is at its middle
+  SpinShape shape = SpinShape::RaisedCosineDb;
 };
 
 struct Pass {

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "synthoptions.h"
 
+#include "conditioncase.h"
 #include "optionvalues.h"
 
 #include <QCommandLineParser>
+#include <QFile>
 
 #include <random>
 
@@ -341,6 +343,22 @@ const SynthOption Options[] = {
        if (!time.isValid() || time.timeSpec() == Qt::LocalTime)
          return Takes(value, QStringLiteral("a date and time with its zone"));
        draft.iq.start = time.toUTC();
+       return QString();
+     }},
+    {{"case"},
+     "FILE",
+     nullptr,
+     "A pass the audio bench's conditions fuzzer kept as a case: its frames and channel.",
+     [](const OptionValue &value, Draft &draft) {
+       QFile file(value.text);
+       if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+         return QStringLiteral("--case: %1: %2").arg(value.text, file.errorString());
+       }
+       const auto read = ReadConditionCase(QString::fromUtf8(file.readAll()));
+       if (const QString *error = std::get_if<QString>(&read)) {
+         return QStringLiteral("--case: %1: %2").arg(value.text, *error);
+       }
+       draft.sweepPass = std::get<ConditionCase>(read).pass;
        return QString();
      }},
     {{"o", "output"},

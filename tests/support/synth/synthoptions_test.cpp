@@ -3,12 +3,16 @@
 // keep their defaults, and a value of the wrong shape is refused in a sentence that names
 // the option.
 #include "synthoptions.h"
+#include "conditioncase.h"
+#include "families.h"
 #include "rownames.h"
 #include "sweeppasses.h"
 
 #include <gtest/gtest.h>
 
 #include <QCommandLineParser>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <functional>
 
@@ -173,6 +177,36 @@ INSTANTIATE_TEST_SUITE_P(
                          r.iq->rateHz == pass.iq->rateHz;
                 }}),
     ByCaseName());
+
+TEST(SynthOptions, ACaseTheFuzzerKeptIsItsPassAgainAndAFileThatIsNoneIsRefused) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("found.case"));
+  const FamilyPass drawn = MakeFuzzPass(11);
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(WriteConditionCase({drawn.made, QStringLiteral("a test's")}).toUtf8());
+  }
+  const SynthRequest request = requestOrFail({"--case", path, "-o", "a.wav"});
+  EXPECT_EQ(request.frameCodes, drawn.made.codes);
+  EXPECT_EQ(RenderPass(request.frameCodes, request.settings).samples,
+            RenderPass(drawn.made.codes, drawn.made.settings).samples);
+
+  const QString broken = dir.filePath(QStringLiteral("broken.case"));
+  {
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("pitch 800\n");
+  }
+  for (const auto &[arguments, said] : std::vector<std::pair<QStringList, QString>>{
+           {{"--case", broken, "-o", "a.wav"}, "--case: " + broken + ": no frame's codes"},
+           {{"--case", dir.filePath("none.case"), "-o", "a.wav"},
+            "--case: " + dir.filePath("none.case") + ": No such file or directory"}}) {
+    const auto read = requestOf(arguments);
+    ASSERT_TRUE(std::holds_alternative<QString>(read));
+    EXPECT_EQ(std::get<QString>(read), said);
+  }
+}
 
 struct FormatCase {
   const char *path;
