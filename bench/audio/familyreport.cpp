@@ -76,7 +76,7 @@ Inversion worstInversion(const Plan &plan,
 constexpr double None = std::numeric_limits<double>::quiet_NaN();
 
 QString dbText(double db) {
-  return std::isnan(db) ? QStringLiteral("-") : QString::asprintf("%+.1f dB", db);
+  return std::isnan(db) ? QStringLiteral("never") : QString::asprintf("%+.1f dB", db);
 }
 
 /// "+0.4 dB (met)": how far the family's crossing lies above the steady one's.
@@ -95,13 +95,13 @@ void printCurves(const Plan &plan, const SweepResult &sweep, const std::vector<i
       "\nFamilies of conditions%s: records (whole or with gaps), whole, false, of the "
       "frames sent\n%7s |",
       plan.heldOut ? ", HELD OUT" : "", "SNR dB");
-  for (int f : families) std::printf(" %-20s|", qPrintable(synth::FamilyName(synth::Family(f))));
-  std::printf(" %-20s\n", "steady");
+  for (int f : families) std::printf(" %-18s|", qPrintable(synth::FamilyName(synth::Family(f))));
+  std::printf(" %-18s\n", "steady");
   for (std::size_t s = 0; s < plan.snrDb.size(); ++s) {
     std::printf("%+7.0f |", plan.snrDb[s]);
     const auto cell = [](const Tally &t) {
-      std::printf(" %5s %5s %3d/%-3d|", qPrintable(Percent(recordShare(t))),
-                  qPrintable(Percent(t.exactShare())), t.falseRecords, t.frames);
+      std::printf(" %5s %5s %2d/%-3d|", qPrintable(Percent(recordShare(t), 0)),
+                  qPrintable(Percent(t.exactShare(), 0)), t.falseRecords, t.frames);
     };
     for (int f : families) cell(sweep.familyPoints[s][std::size_t(f)]);
     cell(sweep.points[s][Steady]);
@@ -131,29 +131,27 @@ bool writeFile(const Plan &plan, const SweepResult &sweep, const std::vector<int
 
 }  // namespace
 
-void ReportFamilies(const Plan &plan, const SweepResult &sweep, const QString &outDir) {
-  std::vector<int> families;
-  for (int f = 0; f < synth::FamilyCount; ++f) {
-    if (plan.families[std::size_t(f)]) families.push_back(f);
-  }
-  if (families.empty() || !plan.curve) return;
-  printCurves(plan, sweep, families);
+namespace {
 
+/// One row a family: its false records, where its records and its whole frames fall below
+/// `level` beside the steady curve, and the largest drop of records as the signal grows.
+void printVerdicts(const Plan &plan, const SweepResult &sweep, const std::vector<int> &families,
+                   double level) {
   const auto steadyAt = [&sweep](std::size_t s) -> const Tally & {
     return sweep.points[s][Steady];
   };
   const Share exact = [](const Tally &t) { return t.exactShare(); };
   const bool steady = plan.variants[Steady];
   const double steadyRecords =
-      steady ? crossingDb(plan, steadyAt, recordShare, FamilyLevel).value_or(None) : None;
+      steady ? crossingDb(plan, steadyAt, recordShare, level).value_or(None) : None;
   const double steadyExact =
-      steady ? crossingDb(plan, steadyAt, exact, FamilyLevel).value_or(None) : None;
+      steady ? crossingDb(plan, steadyAt, exact, level).value_or(None) : None;
   std::printf(
       "\nEach family against the steady curve at %s of the frames (steady: records to "
       "%s, whole to %s)%s\n",
-      qPrintable(Percent(FamilyLevel)), qPrintable(dbText(steadyRecords)),
+      qPrintable(Percent(level, 0)), qPrintable(dbText(steadyRecords)),
       qPrintable(dbText(steadyExact)), plan.heldOut ? ", HELD OUT from tuning" : "");
-  std::printf("%-10s %9s %14s %16s %14s %16s %22s\n", "family", "false", "records to",
+  std::printf("%-10s %10s %10s %16s %10s %16s  %s\n", "family", "false", "records to",
               "<= steady +1 dB", "whole to", "<= steady +2 dB", "stronger reads fewer");
   for (int f : families) {
     const auto at = [&sweep, f](std::size_t s) -> const Tally & {
@@ -164,8 +162,8 @@ void ReportFamilies(const Plan &plan, const SweepResult &sweep, const QString &o
       falseRecords += at(s).falseRecords;
       frames += at(s).frames;
     }
-    const double records = crossingDb(plan, at, recordShare, FamilyLevel).value_or(None);
-    const double whole = crossingDb(plan, at, exact, FamilyLevel).value_or(None);
+    const double records = crossingDb(plan, at, recordShare, level).value_or(None);
+    const double whole = crossingDb(plan, at, exact, level).value_or(None);
     bool recordsMet = false, wholeMet = false;
     const QString recordsCost = costText(records, steadyRecords, 1, recordsMet);
     const QString wholeCost = costText(whole, steadyExact, 2, wholeMet);
@@ -173,21 +171,34 @@ void ReportFamilies(const Plan &plan, const SweepResult &sweep, const QString &o
     const int framesAPoint = frames / std::max<int>(1, int(plan.snrDb.size()));
     const bool inverted =
         inversion.frames > std::max(InversionFrames, int(InversionShare * framesAPoint));
-    std::printf("%-10s %4d/%-5d %14s %9s %-6s %14s %9s %-6s %6d %s\n",
+    const QString inversionText =
+        inversion.frames == 0
+            ? QStringLiteral("none, met")
+            : QString::asprintf("%d frames, %+.0f to %+.0f dB, %s", inversion.frames,
+                                inversion.weakerDb, inversion.strongerDb,
+                                inverted ? "MISSED" : "within noise");
+    std::printf("%-10s %4d/%-5d %10s %9s %-6s %10s %9s %-6s  %s\n",
                 qPrintable(synth::FamilyName(synth::Family(f))), falseRecords, frames,
                 qPrintable(dbText(records)), qPrintable(recordsCost), recordsMet ? "met" : "MISSED",
                 qPrintable(dbText(whole)), qPrintable(wholeCost), wholeMet ? "met" : "MISSED",
-                inversion.frames,
-                inversion.frames == 0
-                    ? "met"
-                    : qPrintable(QString::asprintf("%s (%+.0f to %+.0f dB)",
-                                                   inverted ? "MISSED" : "within noise",
-                                                   inversion.weakerDb, inversion.strongerDb)));
+                qPrintable(inversionText));
   }
+}
+
+}  // namespace
+
+void ReportFamilies(const Plan &plan, const SweepResult &sweep, const QString &outDir) {
+  std::vector<int> families;
+  for (int f = 0; f < synth::FamilyCount; ++f) {
+    if (plan.families[std::size_t(f)]) families.push_back(f);
+  }
+  if (families.empty() || !plan.curve) return;
+  printCurves(plan, sweep, families);
+  for (double level : FamilyLevels) printVerdicts(plan, sweep, families, level);
   std::printf(
-      "(false: any at all misses; a drop of records counts beyond %d frames or %s of a "
-      "point's)\n",
-      InversionFrames, qPrintable(Percent(InversionShare)));
+      "(never: below the level even at the top; false: any at all misses; a drop of records "
+      "counts beyond %d frames or %s of a point's)\n",
+      InversionFrames, qPrintable(Percent(InversionShare, 0)));
   if (!plan.heldOut) {
     std::printf("Held out from tuning, not run: other seeds, and %s (--held-out)\n",
                 qPrintable(synth::HeldOutShapes().join(QStringLiteral("; "))));

@@ -11,9 +11,9 @@
 
 namespace varnock::bench {
 
-/// The level both curves are read at: the SNR where the records (whole or with gaps), and
-/// the frames read whole, first fall below this share of the frames from the top down.
-constexpr double FamilyLevel = 0.9;
+/// The levels both curves are read at: the SNR where the records (whole or with gaps), and
+/// the frames read whole, first fall below each share of the frames from the top down.
+constexpr double FamilyLevels[] = {0.9, 0.5};
 
 /// A stronger signal giving fewer records than a weaker one counts only beyond what the
 /// noise of a point's frames may do by itself: more than this many frames, or this share.

@@ -55,7 +55,7 @@ struct Plan {
     all.fill(true);
     return all;
   }();
-  int familyPasses = 10;
+  int familyPasses = 20;  // 40 frames a point: a family varies more than a condition
   bool heldOut = false;
   double noiseSeconds = 3600;
   double speedSeconds = 1200;
