@@ -29,6 +29,8 @@ const NumberField Numbers[] = {
     {"rise", [](PassSettings &s) -> double & { return s.riseSeconds; }},
     {"weight", [](PassSettings &s) -> double & { return s.weightSeconds; }},
     {"amplitude", [](PassSettings &s) -> double & { return s.amplitude; }},
+    {"clicks", [](PassSettings &s) -> double & { return s.clicksPerSecond; }},
+    {"hum", [](PassSettings &s) -> double & { return s.humDb; }},
     {"chirp-low", [](PassSettings &s) -> double & { return s.chirp.lowestHz; }},
     {"chirp-high", [](PassSettings &s) -> double & { return s.chirp.highestHz; }},
     {"chirp-settle-short",
@@ -83,6 +85,14 @@ QString WriteConditionCase(const ConditionCase &kept) {
                 .arg(QString::fromLatin1(number.name))
                 .arg(number.field(settings), 0, 'g', 17);
   }
+  if (settings.agc) text += QStringLiteral("agc\n");
+  for (const Interferer &other : settings.interferers) {
+    text += QStringLiteral("interferer %1 %2 %3 %4\n")
+                .arg(other.frequencyHz, 0, 'g', 17)
+                .arg(other.levelDb, 0, 'g', 17)
+                .arg(other.keyed ? "keyed" : "steady")
+                .arg(other.wpm, 0, 'g', 17);
+  }
   for (const QStringList &codes : kept.pass.codes) {
     text += QStringLiteral("codes ") + codes.join(u' ') + u'\n';
   }
@@ -120,6 +130,20 @@ std::variant<ConditionCase, QString> ReadConditionCase(const QString &text) {
       ok = value == u"cos2" || value == u"raised-cosine";
       settings.spinFading.shape =
           value == u"cos2" ? SpinShape::Cos2Lobe : SpinShape::RaisedCosineDb;
+    } else if (name == u"agc") {
+      settings.agc = true;
+    } else if (name == u"interferer") {
+      const QStringList parts = value.split(u' ', Qt::SkipEmptyParts);
+      Interferer other;
+      bool a = false, b = false, c = false;
+      if (parts.size() == 4) {
+        other.frequencyHz = parts[0].toDouble(&a);
+        other.levelDb = parts[1].toDouble(&b);
+        other.keyed = parts[2] == u"keyed";
+        other.wpm = parts[3].toDouble(&c);
+      }
+      ok = a && b && c && (parts[2] == u"keyed" || parts[2] == u"steady");
+      settings.interferers.push_back(other);
     } else if (name == u"codes") {
       const QStringList codes = value.split(u' ', Qt::SkipEmptyParts);
       ok = codes.size() == 13;

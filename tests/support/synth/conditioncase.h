@@ -2,7 +2,7 @@
 #pragma once
 
 // A pass kept as a small text file: its frames' codes and every setting of its channel,
-// one "name value" a line, so that it renders again exactly however the families that drew
+// one "name value" a line (an interferer "interferer HZ DB keyed|steady WPM"), so that it renders again exactly however the families that drew
 // it change later. The conditions fuzzer keeps each false record it finds this way, and
 // the test of false records replays every file.
 

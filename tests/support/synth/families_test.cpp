@@ -270,7 +270,14 @@ TEST(Families, ACos2LobeIsDeepestAtItsMiddleAndFlooredAtItsDepth) {
 
 TEST(ConditionCases, AKeptCaseRendersTheVeryPassItWasFoundIn) {
   for (quint64 seed : {1, 2, 3, 4, 5}) {
-    const FamilyPass drawn = MakeFuzzPass(seed);
+    FamilyPass drawn = MakeFuzzPass(seed);
+    // What the fuzzer does not draw is kept as well.
+    if (seed == 5) {
+      drawn.made.settings.agc = true;
+      drawn.made.settings.humDb = -20;
+      drawn.made.settings.clicksPerSecond = 1;
+      drawn.made.settings.interferers = {{1200, 3, true, 22}, {900, -6, false, 20}};
+    }
     const QString text = WriteConditionCase({drawn.made, QStringLiteral("found\nby a test")});
     const auto read = ReadConditionCase(text);
     ASSERT_TRUE(std::holds_alternative<ConditionCase>(read))
