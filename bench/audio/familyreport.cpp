@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "familyreport.h"
 
+#include "familyplot.h"
 #include "numbertext.h"
 
 #include <QDir>
@@ -187,7 +188,8 @@ void printVerdicts(const Plan &plan, const SweepResult &sweep, const std::vector
 
 }  // namespace
 
-void ReportFamilies(const Plan &plan, const SweepResult &sweep, const QString &outDir) {
+void ReportFamilies(const Plan &plan, const SweepResult &sweep, const QString &outDir,
+                    const QString &svgPath) {
   std::vector<int> families;
   for (int f = 0; f < synth::FamilyCount; ++f) {
     if (plan.families[std::size_t(f)]) families.push_back(f);
@@ -209,6 +211,7 @@ void ReportFamilies(const Plan &plan, const SweepResult &sweep, const QString &o
   } else {
     std::fprintf(stderr, "audio bench: could not write %s\n", qPrintable(path));
   }
+  if (PlotFamilies(plan, sweep, svgPath)) std::printf("Families' plot: %s\n", qPrintable(svgPath));
 }
 
 }  // namespace varnock::bench

@@ -20,7 +20,9 @@ constexpr double FamilyLevels[] = {0.9, 0.5};
 constexpr int InversionFrames = 2;
 constexpr double InversionShare = 0.1;
 
-/// Prints each family's curve and figures, and writes audio-families.csv into `outDir`.
-void ReportFamilies(const Plan &plan, const SweepResult &sweep, const QString &outDir);
+/// Prints each family's curve and figures, writes audio-families.csv into `outDir` and
+/// draws the plot to `svgPath`.
+void ReportFamilies(const Plan &plan, const SweepResult &sweep, const QString &outDir,
+                    const QString &svgPath);
 
 }  // namespace varnock::bench

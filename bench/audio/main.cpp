@@ -68,7 +68,7 @@ int main(int argc, char *argv[]) {
   const MemoryResult memory = plan.memory ? MeasureMemory(plan) : MemoryResult{};
 
   PrintFigures({plan, sweep, speed, memory});
-  if (plan.curve) ReportFamilies(plan, sweep, run.outDir);
+  if (plan.curve) ReportFamilies(plan, sweep, run.outDir, run.familiesSvgPath);
   if (plan.curve) PrintSweepSummary(plan, sweep, files);
   return 0;
 }

@@ -227,6 +227,14 @@ BenchRun ParseCommandLine(const QCoreApplication &app) {
   const bool wholeRun = !run.quick && !parser.isSet(options.snr) && !run.plan.clipped &&
                         !parser.isSet(options.only) && !parser.isSet(options.variants) &&
                         !parser.isSet(options.families) && !run.plan.heldOut;
+  // The families draw the README's plot on the whole run, or on one of every family alone.
+  const bool allFamilies =
+      std::all_of(run.plan.families.begin(), run.plan.families.end(), [](bool on) { return on; });
+  const bool familiesRun = !run.quick && !parser.isSet(options.snr) && !run.plan.clipped &&
+                           !run.plan.heldOut && allFamilies;
+  run.familiesSvgPath = familiesRun
+                            ? QStringLiteral(VARNOCK_SOURCE_DIR "/docs/audio-families.svg")
+                            : QDir(run.outDir).filePath(QStringLiteral("audio-families.svg"));
   run.svgPath = parser.isSet(options.svg) ? parser.value(options.svg)
                 : wholeRun ? QStringLiteral(VARNOCK_SOURCE_DIR "/docs/audio-accuracy.svg")
                            : QDir(run.outDir).filePath(QStringLiteral("audio-accuracy.svg"));

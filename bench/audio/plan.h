@@ -90,8 +90,9 @@ Plan QuickPlan();
 struct BenchRun {
   Plan plan;
   bool quick = false;
-  QString outDir;   ///< the curve's data, the plot script and the logs; made if missing
-  QString svgPath;  ///< the plot
+  QString outDir;           ///< the curve's data, the plot script and the logs; made if missing
+  QString svgPath;          ///< the plot
+  QString familiesSvgPath;  ///< the families' plot
   std::optional<FuzzPlan> fuzz;
 };
 

@@ -20,10 +20,6 @@ constexpr const char *Colours[] = {"#1f77b4", "#ff7f0e", "#2ca02c", "#8c564b", "
                                    "#393b79", "#637939", "#1f77b4", "#aec7e8"};
 static_assert(std::size(Colours) >= VariantCount);
 
-QString gnuplotQuoted(const QString &text) {
-  return u'"' + QString(text).replace(u'\\', QStringLiteral("\\\\")).replace(u'"', u'\'') + u'"';
-}
-
 /// What a line of the plot says of its variant.
 QString variantTitle(int variant) {
   static const char *const Titles[VariantCount] = {"steady tone",
@@ -47,7 +43,7 @@ QString variantTitle(int variant) {
 void writeSettings(QTextStream &gp, const QString &svgPath, int panels) {
   gp << "set terminal svg size 900," << (panels == 2 ? 1260 : 680)
      << " font 'DejaVu Sans,13' background '#ffffff'\n"
-     << "set output " << gnuplotQuoted(svgPath) << "\n"
+     << "set output " << GnuplotQuoted(svgPath) << "\n"
      << "set multiplot layout " << panels << ",1\n"
      << "set xlabel 'SNR: tone key-down power over the noise in 2,500 Hz (dB)'\n"
      << "set ylabel 'frames read exactly (%)'\n"
@@ -89,7 +85,7 @@ void writeCleanPanel(QTextStream &gp, const QString &data, const Plan &plan, int
     if (!plan.variants[v]) continue;
     gp << "  " << data << " using 1:" << ExactColumn + v << " with linespoints lw 2 pt "
        << Points[v] << " lc rgb '" << Colours[v] << "' title "
-       << gnuplotQuoted(QStringLiteral("Varnock, ") + variantTitle(v)) << ", \\\n";
+       << GnuplotQuoted(QStringLiteral("Varnock, ") + variantTitle(v)) << ", \\\n";
   }
   if (plan.multimon && plan.variants[Steady]) {
     gp << "  " << data << " using 1:" << MultimonColumn + Wide
@@ -111,23 +107,11 @@ void writeConditionsPanel(QTextStream &gp, const QString &data, const Plan &plan
     if (!plan.variants[v]) continue;
     gp << "  " << data << " using 1:" << ExactColumn + v << " with linespoints lw 2 pt "
        << (v - FirstCondition) % 13 + 1 << " lc rgb '" << Colours[v] << "' title "
-       << gnuplotQuoted(variantTitle(v)) << ", \\\n";
+       << GnuplotQuoted(variantTitle(v)) << ", \\\n";
   }
   if (plan.variants[Steady]) gp << limitLine(data);
   gp << "  " << data << " using 1:" << FalseConditionsColumn
      << " axes x1y2 with lines lw 1.5 dt 2 lc rgb '#a00000' title 'false records (right axis)'\n";
-}
-
-bool runGnuplot(const QString &scriptPath) {
-  QProcess gnuplot;
-  gnuplot.start(QStringLiteral("gnuplot"), {scriptPath});
-  if (!gnuplot.waitForFinished(60000) || gnuplot.exitStatus() != QProcess::NormalExit ||
-      gnuplot.exitCode() != 0) {
-    std::fprintf(stderr, "audio bench: gnuplot failed: %s\n",
-                 gnuplot.readAllStandardError().constData());
-    return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -141,13 +125,29 @@ bool PlotCurve(const PlotFiles &files, const Plan &plan, int cleanFrames, int co
   if (!script.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
   QTextStream gp(&script);
   writeSettings(gp, files.svg, int(anyClean) + int(anyCondition));
-  const QString data = gnuplotQuoted(files.data);
+  const QString data = GnuplotQuoted(files.data);
   if (anyClean) writeCleanPanel(gp, data, plan, cleanFrames);
   if (anyCondition) writeConditionsPanel(gp, data, plan, conditionFrames);
   gp << "unset multiplot\n";
   gp.flush();
   script.close();
-  return runGnuplot(files.script);
+  return RunGnuplot(files.script);
+}
+
+QString GnuplotQuoted(const QString &text) {
+  return u'"' + QString(text).replace(u'\\', QStringLiteral("\\\\")).replace(u'"', u'\'') + u'"';
+}
+
+bool RunGnuplot(const QString &scriptPath) {
+  QProcess gnuplot;
+  gnuplot.start(QStringLiteral("gnuplot"), {scriptPath});
+  if (!gnuplot.waitForFinished(60000) || gnuplot.exitStatus() != QProcess::NormalExit ||
+      gnuplot.exitCode() != 0) {
+    std::fprintf(stderr, "audio bench: gnuplot failed: %s\n",
+                 gnuplot.readAllStandardError().constData());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace varnock::bench

@@ -20,4 +20,9 @@ struct PlotFiles {
 /// error, if no plot came of it. The frame counts go into the panels' titles.
 bool PlotCurve(const PlotFiles &files, const Plan &plan, int cleanFrames, int conditionFrames);
 
+/// A text as a gnuplot string.
+QString GnuplotQuoted(const QString &text);
+/// Runs gnuplot on a script; false, with its complaint on standard error, if it failed.
+bool RunGnuplot(const QString &scriptPath);
+
 }  // namespace varnock::bench
