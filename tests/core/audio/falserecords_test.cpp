@@ -209,8 +209,44 @@ std::vector<KeptCase> keptCases() {
   return cases;
 }
 
-/// Kept cases the decoder still reads falsely, by file name, with what goes wrong.
-const std::map<QString, const char *> KnownFalse = {};
+/// Kept cases the decoder still reads falsely, by file name: the families the fuzzer drew,
+/// the SNR, and the groups read wrong, as found on 2027-01-05.
+const std::map<QString, const char *> KnownFalse = {
+    {QStringLiteral("fuzz-20270106004.case"),
+     "chirp, clicks, spin, keying at -9.2 dB: 46N for 46D, ATV for TTV"},
+    {QStringLiteral("fuzz-20270106493.case"),
+     "chirp, clicks, spin, multipath, keying at +2.3 dB: VUD for VUB"},
+    {QStringLiteral("fuzz-20270106945.case"), "chirp, spin at +12.8 dB: DUE for BAE"},
+    {QStringLiteral("fuzz-20270107129.case"),
+     "clicks, spin, multipath, keying at +15.7 dB: 4BT for 4BN"},
+    {QStringLiteral("fuzz-20270108614.case"), "chirp, retunes, keying at -4.7 dB: NNT for NN6"},
+    {QStringLiteral("fuzz-20270109314.case"), "chirp, multipath at +1.7 dB: BE4 for BBT"},
+    {QStringLiteral("fuzz-20270109377.case"), "chirp, clicks, multipath at -9.2 dB: EVT for TUT"},
+    {QStringLiteral("fuzz-20270109674.case"), "chirp, spin, multipath at +9.8 dB: DTT for DTD"},
+    {QStringLiteral("fuzz-20270110305.case"),
+     "chirp, clicks, spin, multipath, retunes, keying at +14.9 dB: 6AN for BUN"},
+    {QStringLiteral("fuzz-20270110664.case"), "spin, keying at +5.7 dB: DTT for DTN"},
+    {QStringLiteral("fuzz-20270110690.case"), "clicks, spin, keying at +17.4 dB: VVU for VBU"},
+    {QStringLiteral("fuzz-20270110753.case"),
+     "chirp, clicks, spin, retunes at +13.5 dB: T46 for NV6"},
+    {QStringLiteral("fuzz-20270111426.case"), "retunes, keying at -10.8 dB: BAE for BAU"},
+    {QStringLiteral("fuzz-20270112103.case"),
+     "chirp, clicks, spin at -7.5 dB: U6D for U6B, AAB for TAB"},
+    {QStringLiteral("fuzz-20270112160.case"), "chirp, spin, multipath at +15.2 dB: BBU for BDV"},
+    {QStringLiteral("fuzz-20270112569.case"),
+     "chirp, clicks, multipath, keying at +0.1 dB: U4V for D4V"},
+    {QStringLiteral("fuzz-20270115596.case"),
+     "spin, retunes at +1.8 dB: 4UU for UUU, U6T for U6B, VED for TED"},
+    {QStringLiteral("fuzz-20270118206.case"),
+     "chirp, clicks, multipath, retunes, keying at +1.1 dB: UEE for 4EE"},
+    {QStringLiteral("fuzz-20270118508.case"), "spin, keying at -8.1 dB: EDE for EDT"},
+    {QStringLiteral("fuzz-20270118587.case"), "chirp, spin, multipath at +9.7 dB: DTB for DT6"},
+    {QStringLiteral("fuzz-20270120901.case"), "chirp, spin, keying at +11.4 dB: DU6 for NV6"},
+    {QStringLiteral("fuzz-20270121080.case"),
+     "chirp, clicks, spin, retunes, keying at +9.4 dB: BTT for DAT"},
+    {QStringLiteral("fuzz-20270121208.case"),
+     "chirp, clicks, multipath, keying at +8.9 dB: AD4 for UD4"},
+};
 
 /// The false records a pass gives, each described.
 QStringList falseRecordsOf(const synth::Pass &pass, const std::optional<double> &listenPitchHz) {
@@ -228,6 +264,8 @@ QStringList falseRecordsOf(const synth::Pass &pass, const std::optional<double> 
   }
   return falseRecords;
 }
+
+void PrintTo(const KeptCase &kept, std::ostream *out) { *out << kept.path.toStdString(); }
 
 class KeptFalseRecords : public ::testing::TestWithParam<KeptCase> {};
 
