@@ -3,8 +3,8 @@
 
 #include "plot.h"
 
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
 

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QTextStream>
 
 #include <algorithm>
@@ -186,6 +187,26 @@ void printVerdicts(const Plan &plan, const SweepResult &sweep, const std::vector
   }
 }
 
+/// Each pass with a false record as a case file, for tests/core/audio/falserecords/.
+void keepCases(const std::vector<KeptCase> &cases, const QString &dir) {
+  if (cases.empty()) return;
+  QDir().mkpath(dir);
+  for (const KeptCase &kept : cases) {
+    const QString path = QDir(dir).filePath(kept.fileName);
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+      file.write(kept.text.toUtf8());
+      if (file.commit()) continue;
+    }
+    std::fprintf(stderr, "audio bench: could not write %s: %s\n", qPrintable(path),
+                 qPrintable(file.errorString()));
+  }
+  std::printf(
+      "The %lld passes with a false record, as cases to keep in "
+      "tests/core/audio/falserecords/: %s\n",
+      static_cast<long long>(cases.size()), qPrintable(dir));
+}
+
 }  // namespace
 
 void ReportFamilies(const Plan &plan, const SweepResult &sweep, const QString &outDir,
@@ -211,6 +232,7 @@ void ReportFamilies(const Plan &plan, const SweepResult &sweep, const QString &o
   } else {
     std::fprintf(stderr, "audio bench: could not write %s\n", qPrintable(path));
   }
+  keepCases(sweep.falseCases, QDir(outDir).filePath(QStringLiteral("audio-false-cases")));
   if (PlotFamilies(plan, sweep, svgPath)) std::printf("Families' plot: %s\n", qPrintable(svgPath));
 }
 

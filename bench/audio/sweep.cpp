@@ -2,6 +2,7 @@
 #include "sweep.h"
 
 #include "blockfeeder.h"
+#include "conditioncase.h"
 #include "idealreceiver.h"
 #include "iqpasses.h"
 #include "multimon.h"
@@ -31,8 +32,9 @@ struct Job {
 
 struct JobResult {
   Tally tally;
-  QStringList log;           // one CSV line a sent frame
-  QStringList falseRecords;  // described
+  QStringList log;                   // one CSV line a sent frame
+  QStringList falseRecords;          // described
+  std::vector<KeptCase> falseCases;  // a family's pass with a false record
 };
 
 std::vector<Job> sweepJobs(const Plan &plan) {
@@ -178,6 +180,19 @@ JobResult runFamilyPass(const Plan &plan, const Job &job) {
   const std::vector<FrameOutcome> outcomes = ScorePass(pass, heard, result.tally, falseRecords);
   const QString name = QStringLiteral("family %1%2")
                            .arg(synth::FamilyName(family), plan.heldOut ? " (held out)" : "");
+  if (!falseRecords.isEmpty()) {
+    result.falseCases.push_back(
+        {QStringLiteral("family-%1%2-pass%3-snr%4.case")
+             .arg(synth::FamilyName(family), plan.heldOut ? "-held-out" : "")
+             .arg(job.pass)
+             .arg(snrDb),
+         synth::WriteConditionCase(
+             {drawn.made, QStringLiteral("The audio bench's %1, %2 dB, pass %3: %4\n%5")
+                              .arg(name)
+                              .arg(snrDb)
+                              .arg(job.pass)
+                              .arg(drawn.shape, falseRecords.join(u'\n'))})});
+  }
   for (const QString &record : falseRecords) {
     result.falseRecords << QStringLiteral(
                                "%1, %2 dB, pass %3 (%4): %5; replay: --families %6 --snr %2%7")
@@ -267,6 +282,8 @@ SweepResult RunSweep(const Plan &plan, const QString &multimon) {
       tally += results[i].tally;
       sweep.frameLog += results[i].log;
       sweep.falseRecords += results[i].falseRecords;
+      sweep.falseCases.insert(sweep.falseCases.end(), results[i].falseCases.begin(),
+                              results[i].falseCases.end());
     }
   }
   return sweep;

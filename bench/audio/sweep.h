@@ -15,13 +15,20 @@
 
 namespace varnock::bench {
 
+/// A pass with a false record as a case file: its name and its text.
+struct KeptCase {
+  QString fileName;
+  QString text;
+};
+
 struct SweepResult {
   std::vector<std::array<Tally, VariantCount>> points;              // by SNR index
   std::vector<std::array<Tally, synth::FamilyCount>> familyPoints;  // by SNR index
   Tally noise;
   QStringList noiseRecords;
-  QStringList frameLog;      // one CSV line a sent frame
-  QStringList falseRecords;  // each described, with how to hear it again
+  QStringList frameLog;              // one CSV line a sent frame
+  QStringList falseRecords;          // each described, with how to hear it again
+  std::vector<KeptCase> falseCases;  // each family's pass with a false record
   double wallSeconds = 0;
 };
 

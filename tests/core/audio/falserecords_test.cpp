@@ -8,7 +8,8 @@
 // bench's audio-false-records.txt, which names the variant, SNR, pass and frames a pass of
 // each.
 //
-// Then every case the conditions fuzzer kept in falserecords/ (conditioncase.h): each file
+// Then every case kept in falserecords/ (conditioncase.h), by the conditions fuzzer or from
+// the sweep's families (the bench writes those into audio-false-cases/): each file
 // renders its pass again, and no record may be false. A case that still gives a false
 // record is listed below with what goes wrong, and reported as skipped; once it no longer
 // does, it fails until it leaves the list.
@@ -212,6 +213,8 @@ std::vector<KeptCase> keptCases() {
 /// Kept cases the decoder still reads falsely, by file name: the families the fuzzer drew,
 /// the SNR, and the groups read wrong, as found on 2027-01-05.
 const std::map<QString, const char *> KnownFalse = {
+    {QStringLiteral("family-spin-pass18-snr-9.case"),
+     "the sweep's spin family, cos2 lobes, at -9 dB: ETD for TTD; VUB for VUD, EAA for TAA"},
     {QStringLiteral("fuzz-20270106004.case"),
      "chirp, clicks, spin, keying at -9.2 dB: 46N for 46D, ATV for TTV"},
     {QStringLiteral("fuzz-20270106493.case"),
