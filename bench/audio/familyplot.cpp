@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QTextStream>
 
 #include <cmath>
@@ -73,10 +72,10 @@ void writePanel(QTextStream &gp, const Plan &plan, const QString &data, bool who
 
 }  // namespace
 
-bool PlotFamilies(const Plan &plan, const SweepResult &sweep, const QString &svgPath) {
-  const QFileInfo svg(svgPath);
-  const QString dataPath = svg.dir().filePath(svg.completeBaseName() + QStringLiteral(".dat"));
-  const QString scriptPath = svg.dir().filePath(svg.completeBaseName() + QStringLiteral(".gp"));
+bool PlotFamilies(const Plan &plan, const SweepResult &sweep, const QString &outDir,
+                  const QString &svgPath) {
+  const QString dataPath = QDir(outDir).filePath(QStringLiteral("audio-families.dat"));
+  const QString scriptPath = QDir(outDir).filePath(QStringLiteral("audio-families.gp"));
   if (!writeData(plan, sweep, dataPath)) return false;
   QFile script(scriptPath);
   if (!script.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;

@@ -11,7 +11,9 @@
 
 namespace varnock::bench {
 
-/// Writes the plot's data and script next to `svgPath` and draws it; false if it could not.
-bool PlotFamilies(const Plan &plan, const SweepResult &sweep, const QString &svgPath);
+/// Writes the plot's data and script into `outDir` and draws it to `svgPath`; false if it
+/// could not.
+bool PlotFamilies(const Plan &plan, const SweepResult &sweep, const QString &outDir,
+                  const QString &svgPath);
 
 }  // namespace varnock::bench

@@ -233,7 +233,8 @@ void ReportFamilies(const Plan &plan, const SweepResult &sweep, const QString &o
     std::fprintf(stderr, "audio bench: could not write %s\n", qPrintable(path));
   }
   keepCases(sweep.falseCases, QDir(outDir).filePath(QStringLiteral("audio-false-cases")));
-  if (PlotFamilies(plan, sweep, svgPath)) std::printf("Families' plot: %s\n", qPrintable(svgPath));
+  if (PlotFamilies(plan, sweep, outDir, svgPath))
+    std::printf("Families' plot: %s\n", qPrintable(svgPath));
 }
 
 }  // namespace varnock::bench
