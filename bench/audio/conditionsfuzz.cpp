@@ -23,13 +23,6 @@ namespace {
 
 using audio::frame::HeardFrame;
 
-QString shown(const HeardFrame &frame) {
-  QStringList groups;
-  for (const auto &group : frame.groups)
-    groups << (group.readable ? group.text : QStringLiteral("???"));
-  return groups.join(u' ');
-}
-
 /// What one pass gave: its records, and a description of each false one.
 struct Trial {
   int frames = 0;
@@ -46,12 +39,7 @@ Trial decodeAndJudge(const synth::FamilyPass &drawn) {
     ++trial.records;
     const testing::RecordJudgement judgement = testing::JudgeRecord(pass.frames, frame);
     if (!judgement.isFalse()) continue;
-    trial.falseRecords << QStringLiteral("at %1 s heard %2, sent %3")
-                              .arg(frame.startSeconds, 0, 'f', 2)
-                              .arg(shown(frame))
-                              .arg(judgement.sentIndex < 0
-                                       ? QStringLiteral("nothing")
-                                       : pass.frames[judgement.sentIndex].codes.join(u' '));
+    trial.falseRecords << testing::DescribeFalseRecord(pass.frames, frame, judgement);
   }
   return trial;
 }

@@ -111,33 +111,21 @@ struct Options {
       QStringLiteral("dir")};
 };
 
-/// The families the list names, none for "none"; exits at a name that is none.
-std::array<bool, synth::FamilyCount> familiesNamed(const QString &list) {
-  std::array<bool, synth::FamilyCount> chosen{};
+/// Which of `names` a comma-separated list names ("none": none of them); says which there
+/// are, and exits, at a name that is none of them.
+template <std::size_t Count>
+std::array<bool, Count> chosenFrom(const QString &list, const QStringList &names,
+                                   const char *kind) {
+  std::array<bool, Count> chosen{};
   for (const QString &name : list.split(u',', Qt::SkipEmptyParts)) {
     if (name.trimmed() == u"none") continue;
-    const auto family = synth::FamilyNamed(name.trimmed());
-    if (!family) {
-      std::fprintf(stderr, "audio bench: no family '%s'; there are %s\n", qPrintable(name),
-                   qPrintable(familyNames().join(QStringLiteral(", "))));
+    const qsizetype index = names.indexOf(name.trimmed());
+    if (index < 0 || index >= qsizetype(Count)) {
+      std::fprintf(stderr, "audio bench: no %s '%s'; there are %s\n", kind, qPrintable(name),
+                   qPrintable(names.join(QStringLiteral(", "))));
       std::exit(2);
     }
-    chosen[std::size_t(*family)] = true;
-  }
-  return chosen;
-}
-
-/// The variants the list names; says which there are, and exits, at a name that is none.
-std::array<bool, VariantCount> variantsNamed(const QString &list) {
-  std::array<bool, VariantCount> chosen{};
-  for (const QString &name : list.split(u',', Qt::SkipEmptyParts)) {
-    const auto variant = synth::SweepVariantNamed(name.trimmed());
-    if (!variant) {
-      std::fprintf(stderr, "audio bench: no variant '%s'; there are %s\n", qPrintable(name),
-                   qPrintable(variantNames().join(QStringLiteral(", "))));
-      std::exit(2);
-    }
-    chosen[std::size_t(*variant)] = true;
+    chosen[std::size_t(index)] = true;
   }
   return chosen;
 }
@@ -163,11 +151,14 @@ Plan planOf(QCommandLineParser &parser, const Options &options) {
     }
     if (plan.snrDb.empty()) parser.showHelp(2);
   }
-  if (parser.isSet(options.variants)) plan.variants = variantsNamed(parser.value(options.variants));
+  if (parser.isSet(options.variants))
+    plan.variants =
+        chosenFrom<VariantCount>(parser.value(options.variants), variantNames(), "variant");
   // One of the two chosen alone: the variants without families; the families beside the
   // steady curve they are judged against.
   if (parser.isSet(options.families)) {
-    plan.families = familiesNamed(parser.value(options.families));
+    plan.families =
+        chosenFrom<synth::FamilyCount>(parser.value(options.families), familyNames(), "family");
     const bool someFamily =
         std::any_of(plan.families.begin(), plan.families.end(), [](bool on) { return on; });
     if (someFamily && !parser.isSet(options.variants)) {

@@ -7,6 +7,8 @@
 #include "audio/cwdecoder.h"
 #include "beaconsynth.h"
 
+#include <QStringList>
+
 #include <cmath>
 #include <vector>
 
@@ -61,6 +63,22 @@ inline RecordJudgement JudgeRecord(const std::vector<synth::SentFrame> &sent,
     }
   }
   return judgement;
+}
+
+/// A false record in words: where it starts, its groups ("???" for a gap), and what was
+/// sent then.
+inline QString DescribeFalseRecord(const std::vector<synth::SentFrame> &sent,
+                                   const audio::frame::HeardFrame &frame,
+                                   const RecordJudgement &judgement) {
+  QStringList groups;
+  for (const audio::frame::GroupReading &group : frame.groups) {
+    groups << (group.readable ? group.text : QStringLiteral("???"));
+  }
+  return QStringLiteral("at %1 s: %2, sent %3")
+      .arg(frame.startSeconds, 0, 'f', 2)
+      .arg(groups.join(u' '))
+      .arg(judgement.sentIndex < 0 ? QStringLiteral("nothing")
+                                   : sent[std::size_t(judgement.sentIndex)].codes.join(u' '));
 }
 
 }  // namespace varnock::testing

@@ -39,6 +39,7 @@ using namespace varnock;
 using varnock::testing::BecomesRecord;
 using varnock::testing::ByCaseName;
 using varnock::testing::DecodeInBlocks;
+using varnock::testing::DescribeFalseRecord;
 using varnock::testing::JudgeRecord;
 using varnock::testing::RecordJudgement;
 
@@ -83,14 +84,6 @@ std::vector<float> throughFile(const synth::Pass &pass) {
   return samples;
 }
 
-QString shown(const audio::frame::HeardFrame &frame) {
-  QStringList groups;
-  for (const auto &group : frame.groups) {
-    groups << (group.readable ? group.text : QStringLiteral("???"));
-  }
-  return groups.join(u' ');
-}
-
 class FalseRecords : public ::testing::TestWithParam<FalseRecordCase> {};
 
 TEST_P(FalseRecords, NoRecordIsUnlikeTheFrameSent) {
@@ -113,12 +106,7 @@ TEST_P(FalseRecords, NoRecordIsUnlikeTheFrameSent) {
       right.insert(judgement.sentIndex);
       continue;
     }
-    falseRecords << QStringLiteral("at %1 s: %2, sent %3")
-                        .arg(frame.startSeconds, 0, 'f', 2)
-                        .arg(shown(frame))
-                        .arg(judgement.sentIndex < 0
-                                 ? QStringLiteral("nothing")
-                                 : pass.frames[judgement.sentIndex].codes.join(u' '));
+    falseRecords << DescribeFalseRecord(pass.frames, frame, judgement);
   }
   EXPECT_GE(int(heard.size()), row.framesHeard) << "frames sent, heard at their time";
   EXPECT_GE(int(right.size()), row.rightRecords) << "frames sent, read into right records";
@@ -258,12 +246,7 @@ QStringList falseRecordsOf(const synth::Pass &pass, const std::optional<double> 
        DecodeInBlocks(pass.samples, synth::SweepRateHz, listenPitchHz)) {
     const RecordJudgement judgement = JudgeRecord(pass.frames, frame);
     if (!BecomesRecord(frame) || !judgement.isFalse()) continue;
-    falseRecords << QStringLiteral("at %1 s: %2, sent %3")
-                        .arg(frame.startSeconds, 0, 'f', 2)
-                        .arg(shown(frame))
-                        .arg(judgement.sentIndex < 0
-                                 ? QStringLiteral("nothing")
-                                 : pass.frames[judgement.sentIndex].codes.join(u' '));
+    falseRecords << DescribeFalseRecord(pass.frames, frame, judgement);
   }
   return falseRecords;
 }
