@@ -52,12 +52,7 @@ def main():
                 walker.fail(f"no control named {wanted!r}; there are {sorted(named)}")
         print(f"{len(named)} focusable controls read in the passes window")
     finally:
-        process.terminate()
-        try:
-            process.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
+        walker.stop(process)
     if walker.failures:
         sys.exit(f"atspi_passes: {len(walker.failures)} failures: {walker.failures}")
     print("atspi_passes: the passes window reads as it should")

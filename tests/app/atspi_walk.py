@@ -88,6 +88,16 @@ def wait_for_window(process):
     sys.exit(f"atspi_walk: the window did not appear on the accessibility bus in {DEADLINE_S} s")
 
 
+def stop(process):
+    """Ends the program read, killing it if it does not end within 10 s."""
+    process.terminate()
+    try:
+        process.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
 def panel(app, caption):
     for node in walk(app):
         if role(node) == Atspi.Role.PANEL and name(node) == caption:
@@ -191,12 +201,7 @@ def main():
         if process.poll() is not None:
             fail(f"the program ended with status {process.returncode} while being read")
     finally:
-        process.terminate()
-        try:
-            process.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
+        stop(process)
     if failures:
         sys.exit(f"atspi_walk: {len(failures)} failures")
     print("atspi_walk: the window reads as it should")

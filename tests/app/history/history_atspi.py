@@ -128,12 +128,7 @@ def main():
         if process.poll() is not None:
             fail(f"the program ended with status {process.returncode} while being read")
     finally:
-        process.terminate()
-        try:
-            process.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
+        walker.stop(process)
     if walker.failures:
         sys.exit(f"history_atspi: {len(walker.failures)} failures")
     print("history_atspi: the History window reads as it should")

@@ -114,12 +114,7 @@ def main():
         if process.poll() is not None:
             fail(f"the program ended with status {process.returncode} while being read")
     finally:
-        process.terminate()
-        try:
-            process.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
+        walker.stop(process)
     if walker.failures:
         sys.exit(f"sharing_atspi: {len(walker.failures)} failures")
     print("sharing_atspi: the Sharing window reads as it should")

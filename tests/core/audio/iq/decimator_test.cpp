@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The low-pass filters against their own specification, measured from their taps; the
+// The low-pass filters against their design figures, measured from their taps; the
 // decimator keeps every sample's time, whatever the blocks it is fed in.
 #include "audio/iq/decimator.h"
 #include "rownames.h"
