@@ -49,6 +49,11 @@ constexpr double Coherence = 0.3;
 // many disagreements in a row (half a second of 10 ms measurements).
 constexpr long long RecentChunks = 1000;
 constexpr int Disagreements = 50;
+// The track's clear blocks say which of the turns' candidates, 100 Hz apart, is the tone
+// when at least this many of them lie within a window, and their median within this much
+// of a candidate.
+constexpr std::size_t SideBlocksSeen = 3;
+constexpr double TrackCandidateHz = 15;
 }  // namespace
 
 void Baseband::addSamples(std::span<const float> samples) {
@@ -77,7 +82,12 @@ void Baseband::steerReference(const TrackPoint &point) {
   // is far steadier than the track's. The track sets it at first, once a few strong
   // blocks in a row agree, and again when the tone is heard elsewhere.
   const bool strong = point.tone && point.strength >= ReferenceStrength;
-  if (strong) m_trackHz = point.frequencyHz;
+  if (strong) {
+    m_trackHz = point.frequencyHz;
+    m_strongPoints.push_back(
+        {(long long)(point.centreSample / ChunkSamples), point.frequencyHz, point.strength});
+    if (m_strongPoints.size() > StrongPointsKept) m_strongPoints.pop_front();
+  }
   if (!m_locked) {
     // Until the tone is measured the track alone says where it is, once a few strong
     // blocks in a row agree.
@@ -326,9 +336,20 @@ void Baseband::measure(long long chunk, double reference, long long from, long l
   const bool recent = m_locked && chunk - m_measuredChunk <= RecentChunks;
   const double predicted = recent ? m_line.at(centroid) : coarse;
   m_disagreeing = recent && std::abs(coarse - predicted) > 0.6 * Wrap ? m_disagreeing + 1 : 0;
-  const bool follow = recent && m_disagreeing < Disagreements;
+  bool follow = recent && m_disagreeing < Disagreements;
+  double base = follow ? predicted : coarse;
+  // The tracker sees the tone in the spectrum, within a few hertz of where it is: where
+  // it agrees with the reference, it tells which of the candidates 100 Hz apart the turns
+  // measure, however the line followed through noisy turns or a silence has wandered.
+  if (const std::optional<double> seen = trackSeesNear(chunk, reference)) {
+    const double candidate = modulo + Wrap * std::round((*seen - modulo) / Wrap);
+    if (std::abs(candidate - *seen) < TrackCandidateHz &&
+        std::abs(candidate - (modulo + Wrap * std::round((base - modulo) / Wrap))) > Wrap / 2) {
+      base = *seen;
+      follow = false;
+    }
+  }
   if (!follow) m_line.clear();
-  const double base = follow ? predicted : coarse;
   const double measured = modulo + Wrap * std::round((base - modulo) / Wrap);
   // Outside the band listened to, or away from the tone the tracker sees in it, it is
   // some other signal.
@@ -338,6 +359,27 @@ void Baseband::measure(long long chunk, double reference, long long from, long l
   m_locked = true;
   m_retunedHz.reset();
   m_measuredChunk = chunk;
+}
+
+std::optional<double> Baseband::trackSeesNear(long long chunk, double reference) const {
+  // The clear blocks within the turns' window, on the chunk's side of every retune, as
+  // strong as the tone's key-downs: faint ones may be the noise the track wanders to.
+  std::vector<double> hz;
+  const double strongest = m_keyDownStrength.median();
+  for (const StrongPoint &point : m_strongPoints) {
+    if (std::abs(point.chunk - chunk) > PairWindow * PairChunks) continue;
+    if (point.strength < AwayShare * strongest) continue;
+    const long long from = std::min(chunk, point.chunk), to = std::max(chunk, point.chunk);
+    const bool across = std::any_of(m_retunePairs.begin(), m_retunePairs.end(), [&](auto &r) {
+      return r.settled * PairChunks >= from && r.first * PairChunks <= to;
+    });
+    if (!across) hz.push_back(point.hz);
+  }
+  if (hz.size() < SideBlocksSeen) return std::nullopt;
+  std::nth_element(hz.begin(), hz.begin() + std::ptrdiff_t(hz.size() / 2), hz.end());
+  const double median = hz[hz.size() / 2];
+  if (std::abs(median - reference) > ElsewhereHz) return std::nullopt;
+  return median;
 }
 
 double Baseband::coarseFrequency(long long chunk, double reference) const {

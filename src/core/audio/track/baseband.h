@@ -91,6 +91,9 @@ class Baseband {
   /// Watches the track's clear blocks for the tone heard elsewhere, and takes it up
   /// there once a few of them agree.
   void watchForRetune(const TrackPoint &point);
+  /// Where the track's clear blocks around chunk `chunk` (within the turns' window, on
+  /// its side of every retune) see the tone, if they agree and it lies near `reference`.
+  std::optional<double> trackSeesNear(long long chunk, double reference) const;
   /// A clear block at the tone followed: the sound up to it is the tone's where it is.
   void heardNear(const TrackPoint &point);
   /// Where the tone followed is expected at `chunk`, Hz.
@@ -187,6 +190,13 @@ class Baseband {
   bool m_locked = false;  // the frequency has been measured
   std::optional<double> m_listen;
   double m_trackHz = 0;  // the track's last strong point
+  struct StrongPoint {
+    long long chunk;  // at the block's middle
+    double hz;
+    double strength;
+  };
+  static constexpr std::size_t StrongPointsKept = 40;  // the last 4 s of blocks or more
+  std::deque<StrongPoint> m_strongPoints;
 };
 
 }  // namespace varnock::audio::track

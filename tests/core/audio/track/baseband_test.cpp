@@ -285,6 +285,32 @@ TEST(Baseband, TakesTheTrackWanderingInTheGapsForNoRetune) {
   }
 }
 
+// Deep in the noise the 10 ms turns are noisy enough to put the tone on a candidate
+// 100 Hz away after a silence; the track, which sees the tone in the spectrum, keeps the
+// frequency on the tone, so a steady tone is never taken for a retune.
+TEST(Baseband, KeepsToATonesPitchDeepInTheNoise) {
+  struct Case {
+    double pitchHz, snrDb;
+    quint64 seed;
+  };
+  for (const Case c : {Case{1079, -10, 11}, Case{1919, -10, 12}, Case{388, -11, 13},
+                       Case{2341, -11, 14}, Case{1456, -11, 15}}) {
+    synth::PassSettings settings;
+    settings.pitchHz = c.pitchHz;
+    settings.snrDb = c.snrDb;
+    settings.seed = c.seed;
+    const synth::Pass pass =
+        synth::RenderText(Text + u' ' + Text + u' ' + Text + u' ' + Text + u' ' + Text, settings);
+    const Retuned mixed = mixDownKeyed(pass, settings, 0, 0);
+    EXPECT_TRUE(mixed.retunes.empty()) << c.pitchHz << " Hz";
+    int off = 0;
+    for (const auto &[seconds, hz] : mixed.frequency) {
+      if (seconds > pass.elements.front().startSeconds + 1) off += std::abs(hz - c.pitchHz) > 10;
+    }
+    EXPECT_EQ(off, 0) << c.pitchHz << " Hz";
+  }
+}
+
 // Without a track there is nothing to mix at; the sound waits, and every ten seconds it
 // is mixed at whatever there is rather than held without end.
 TEST(Baseband, MixesWithoutATrackAfterAWhile) {
