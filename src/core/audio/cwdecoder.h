@@ -46,10 +46,11 @@ class CwDecoder {
   };
   struct Settings {
     /// How sure a group must be to be readable (to stand in a record). The confidence
-    /// holds to what it says over the accuracy sweep (of the groups 0.995 to 0.999 sure,
-    /// about one in 300 was wrong), so at 0.995 the sweep's 80,000 readable groups would
-    /// hold one wrong group every other run; at 0.999, one in five runs.
-    double readableConfidence = 0.999;
+    /// holds to what it says over the accuracy sweep (of the groups 0.997 to 0.999 sure,
+    /// about one in 300 was wrong; of those 0.99 to 0.997, one in 100); a record's groups
+    /// are besides kept within a doubt of 0.003 all told (KeepDoubtWithinRecord), so that
+    /// a group below 0.999 stands only among groups far surer.
+    double readableConfidence = 0.998;
   };
 
   CwDecoder(double inputRateHz, Sink sink);

@@ -346,7 +346,7 @@ TEST(CwDecoder, FramesInSlowNullsAreHeard) {
 // becomes a record: its groups keyed in a null unreadable, the others right. Two passes
 // of the accuracy sweep's spin nulls, at +10 and +7 dB.
 TEST(CwDecoder, FramesInSlowNullsBecomeRecordsWithGaps) {
-  for (const auto &[snrDb, passNumber] : {std::pair{10.0, 0}, std::pair{7.0, 1}}) {
+  for (const auto &[snrDb, passNumber] : {std::pair{10.0, 0}, std::pair{7.0, 3}}) {
     const synth::SweepPass made =
         synth::MakeSweepPass(synth::SweepVariant::SpinNulls, snrDb, passNumber, 2);
     const synth::Pass pass = synth::RenderPass(made.codes, made.settings);

@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A deep fade: four groups read in the time of three sent, the rest a channel early.
         FalseRecordCase{"drift and fading, -9 dB, pass 6", "drift+fading", -9, 6, 1, 1, 0},
         // The same slip: three groups read where two were sent, and two where three were.
-        FalseRecordCase{"impulses, -10 dB, pass 9", "impulses", -10, 9, 2, 2, 2},
+        FalseRecordCase{"impulses, -10 dB, pass 9", "impulses", -10, 9, 2, 2, 1},
         // A frame read whole with its last group wrong, 0.9987 sure.
         FalseRecordCase{"drift, -11 dB, pass 0", "drift", -11, 0, 1, 1, 1},
         // Records made, all of them right, where little is left to read.
@@ -180,7 +180,12 @@ INSTANTIATE_TEST_SUITE_P(
         // scale.
         FalseRecordCase{"VFO retunes, -9 dB, pass 8", "vfo-steps", -9, 8, 2, 2, 1},
         FalseRecordCase{"VFO retunes, -9 dB, pass 8, through a 16-bit file", "vfo-steps", -9, 8, 2,
-                        2, 2, true}),
+                        2, 2, true},
+        // Deep in the noise beside two gaps a retune left, A4T read as N4T: a unit said the
+        // opposite of the reading by half a unit's score, no further than the noise goes
+        // now and then, and that was still the one sign of it.
+        FalseRecordCase{"VFO retunes, -11 dB, pass 8, through a 16-bit file", "vfo-steps", -11, 8,
+                        2, 2, 0, true}),
     ByCaseName());
 
 /// A case the fuzzer kept: its file's name and path.

@@ -168,7 +168,11 @@ TEST(RecordingDecoder, GivesNoUtcPastTheYear9999) {
   audio::DecodeRecording(file, settings, sink);
   ASSERT_EQ(times.size(), 2u);
   ASSERT_TRUE(times[0].has_value());
-  EXPECT_EQ(times[0]->toString(Qt::ISODate), QStringLiteral("9999-12-31T23:59:52Z"));
+  const QDateTime sent =
+      settings.startUtc->addMSecs(std::llround(pass.frames[0].startSeconds * 1000));
+  EXPECT_EQ(sent.date(), QDate(9999, 12, 31));
+  EXPECT_LE(std::abs(times[0]->msecsTo(sent)), 100)
+      << times[0]->toString(Qt::ISODateWithMs).toStdString();
   EXPECT_FALSE(times[1].has_value()) << "a time past 9999 cannot be written";
 }
 

@@ -5,6 +5,7 @@
 #include "audio/frame/framelevel.h"
 #include "audio/frame/groupconfidence.h"
 #include "audio/frame/groupfit.h"
+#include "audio/frame/heldtiming.h"
 #include "audio/keying/beaconslots.h"
 
 #include <algorithm>
@@ -168,6 +169,11 @@ std::optional<HeardFrame> FrameDecoder::readAgain(
   const keying::RunTiming runTiming = frameTiming(timing.charGapUnits, timing.wordGapUnits);
   const keying::KeyingGrammar grammar(m_slots, runTiming);
   keying::KeyingScorer scorer(origin, stepChunks, StepsPerUnit);
+  // The same scores a unit at a time at every chunk, for the reading with the timing held.
+  keying::KeyingScorer unitScorer(0, 1, int(std::lround(timing.unitChunks)));
+  unitScorer.setAmplitudeProfile(levelProfile);
+  unitScorer.setLowestProfile(lowestProfile);
+  unitScorer.setUnheard(fades);
   scorer.setAmplitudeProfile(std::move(levelProfile));
   scorer.setLowestProfile(std::move(lowestProfile));
   scorer.setUnheard(fades);
@@ -200,61 +206,102 @@ std::optional<HeardFrame> FrameDecoder::readAgain(
   frame.unitSeconds = SecondsOfChunks(timing.unitChunks);
   frame.charGapUnits = timing.charGapUnits;
   frame.wordGapUnits = timing.wordGapUnits;
-  judgeGroups(signal, timing, scorer, chars, runTiming, scores, fades, frame);
+  const std::array<HeldGroup, beacon::GroupCount> held =
+      readWithTimingHeld(signal, unitScorer, scorer, chars, timing);
+  judgeGroups(signal, timing, scorer, chars, runTiming, scores, fades, held, frame);
   judgeEdges(search, chars, scores, frame);
   frame.keepReadableOnlyInRecords();
   return frame;
 }
 
-void FrameDecoder::judgeGroups(const track::MixedSignal &signal, const FrameTiming &timing,
-                               const keying::KeyingScorer &scorer,
-                               std::span<const keying::GrammarSearch::TracedChar> chars,
-                               const keying::RunTiming &runTiming,
-                               const std::vector<std::vector<float>> &scores,
-                               const std::vector<ChunkSpan> &fades, HeardFrame &frame) const {
+std::array<HeldGroup, beacon::GroupCount> FrameDecoder::readWithTimingHeld(
+    const track::MixedSignal &signal, const keying::KeyingScorer &unitScorer,
+    const keying::KeyingScorer &scorer, std::span<const keying::GrammarSearch::TracedChar> chars,
+    const FrameTiming &timing) const {
+  std::vector<keying::MorsePattern> patterns;
+  std::vector<double> startChunks;
+  for (const keying::GrammarSearch::TracedChar &c : chars) {
+    patterns.push_back(c.pattern);
+    startChunks.push_back(double(scorer.chunkOfStep(c.startStep)));
+  }
+  const UnitScores units = ScoreUnits(unitScorer, signal, scorer.chunkOfStep(0),
+                                      scorer.chunkOfStep(chars.back().endStep));
+  const FrameTiming read =
+      MeasureFrameTiming(patterns, startChunks, m_slots, timing.charGapUnits, timing.wordGapUnits);
+  return ReadGroupsWithTimingHeld(units, FitHeldGrid(units, read, m_slots, patterns), m_slots,
+                                  patterns);
+}
+
+bool FrameDecoder::heardClearly(const track::MixedSignal &signal, const FrameTiming &timing,
+                                const keying::KeyingScorer &scorer,
+                                std::span<const keying::GrammarSearch::TracedChar> chars, int g,
+                                const std::vector<ChunkSpan> &fades) {
+  const keying::GrammarSearch::TracedChar &first = chars[std::size_t(keying::GroupSlot(g))];
+  const keying::GrammarSearch::TracedChar &last =
+      chars[std::size_t(keying::GroupSlot(g) + beacon::GroupLength - 1)];
+  // Keyed within a unit of where a retune moved the tone, a group is not readable
+  // however sure its reading: nothing was heard there, and readings that differ only
+  // there are told apart by how the timing fits at its edges, which can be far off.
+  // The same holds for a fade at either end of the group, within a unit of where it
+  // begins or ends: a reading may then have drawn the group's boundary into the fade,
+  // a character short or long (a last dit lost in a notch reads B as D). A fade inside
+  // the group, between heard keying, is weighed by the group's confidence.
+  const double unit = double(StepsPerUnit);
+  const long long keyedFrom = scorer.chunkOfStep((long long)std::floor(first.startStep - unit));
+  const long long keyedTo =
+      scorer.chunkOfStep((long long)std::ceil(last.endStep - (timing.wordGapUnits - 1) * unit));
+  const auto fadeWithin = [&fades](long long from, long long to) {
+    return std::any_of(fades.begin(), fades.end(), [&](const ChunkSpan &fade) {
+      return fade.first < to && fade.second > from;
+    });
+  };
+  const long long edge = scorer.chunkOfStep(2 * StepsPerUnit) - scorer.chunkOfStep(0);
+  if (fadeWithin(keyedFrom, keyedFrom + edge) || fadeWithin(keyedTo - edge, keyedTo)) {
+    return false;
+  }
+  // The silence read after the group's last element is no evidence either where a
+  // retune follows it: the tone may have left before the sound showed it, and its last
+  // elements then went unheard at the old pitch (a block of noise near it, taken for the
+  // tone, put the retune a fifth of a second late, and BVU read as BVE).
+  if (signal.retunedWithin(keyedFrom, scorer.chunkOfStep(last.endStep))) return false;
+  // A step costs what was keyed within half a second or so of it, and the step window
+  // reaches a second past the group's ends: a neighbour it left out is clear of it.
+  return !PitchStepsWithin(signal, scorer.chunkOfStep(first.startStep),
+                           scorer.chunkOfStep(last.endStep));
+}
+
+void FrameDecoder::judgeGroups(
+    const track::MixedSignal &signal, const FrameTiming &timing, const keying::KeyingScorer &scorer,
+    std::span<const keying::GrammarSearch::TracedChar> chars, const keying::RunTiming &runTiming,
+    const std::vector<std::vector<float>> &scores, const std::vector<ChunkSpan> &fades,
+    const std::array<HeldGroup, beacon::GroupCount> &held, HeardFrame &frame) const {
   frame.confidence = 1;
-  std::array<bool, beacon::GroupCount> broken{};
+  std::array<bool, beacon::GroupCount> broken{}, odd{};
   for (int g = 0; g < beacon::GroupCount; ++g) {
     GroupReading &reading = frame.groups[std::size_t(g)];
-    reading = ReadGroup(g, m_slots, chars, runTiming, scores, m_readableConfidence);
-    frame.confidence *= reading.confidence;
+    reading =
+        ReadGroup(g, m_slots, chars, runTiming, scores, held[std::size_t(g)], m_readableConfidence);
     const keying::GrammarSearch::TracedChar &first = chars[std::size_t(keying::GroupSlot(g))];
     const keying::GrammarSearch::TracedChar &last =
         chars[std::size_t(keying::GroupSlot(g) + beacon::GroupLength - 1)];
-    // Keyed within a unit of where a retune moved the tone, a group is not readable
-    // however sure its reading: nothing was heard there, and readings that differ only
-    // there are told apart by how the timing fits at its edges, which can be far off.
-    // The same holds for a fade at either end of the group, within a unit of where it
-    // begins or ends: a reading may then have drawn the group's boundary into the fade,
-    // a character short or long (a last dit lost in a notch reads B as D). A fade inside
-    // the group, between heard keying, is weighed by the group's confidence.
-    const double unit = double(StepsPerUnit);
-    const long long keyedFrom = scorer.chunkOfStep((long long)std::floor(first.startStep - unit));
-    const long long keyedTo =
-        scorer.chunkOfStep((long long)std::ceil(last.endStep - (timing.wordGapUnits - 1) * unit));
-    const auto fadeWithin = [&fades](long long from, long long to) {
-      return std::any_of(fades.begin(), fades.end(), [&](const ChunkSpan &fade) {
-        return fade.first < to && fade.second > from;
-      });
-    };
-    const long long edge = scorer.chunkOfStep(2 * StepsPerUnit) - scorer.chunkOfStep(0);
-    const bool faded =
-        fadeWithin(keyedFrom, keyedFrom + edge) || fadeWithin(keyedTo - edge, keyedTo);
-    // The silence read after the group's last element is no evidence either where a
-    // retune follows it: the tone may have left before the sound showed it, and its last
-    // elements then went unheard at the old pitch (a block of noise near it, taken for the
-    // tone, put the retune a fifth of a second late, and BVU read as BVE).
-    const long long silentTo = scorer.chunkOfStep(last.endStep);
-    if (faded || signal.retunedWithin(keyedFrom, silentTo)) reading.readable = false;
-    const bool stepped = PitchStepsWithin(signal, scorer.chunkOfStep(first.startStep),
-                                          scorer.chunkOfStep(last.endStep));
-    if (stepped) reading.readable = false;
-    // A step costs what was keyed within half a second or so of it, and the step window
-    // reaches a second past the group's ends: a neighbour it left out is clear of it.
+    frame.confidence *= reading.confidence;
+    if (!heardClearly(signal, timing, scorer, chars, g, fades)) reading.readable = false;
     broken[std::size_t(g)] = reading.fitShortfall > BrokenKeyingShortfall;
+    odd[std::size_t(g)] = IsOddGroup(reading, held[std::size_t(g)]);
+    // In a fade the level a key-down is scored at may be far from the one it had, and a
+    // reading can be surer of itself than it has reason to be (a dit at a fade's edge,
+    // scored as plainly gone, read 4 as V 0.99999 sure): such a group is as doubtful as
+    // one beside an odd group, and makes its neighbours so.
+    if (held[std::size_t(g)].faded ||
+        scorer.fadedWithin(signal, scorer.chunkOfStep(first.startStep),
+                           scorer.chunkOfStep(last.endStep))) {
+      odd[std::size_t(g)] = true;
+      if (reading.confidence < SureBesideOddGroups) reading.readable = false;
+    }
   }
   DoubtNeighboursOfBrokenGroups(frame.groups, broken);
-  DemandMoreBesideGaps(frame.groups);
+  DemandMoreBesideOddGroups(frame.groups, odd);
+  KeepDoubtWithinRecord(frame.groups);
 }
 
 }  // namespace varnock::audio::frame

@@ -7,12 +7,14 @@
 #include "audio/frame/frametiming.h"
 #include "audio/frame/headersearch.h"
 #include "audio/frame/heardframe.h"
+#include "audio/frame/heldtiming.h"
 #include "audio/keying/anymorsefit.h"
 #include "audio/keying/grammarsearch.h"
 #include "audio/keying/keyinggrammar.h"
 #include "audio/keying/keyingscorer.h"
 #include "audio/track/mixedsignal.h"
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <span>
@@ -67,7 +69,18 @@ class FrameDecoder {
                    const keying::RunTiming &runTiming,
                    const std::vector<std::vector<float>> &scores,
                    const std::vector<std::pair<long long, long long>> &fades,
-                   HeardFrame &frame) const;
+                   const std::array<HeldGroup, beacon::GroupCount> &held, HeardFrame &frame) const;
+  /// The frame's groups read again on a grid held to its timing (ReadGroupsWithTimingHeld).
+  std::array<HeldGroup, beacon::GroupCount> readWithTimingHeld(
+      const track::MixedSignal &signal, const keying::KeyingScorer &unitScorer,
+      const keying::KeyingScorer &scorer, std::span<const keying::GrammarSearch::TracedChar> chars,
+      const FrameTiming &timing) const;
+  /// Whether group `g` was heard clear of a retune, a fade at either of its ends and a
+  /// step in pitch.
+  static bool heardClearly(const track::MixedSignal &signal, const FrameTiming &timing,
+                           const keying::KeyingScorer &scorer,
+                           std::span<const keying::GrammarSearch::TracedChar> chars, int g,
+                           const std::vector<std::pair<long long, long long>> &fades);
   /// Whether the header and the trailer, as traced, explain their keying as well as
   /// keying of any kind (`frame.edgesSure`, `frame.trailerShortfall`).
   static void judgeEdges(const keying::GrammarSearch &search,

@@ -17,12 +17,14 @@ struct FrameTiming {
   double wordGapUnits = 0;  ///< the gap between words, 6 to 11 units
 };
 
-/// Measures the unit and the gaps from the characters' starts: each start lies a whole
-/// number of units (elements and gaps) after the frame's. A straight line through the
-/// starts against their places in units gives the unit and the origin, the gaps measured
-/// on that unit give the places again; three rounds from the gaps the frame was read at
-/// (`charGapUnits`, `wordGapUnits`). `patterns`, `startChunks` and `slots` are the
-/// frame's characters, one each.
+/// Measures the unit and the gaps from the characters' starts: from each start to the
+/// next lie the character's elements and one gap, a whole number of units. The unit and
+/// the two gaps are fitted to those distances; a character read wrong (an element lost
+/// or added, which happens deep in the noise) puts only its own distance off, and each
+/// of four rounds leaves out the distances the last one does not explain. The characters
+/// before the first of them, the call sign and the markers where a header was found,
+/// place the origin. `patterns`, `startChunks` and `slots` are the frame's characters,
+/// one each; `charGapUnits` and `wordGapUnits` the gaps it was read at.
 FrameTiming MeasureFrameTiming(std::span<const keying::MorsePattern> patterns,
                                std::span<const double> startChunks,
                                std::span<const keying::CharSlot> slots, double charGapUnits,

@@ -60,4 +60,15 @@ int PatternUnits(MorsePattern pattern) {
   return units;
 }
 
+std::vector<ElementRun> ElementRuns(MorsePattern pattern) {
+  std::vector<ElementRun> runs;
+  int at = 0;
+  for (int e = 0; e < pattern.length; ++e) {
+    const int units = pattern.isDah(e) ? 3 : 1;
+    runs.push_back({at, units});
+    at += units + 1;
+  }
+  return runs;
+}
+
 }  // namespace varnock::audio::keying

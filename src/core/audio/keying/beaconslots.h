@@ -23,4 +23,12 @@ std::vector<CharSlot> BeaconSlots(bool headerOnly);
 /// Units from a character's first element to the end of its last.
 int PatternUnits(MorsePattern pattern);
 
+/// One element of a character: where it begins, in units from the character's first, and
+/// how many units it lasts (1 or 3).
+struct ElementRun {
+  int offsetUnits;
+  int units;
+};
+std::vector<ElementRun> ElementRuns(MorsePattern pattern);
+
 }  // namespace varnock::audio::keying

@@ -111,6 +111,23 @@ float KeyingScorer::keyDown(const track::MixedSignal &signal, long long fromStep
   return score;
 }
 
+bool KeyingScorer::fadedWithin(const track::MixedSignal &signal, long long fromChunk,
+                               long long toChunk) const {
+  if (m_lowest.empty()) return false;
+  const long long first = std::max(fromChunk, signal.firstKept());
+  const long long last = std::min(toChunk, signal.available());
+  const double unitSamples = SamplesOfChunks(m_chunksPerStep * m_stepsPerUnit);
+  for (long long chunk = first; chunk < last; chunk += 4) {
+    const track::TrackPoint &track = signal.trackAt(chunk);
+    if (!track.tone || track.noiseVariance <= 0) continue;
+    const double level = amplitudeSquaredAt(double(chunk), track);
+    const double noise = std::max(track.noiseVariance, level / MaxSampleSnr);
+    if (unitSamples * level / noise < ClearUnitEnergy) continue;
+    if (LevelAt(m_lowest, double(chunk)) < FadedShare * level) return true;
+  }
+  return false;
+}
+
 void KeyingScorer::scoreRunsEndingAt(const track::MixedSignal &signal, long long step,
                                      std::vector<float> &scores) const {
   for (int d : m_keyDownLengths) {

@@ -62,6 +62,11 @@ class KeyingScorer {
   /// this lowest one, and, below a tenth of the level, not heard at all, so that a weak
   /// or missing element says little against it.
   void setLowestProfile(LevelProfile profile) { m_lowest = std::move(profile); }
+  /// Whether the lowest level the tone may have had (setLowestProfile) lies below the
+  /// share of its level where a key-down is scored as possibly faded, anywhere in chunks
+  /// [fromChunk, toChunk) where the tone at its level stands clear of the noise (`signal`
+  /// says the noise).
+  bool fadedWithin(const track::MixedSignal &signal, long long fromChunk, long long toChunk) const;
   double originChunk() const { return m_origin; }
   double chunksPerStep() const { return m_chunksPerStep; }
   int stepsPerUnit() const { return m_stepsPerUnit; }

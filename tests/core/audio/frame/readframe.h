@@ -4,7 +4,9 @@
 // A frame of known keying read whole, as a frame decoder reads it the second time: for
 // the tests of what is judged of each group.
 
+#include "audio/frame/frametiming.h"
 #include "audio/frame/groupconfidence.h"
+#include "audio/frame/heldtiming.h"
 #include "audio/keying/beaconslots.h"
 #include "audio/keying/grammarsearch.h"
 #include "audio/keying/keyingscorer.h"
@@ -29,12 +31,16 @@ inline QString FrameText(const QStringList &groups) {
 }
 
 /// A frame read on the grid it was keyed on (15 WPM, six steps a unit, from 1 s): the
-/// characters traced, and every step's key-down scores.
+/// characters traced, every step's key-down scores, and the groups read again with the
+/// timing held, as a frame decoder reads them the second time.
 struct ReadFrame {
   std::vector<audio::keying::CharSlot> slots = audio::keying::BeaconSlots(false);
   audio::keying::RunTiming timing;
   std::vector<audio::keying::GrammarSearch::TracedChar> chars;
   std::vector<std::vector<float>> scores;
+  audio::frame::UnitScores units;
+  audio::frame::HeldGrid grid;
+  std::array<audio::frame::HeldGroup, beacon::GroupCount> held{};
 
   ReadFrame(const std::vector<synth::Element> &elements, double snrDb) {
     MixedDownSettings settings;
@@ -56,11 +62,26 @@ struct ReadFrame {
         bestEnd = step;
       }
     }
-    if (bestEnd >= 0) chars = search.trace(bestEnd);
+    if (bestEnd < 0) return;
+    chars = search.trace(bestEnd);
+    if (chars.empty()) return;
+    // A unit a chunk: 40 chunks at 15 WPM.
+    const audio::keying::KeyingScorer unitScorer(0, 1, 40);
+    units = audio::frame::ScoreUnits(unitScorer, signal, scorer.chunkOfStep(0),
+                                     scorer.chunkOfStep(chars.back().endStep));
+    std::vector<audio::keying::MorsePattern> patterns;
+    std::vector<double> starts;
+    for (const auto &c : chars) {
+      patterns.push_back(c.pattern);
+      starts.push_back(double(scorer.chunkOfStep(c.startStep)));
+    }
+    grid = audio::frame::FitHeldGrid(
+        units, audio::frame::MeasureFrameTiming(patterns, starts, slots, 5, 9), slots, patterns);
+    held = audio::frame::ReadGroupsWithTimingHeld(units, grid, slots, patterns);
   }
 
   audio::frame::GroupReading group(int g) const {
-    return audio::frame::ReadGroup(g, slots, chars, timing, scores, 0.995);
+    return audio::frame::ReadGroup(g, slots, chars, timing, scores, held[std::size_t(g)], 0.999);
   }
 };
 
