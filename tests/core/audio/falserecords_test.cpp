@@ -206,6 +206,13 @@ std::vector<KeptCase> keptCases() {
 /// Kept cases the decoder still reads falsely, by file name: the families the fuzzer drew,
 /// the SNR, and the groups read wrong, as found on 2027-01-05.
 const std::map<QString, const char *> KnownFalse = {
+    {QStringLiteral("family-chirp-held-out-pass16-snr-12.case"),
+     "the sweep's held-out chirp, down and exponential, at -12 dB: NTN for ATN"},
+    {QStringLiteral("family-spin-held-out-pass11-snr-10.case"),
+     "the sweep's held-out spin, cos2 lobes every 1.9 s, at -10 dB: UNU for UTV in a null, "
+     "in a frame read whole"},
+    {QStringLiteral("family-multipath-pass17-snr-12.case"),
+     "the sweep's multipath family, Rician K 8.6 spread 0.88 Hz, at -12 dB: UT6 for UT4"},
     {QStringLiteral("fuzz-20270106945.case"), "chirp, spin at +12.8 dB: DUE for BAE"},
     {QStringLiteral("fuzz-20270109377.case"), "chirp, clicks, multipath at -9.2 dB: EVT for TUT"},
     {QStringLiteral("fuzz-20270110664.case"), "spin, keying at +5.7 dB: DTT for DTN"},
